@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts a private Firebird server on a free
+# loopback port, runs every test, and stops the server (also on failure).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+build=${VORDEX_BUILD_DIR:-$root/build}
+
+fbdir=$(mktemp -d /tmp/vordex-fb-XXXXXX)
+cleanup() {
+  "$root/scripts/fbserver.sh" stop "$fbdir" || true
+  rm -rf "$fbdir"
+}
+trap cleanup EXIT
+eval "$("$root/scripts/fbserver.sh" start "$fbdir")"
+
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,67 @@
+// The operating system, behind one interface. Everything outside this folder
+// reaches files, processes, the environment and sockets only through here.
+// Paths and texts are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vordex::platform {
+
+// The native folder separator: '\\' on Windows, '/' elsewhere.
+char pathSeparator();
+
+// Full path of the running executable, and its folder with a trailing separator.
+std::string executablePath();
+std::string programDir();
+
+// Overrides what executablePath()/programDir() report (tests and the demo run
+// the program "as if" installed in another folder). Empty restores the real one.
+void setProgramDirOverride(const std::string& dir);
+
+// Environment variable; nullopt when unset.
+std::optional<std::string> getEnv(const std::string& name);
+void setEnv(const std::string& name, const std::optional<std::string>& value);
+
+bool fileExists(const std::string& path);
+bool dirExists(const std::string& path);
+// Creates one folder (its parent must exist). True when it exists afterwards.
+bool createDir(const std::string& path);
+// Creates a folder with every missing parent. True when it exists afterwards.
+bool forceDirs(const std::string& path);
+// Copies a file, refusing to overwrite an existing target.
+bool copyFileNoOverwrite(const std::string& from, const std::string& to);
+// Renames/moves a file; fails when the target exists.
+bool renameFile(const std::string& from, const std::string& to);
+bool removeFile(const std::string& path);
+// Deletes a folder with everything under it.
+bool removeDirTree(const std::string& path);
+// Names (not paths) of the entries of a folder; empty when unreadable.
+std::vector<std::string> listDir(const std::string& dir);
+// Finds an entry of `dir` whose name matches `name` without regard to ASCII
+// case; returns the full path of the entry, or nullopt.
+std::optional<std::string> findNoCase(const std::string& dir, const std::string& name);
+
+// Reads a whole file as bytes; nullopt when it cannot be read.
+std::optional<std::string> readFile(const std::string& path);
+// Replaces a file's content atomically (temporary file in the same folder,
+// flushed, then renamed over the target). Never creates the folder.
+bool writeFileAtomic(const std::string& path, const std::string& bytes);
+bool isWritable(const std::string& path);
+
+// Computer name: host name cut at the first '.' and at 15 characters.
+std::string computerName();
+// Account name of the process; "Unknown" when unreadable or longer than 19.
+std::string userName();
+// The host's own IPv4 address as text, or empty.
+std::string ownIpv4();
+// Four-part version of the running program ("1.0.0.1").
+std::string fileVersion();
+bool debuggerAttached();
+
+// Starts a program and waits for it; returns its exit code, or -1.
+int runProcess(const std::string& program, const std::vector<std::string>& args);
+
+} // namespace vordex::platform

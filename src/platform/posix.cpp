@@ -1,0 +1,316 @@
+// POSIX implementation of the platform layer.
+#include "platform/platform.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace vordex::platform {
+
+namespace {
+std::mutex gOverrideMutex;
+std::string gProgramDirOverride;
+
+std::string withSep(std::string dir) {
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equalNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+}
+} // namespace
+
+char pathSeparator() { return '/'; }
+
+std::string executablePath() {
+    {
+        std::lock_guard lock(gOverrideMutex);
+        if (!gProgramDirOverride.empty())
+            return gProgramDirOverride + "vordex";
+    }
+    std::error_code ec;
+    auto p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+std::string programDir() {
+    {
+        std::lock_guard lock(gOverrideMutex);
+        if (!gProgramDirOverride.empty())
+            return gProgramDirOverride;
+    }
+    std::string exe = executablePath();
+    auto pos = exe.rfind('/');
+    return pos == std::string::npos ? std::string("./") : exe.substr(0, pos + 1);
+}
+
+void setProgramDirOverride(const std::string& dir) {
+    std::lock_guard lock(gOverrideMutex);
+    gProgramDirOverride = dir.empty() ? std::string() : withSep(dir);
+}
+
+std::optional<std::string> getEnv(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v)
+        return std::nullopt;
+    return std::string(v);
+}
+
+void setEnv(const std::string& name, const std::optional<std::string>& value) {
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool dirExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool createDir(const std::string& path) {
+    if (path.empty())
+        return false;
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    return dirExists(path);
+}
+
+bool forceDirs(const std::string& path) {
+    if (path.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(path), ec);
+    return dirExists(path);
+}
+
+bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
+    if (!fileExists(from) || fileExists(to) || dirExists(to))
+        return false;
+    auto bytes = readFile(from);
+    if (!bytes)
+        return false;
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0)
+        return false;
+    const char* p = bytes->data();
+    size_t left = bytes->size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ::close(fd);
+            ::unlink(to.c_str());
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    bool ok = ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok)
+        ::unlink(to.c_str());
+    return ok;
+}
+
+bool renameFile(const std::string& from, const std::string& to) {
+    if (!fileExists(from) || fileExists(to) || dirExists(to))
+        return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool removeDirTree(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(fs::path(path), ec);
+    return !ec && !dirExists(path);
+}
+
+std::vector<std::string> listDir(const std::string& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        out.push_back(it->path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<std::string> findNoCase(const std::string& dir, const std::string& name) {
+    std::string d = dir.empty() ? std::string("./") : withSep(dir);
+    if (fileExists(d + name) || dirExists(d + name))
+        return d + name;
+    for (const auto& entry : listDir(d))
+        if (equalNoCase(entry, name))
+            return d + entry;
+    return std::nullopt;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return ss.str();
+}
+
+bool writeFileAtomic(const std::string& path, const std::string& bytes) {
+    auto slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    if (!dirExists(dir.empty() ? "/" : dir))
+        return false;
+    struct stat old {};
+    bool had = ::stat(path.c_str(), &old) == 0;
+    if (had && access(path.c_str(), W_OK) != 0)
+        return false;
+    std::string tmp = path + ".tmp-XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    bool ok = true;
+    while (ok && left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (ok)
+        ::fchmod(fd, had ? (old.st_mode & 07777) : (0666 & ~[] {
+            mode_t m = ::umask(0);
+            ::umask(m);
+            return m;
+        }()));
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(name.data(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(name.data());
+    return ok;
+}
+
+bool isWritable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+std::string computerName() {
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0)
+        return {};
+    std::string name(buf);
+    name = name.substr(0, name.find('.'));
+    if (name.size() > 15)
+        name.resize(15);
+    return name;
+}
+
+std::string userName() {
+    std::string name;
+    if (struct passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
+        name = pw->pw_name;
+    if (name.empty() || name.size() > 19)
+        return "Unknown";
+    return name;
+}
+
+std::string ownIpv4() {
+    struct ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return {};
+    std::string result, loopback;
+    for (auto* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        auto* sin = reinterpret_cast<sockaddr_in*>(a->ifa_addr);
+        ::inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text);
+        if (a->ifa_flags & IFF_LOOPBACK) {
+            if (loopback.empty())
+                loopback = text;
+        } else if (result.empty()) {
+            result = text;
+        }
+    }
+    ::freeifaddrs(list);
+    return result.empty() ? loopback : result;
+}
+
+std::string fileVersion() {
+#ifdef VORDEX_FILE_VERSION
+    return VORDEX_FILE_VERSION;
+#else
+    return "0.0.0.0";
+#endif
+}
+
+bool debuggerAttached() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::atoi(line.c_str() + 10) != 0;
+    }
+    return false;
+}
+
+int runProcess(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace vordex::platform

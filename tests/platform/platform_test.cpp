@@ -1,0 +1,43 @@
+#include "platform/platform.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+using namespace vordex;
+
+TEST(Platform, FileOperations) {
+    test::TempDir dir;
+    const std::string a = dir.file("a.txt"), b = dir.file("B.TXT");
+    EXPECT_FALSE(platform::fileExists(a));
+    ASSERT_TRUE(platform::writeFileAtomic(a, "one"));
+    EXPECT_EQ(*platform::readFile(a), "one");
+    ASSERT_TRUE(platform::writeFileAtomic(a, "two"));
+    EXPECT_EQ(*platform::readFile(a), "two");
+    EXPECT_EQ(platform::listDir(dir.path()), std::vector<std::string>{"a.txt"}); // no temp left
+
+    EXPECT_TRUE(platform::copyFileNoOverwrite(a, b));
+    EXPECT_FALSE(platform::copyFileNoOverwrite(a, b)) << "never overwrites";
+    EXPECT_EQ(*platform::findNoCase(dir.path(), "A.TXT"), a);
+    EXPECT_EQ(*platform::findNoCase(dir.path(), "b.txt"), b);
+    EXPECT_FALSE(platform::findNoCase(dir.path(), "c.txt"));
+    EXPECT_FALSE(platform::renameFile(a, b)) << "target exists";
+    EXPECT_TRUE(platform::removeFile(b));
+    EXPECT_TRUE(platform::renameFile(a, b));
+
+    EXPECT_FALSE(platform::writeFileAtomic(dir.file("missing/x.ini"), "x")) << "folder never made";
+    EXPECT_TRUE(platform::forceDirs(dir.file("p/q/r")));
+    EXPECT_TRUE(platform::removeDirTree(dir.file("p")));
+    EXPECT_FALSE(platform::dirExists(dir.file("p")));
+}
+
+TEST(Platform, Identity) {
+    EXPECT_LE(platform::computerName().size(), 15u);
+    EXPECT_EQ(platform::computerName().find('.'), std::string::npos);
+    EXPECT_FALSE(platform::userName().empty());
+    EXPECT_EQ(platform::fileVersion(), VORDEX_FILE_VERSION);
+    EXPECT_FALSE(platform::programDir().empty());
+    EXPECT_EQ(platform::programDir().back(), '/');
+    platform::setProgramDirOverride("/x/y");
+    EXPECT_EQ(platform::programDir(), "/x/y/");
+    platform::setProgramDirOverride("");
+}

@@ -1,0 +1,50 @@
+// Test helpers: a temporary folder removed at the end, small file helpers, and
+// a message-box service that records what would be shown.
+#pragma once
+
+#include "errors/messagebox.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace vordex::test {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    // Folder path with a trailing '/'.
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+void writeBytes(const std::string& path, const std::string& bytes);
+std::string readBytes(const std::string& path);
+
+// Records every box; answers with queued answers, else the default button.
+class RecordingMessageBoxes : public MessageBoxService {
+public:
+    MsgResult show(const MessageRequest& request) override;
+    std::vector<MessageRequest> shown;
+    std::deque<MsgResult> answers;
+};
+
+// Installs a RecordingMessageBoxes for the lifetime of the object.
+class MessageBoxCapture {
+public:
+    MessageBoxCapture();
+    ~MessageBoxCapture();
+    RecordingMessageBoxes& boxes() { return *boxes_; }
+    const std::vector<MessageRequest>& shown() const { return boxes_->shown; }
+
+private:
+    std::shared_ptr<RecordingMessageBoxes> boxes_;
+};
+
+} // namespace vordex::test
