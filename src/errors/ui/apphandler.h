@@ -1,0 +1,40 @@
+// Qt side of error reporting: the application object that catches every
+// exception escaping an event handler, the handler in force, and the Qt
+// message boxes.
+#pragma once
+
+#include "errors/messagebox.h"
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+namespace vordex::ui {
+
+// Routes every exception that escapes an event handler to the handler in force;
+// no exception ever crosses Qt's event loop, and the program keeps running.
+class VordexApplication : public QApplication {
+public:
+    VordexApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The application's exception event.
+using ExceptionHandler = std::function<void(std::exception_ptr)>;
+void setApplicationExceptionHandler(ExceptionHandler handler);
+// Passes an exception to the handler in force (used by notify and by code that
+// catches an exception itself and wants it reported).
+void handleException(std::exception_ptr error);
+
+// Creates the hidden holder of the translating handler once and makes its
+// handler the application-wide one, replacing any earlier handler.
+void ativaAppException();
+
+// Message boxes shown with QMessageBox (CR line breaks become new lines).
+class QtMessageBoxService : public MessageBoxService {
+public:
+    MsgResult show(const MessageRequest& request) override;
+};
+
+} // namespace vordex::ui
