@@ -1,0 +1,135 @@
+#include "conntest/conntest.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vordex::conntest {
+
+namespace {
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool containsNoCase(const std::string& text, const std::string& part) {
+    return upper(text).find(upper(part)) != std::string::npos;
+}
+
+// Extension of a file name: from the last '.' after the last separator.
+std::string extension(const std::string& path) {
+    auto dot = path.rfind('.');
+    auto sep = path.find_last_of("\\/:");
+    if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
+        return {};
+    return path.substr(dot);
+}
+
+const char* const kDllExample = "\r\rEx.:\r   C:\\Tavrosel\\ZOLT_8\\fbclient.DLL";
+} // namespace
+
+std::string baseLabel(Base base) {
+    switch (base) {
+    case Base::Dados:
+        return "BASE ZOLT";
+    case Base::Tabdef:
+        return "BASE TABDEF";
+    case Base::Fotos:
+        return "BASE FOTOS";
+    }
+    return {};
+}
+
+std::string serverSeparator(const std::string& serverOs) {
+    return serverOs == "WINDOWS" ? "\\" : "/";
+}
+
+std::string connectionText(Base base, const BaseFields& f, const std::string& sep) {
+    std::string text = trim(f.server).empty() ? std::string() : f.server + ":";
+    switch (base) {
+    case Base::Dados:
+        return text + f.path + "ARQ" + f.year + sep + "ZOLT" + f.year + ".FDB";
+    case Base::Tabdef:
+        return text + f.path + "TABDEF" + sep + "TABDEF.FDB";
+    case Base::Fotos:
+        if (upper(trim(extension(f.path))) == ".FDB")
+            return text + f.path;
+        return text + f.path + "FOTOS" + sep + "ZOLTFOTOS.FDB";
+    }
+    return text;
+}
+
+bool isTabdefDatabase(const std::string& database) {
+    return containsNoCase(database, "TABDEF.FDB");
+}
+
+bool needsVersionWarning(const std::string& r1, const std::string& r2,
+                         const std::string& database) {
+    return !trim(r1).empty() && !trim(r2).empty() && !isTabdefDatabase(database) &&
+           containsNoCase(r2, "FireBird") && !containsNoCase(r1, r2);
+}
+
+std::string elapsedSecondsField(std::chrono::milliseconds elapsed) {
+    long long ms = std::max<long long>(0, elapsed.count());
+    int seconds = int((ms / 1000) % 60);
+    std::string s = std::to_string(seconds);
+    return seconds < 10 ? "0" + s : s;
+}
+
+std::string checkingAccountLine() { return "Aguarde... Verificando Usuário..."; }
+
+std::string dllNotFoundText() {
+    return std::string("Arquivo DLL de Conexão não Encontrado!, (Selecione Manualmente a dll de "
+                       "Conexão [fbclient.dll]) !") +
+           kDllExample;
+}
+
+std::string dllInvalidText() {
+    return std::string("Arquivo DLL de Conexão Inválido!, (Selecione Manualmente a dll de Conexão "
+                       "[fbclient.dll]) !") +
+           kDllExample;
+}
+
+std::string versionWarningText(const std::string& r1, const std::string& r2) {
+    return "Atenção, estrutura do banco de dados na versão do " + r2 + "!\r\r" +
+           "O sistema detectou conexão com o " + r1 + "\r" +
+           "diferente da estrutura do banco de dados.\r\r" +
+           "Para resolver o problema reindexar a estrutura do banco de dados utilizando o backup "
+           "do sistema.\r\r" +
+           "Observação:\r" +
+           "    Persistindo o problema entre em contato com seu representante ou suporte técnico.";
+}
+
+std::string tabdefQuestionText(const std::string& r1) {
+    return "!!! Atenção !!!\r\rConexão requer \r" + trim(r1) +
+           "\rDeseja salvar configuração?\r\r- Observação:\rCaso continue reinstalar arquivos: "
+           "\r\rDRELMA.EXE \rSOPHEX.EXE \rKW.EXE \r\re clique em \"Testar Conexão\" novamente!";
+}
+
+std::string successLine(Base base, const std::string& seconds) {
+    return "Conexão " + baseLabel(base) + " estabelecida em " + seconds + " segundos.";
+}
+
+std::string failureLine(Base base) { return "Conexão " + baseLabel(base) + " Falhou."; }
+
+bool isGds32(const std::string& dllPath) {
+    auto sep = dllPath.find_last_of("\\/");
+    std::string name = sep == std::string::npos ? dllPath : dllPath.substr(sep + 1);
+    return trim(lower(name)) == "gds32.dll";
+}
+
+} // namespace vordex::conntest
