@@ -1,3 +1,173 @@
 #!/usr/bin/env bash
-# Placeholder until the private server lands: prints nothing to export.
-case "${1:-}" in start|stop) exit 0;; *) echo "usage: $0 start|stop DIR" >&2; exit 2;; esac
+# Private Firebird 3 server on a free loopback port, for tests and demos.
+#
+#   fbserver.sh start DIR   root folder in DIR, server started, test bases created;
+#                           prints only `export NAME=value` lines on stdout
+#   fbserver.sh stop DIR    stops the server started in DIR by its process id
+#                           (TERM, wait, KILL); safe to call twice
+#
+# Progress and diagnostics go to stderr. The SYSDBA password is random per run and
+# is set in the root's own security database before the server starts.
+set -euo pipefail
+
+fb_lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
+fb_etc=/etc/firebird/3.0
+fb_sys=/var/lib/firebird/3.0/system
+fb_server=/usr/sbin/firebird
+fb_client=/usr/lib/x86_64-linux-gnu/libfbclient.so.2
+
+say() { echo "fbserver: $*" >&2; }
+die() { say "$*"; exit 1; }
+
+usage() { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+
+port_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+free_port() {
+  local p i
+  for i in $(seq 1 200); do
+    p=$((20000 + RANDOM % 40000))
+    port_answers "$p" || { echo "$p"; return 0; }
+  done
+  return 1
+}
+
+make_root() {
+  local root=$1 port=$2 pw=$3
+  mkdir -p "$root/lock" "$root/tmp" "$root/data"
+  cp "$fb_etc/firebird.conf" "$fb_etc/plugins.conf" "$fb_etc/databases.conf" "$root/"
+  ln -sfn "$fb_lib/plugins" "$root/plugins"
+  ln -sfn "$fb_lib/lib" "$root/lib"
+  ln -sfn "$fb_lib/firebird.msg" "$root/firebird.msg"
+  # Copied, not linked: through a link the server does not find WIN1252.
+  mkdir -p "$root/intl"
+  cp "$fb_lib/intl/libfbintl.so" "$root/intl/"
+  cp -L "$fb_etc/fbintl.conf" "$root/intl/fbintl.conf"
+  cp "$fb_sys/security3.fdb" "$root/security3.fdb"
+  cat >>"$root/firebird.conf" <<EOF
+
+# Private test server
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $root/security3.fdb
+IpcName = vordex_fb_$port
+EOF
+  # SYSDBA password, set through the embedded engine before the server runs.
+  printf "create or alter user SYSDBA password '%s' using plugin Srp; commit;\n" "$pw" |
+    FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
+      isql-fb -user SYSDBA -q "$root/security3.fdb" >&2 ||
+    die "could not set the SYSDBA password"
+}
+
+start_server() {
+  local root=$1 port=$2
+  FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
+    setsid "$fb_server" </dev/null >"$root/server.log" 2>&1 &
+  echo $! >"$root/firebird.pid"
+  local pid i
+  pid=$(cat "$root/firebird.pid")
+  for i in $(seq 1 100); do
+    if port_answers "$port"; then return 0; fi
+    kill -0 "$pid" 2>/dev/null || { cat "$root/server.log" >&2; return 1; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Runs SQL through the server as SYSDBA (password through the environment, not argv).
+run_sql() {
+  local pw=$1
+  ISC_USER=SYSDBA ISC_PASSWORD=$pw isql-fb -q -b >&2
+}
+
+create_base() {
+  local port=$1 pw=$2 path=$3 extra=${4:-}
+  mkdir -p "$(dirname "$path")"
+  run_sql "$pw" <<EOF
+create database '127.0.0.1/$port:$path' page_size 8192 default character set WIN1252;
+$extra
+commit;
+EOF
+}
+
+cmd_start() {
+  local dir=$1
+  mkdir -p "$dir"
+  dir=$(cd "$dir" && pwd)
+  local root=$dir/fbroot data=$dir/fbdata
+  local pw port
+  pw=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  [ -x "$fb_server" ] || die "$fb_server missing (install firebird3.0-server)"
+  command -v isql-fb >/dev/null || die "isql-fb missing (install firebird3.0-utils)"
+  [ -e "$fb_client" ] || die "$fb_client missing (install firebird3.0-server)"
+
+  local tries
+  for tries in 1 2 3; do
+    port=$(free_port) || die "no free port"
+    rm -rf "$root"
+    mkdir -p "$root"
+    make_root "$root" "$port" "$pw"
+    # The pid file lives in DIR, as the stop command expects.
+    if start_server "$root" "$port"; then
+      mv "$root/firebird.pid" "$dir/firebird.pid"
+      break
+    fi
+    say "server did not start on port $port (attempt $tries)"
+    [ -f "$root/firebird.pid" ] && kill -KILL "$(cat "$root/firebird.pid")" 2>/dev/null || true
+    port=
+  done
+  [ -n "$port" ] || die "server did not start"
+  say "server pid $(cat "$dir/firebird.pid") on 127.0.0.1/$port"
+
+  local dados=$data/ARQ2024/ZOLT2024.FDB tabdef=$data/TABDEF/TABDEF.FDB
+  local fotos=$data/FOTOS/ZOLTFOTOS.FDB local_db=$data/LOCAL/LOCAL.FDB
+  local parampatri="create table PARAMPATRI (ID integer not null primary key, FOTOS char(1), DESCRICAO varchar(60));
+commit;
+insert into PARAMPATRI (ID, FOTOS, DESCRICAO) values (1, 'S', 'Configuração');"
+  create_base "$port" "$pw" "$dados" "$parampatri" || die "could not create $dados"
+  create_base "$port" "$pw" "$tabdef" || die "could not create $tabdef"
+  create_base "$port" "$pw" "$fotos" || die "could not create $fotos"
+  # Only ever opened through the local protocol (embedded engine), never by the server.
+  create_base "$port" "$pw" "$local_db" "$parampatri" || die "could not create $local_db"
+  say "bases ready in $data"
+
+  cat <<EOF
+export VORDEX_TEST_FB_HOST=127.0.0.1
+export VORDEX_TEST_FB_PORT=$port
+export VORDEX_TEST_FB_ROOT=$root
+export VORDEX_TEST_FB_LOCK=$root/lock
+export VORDEX_TEST_FB_ADMIN_PASSWORD=$pw
+export VORDEX_TEST_FB_CLIENT=$fb_client
+export VORDEX_TEST_FB_DATA=$data
+export VORDEX_TEST_FB_YEAR=2024
+export VORDEX_TEST_FB_DB_DADOS=$dados
+export VORDEX_TEST_FB_DB_TABDEF=$tabdef
+export VORDEX_TEST_FB_DB_FOTOS=$fotos
+export VORDEX_TEST_FB_DB_LOCAL=$local_db
+EOF
+}
+
+cmd_stop() {
+  local dir=$1 pidfile=$1/firebird.pid pid i
+  [ -f "$pidfile" ] || return 0
+  pid=$(cat "$pidfile")
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid" 2>/dev/null || true
+    for i in $(seq 1 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      say "server $pid did not stop, killing it"
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
+  fi
+  rm -f "$pidfile"
+}
+
+[ $# -eq 2 ] || usage
+case "$1" in
+  start) cmd_start "$2" ;;
+  stop) cmd_stop "$2" ;;
+  *) usage ;;
+esac
