@@ -1,0 +1,44 @@
+// Firebird version names: the on-disk-structure and server version tables, and
+// the two version look-ups that the connection test calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vordex {
+
+struct VersionName {
+    std::string desc;  // "FireBird 3.0"
+    std::string sigla; // "FB30"
+};
+
+// ODS "major.minor" -> name; unknown ODS gives "FireBird OSD " + ods and ods itself.
+VersionName odsVersionName(const std::string& ods);
+
+struct ServerVersionName {
+    std::string desc;
+    std::string sigla;
+    std::string clientRequired; // "" unless the server needs a given client
+};
+// Server version text (e.g. "WI-V2.5.9.27139 Firebird 2.5") -> name; the first
+// listed name contained in the text wins (case ignored). No match: desc and sigla
+// are `ods`, clientRequired empty.
+ServerVersionName serverVersionName(const std::string& serverVersion, const std::string& ods);
+
+// Version frames of the connection test. `conexaoParams` is the parameter list of
+// the window's connection (its Database, User_Name and Password lines are used);
+// `edCaminhoDLL` is the client-library field (used when not empty and the file
+// exists, otherwise the default client library). Each builds its own TFDScripts.
+
+// VERSAO_FIREBIRD: name of the database's on-disk structure ("FireBird 3.0").
+std::string VERSAO_FIREBIRD(const std::vector<std::string>& conexaoParams,
+                            const std::string& edCaminhoDLL);
+
+// CNX_VERSAO_FIREBIRD: the server version text. Clears FsiglaCnxFireBird and
+// FvrsFBClientRequired first, and sets them (short code, required client version)
+// only on success.
+std::string CNX_VERSAO_FIREBIRD(const std::vector<std::string>& conexaoParams,
+                                const std::string& edCaminhoDLL, std::string& FsiglaCnxFireBird,
+                                std::string& FvrsFBClientRequired);
+
+} // namespace vordex
