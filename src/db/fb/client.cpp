@@ -1,0 +1,77 @@
+#include "db/fb/client.h"
+
+#include "db/fb/dynlib.h"
+#include "errors/exceptions.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace vordex::fb {
+
+namespace {
+
+[[noreturn]] void cannotLoad(const std::string& path, const std::string& reason) {
+    throw EFDException("Cannot load vendor library [" + path + "]. " + reason +
+                       ". Hint: check it is in the PATH or application EXE directories, and "
+                       "has x64 architecture.");
+}
+
+template <typename F> void resolve(void* lib, const char* name, F& fn, bool required,
+                                   const std::string& path) {
+    fn = reinterpret_cast<F>(librarySymbol(lib, name));
+    if (!fn && required)
+        cannotLoad(path, std::string("Entry point ") + name + " not found: not a Firebird client");
+}
+
+std::unique_ptr<ClientApi> load(const std::string& path) {
+    std::string error;
+    void* lib = openLibrary(path, error);
+    if (!lib)
+        cannotLoad(path, error);
+    auto api = std::make_unique<ClientApi>();
+    api->path = path;
+    resolve(lib, "isc_attach_database", api->attach_database, true, path);
+    resolve(lib, "isc_detach_database", api->detach_database, true, path);
+    resolve(lib, "isc_start_transaction", api->start_transaction, true, path);
+    resolve(lib, "isc_commit_transaction", api->commit_transaction, true, path);
+    resolve(lib, "isc_rollback_transaction", api->rollback_transaction, true, path);
+    resolve(lib, "isc_dsql_allocate_statement", api->dsql_allocate_statement, true, path);
+    resolve(lib, "isc_dsql_prepare", api->dsql_prepare, true, path);
+    resolve(lib, "isc_dsql_describe", api->dsql_describe, true, path);
+    resolve(lib, "isc_dsql_execute", api->dsql_execute, true, path);
+    resolve(lib, "isc_dsql_fetch", api->dsql_fetch, true, path);
+    resolve(lib, "isc_dsql_free_statement", api->dsql_free_statement, true, path);
+    resolve(lib, "isc_open_blob2", api->open_blob2, true, path);
+    resolve(lib, "isc_get_segment", api->get_segment, true, path);
+    resolve(lib, "isc_close_blob", api->close_blob, true, path);
+    resolve(lib, "isc_service_attach", api->service_attach, true, path);
+    resolve(lib, "isc_service_detach", api->service_detach, true, path);
+    resolve(lib, "isc_service_start", api->service_start, true, path);
+    resolve(lib, "isc_service_query", api->service_query, true, path);
+    resolve(lib, "isc_sqlcode", api->sqlcode, true, path);
+    resolve(lib, "isc_vax_integer", api->vax_integer, true, path);
+    resolve(lib, "isc_decode_sql_date", api->decode_sql_date, true, path);
+    resolve(lib, "isc_decode_sql_time", api->decode_sql_time, true, path);
+    resolve(lib, "isc_decode_timestamp", api->decode_timestamp, true, path);
+    resolve(lib, "fb_interpret", api->interpret, false, path);
+    resolve(lib, "isc_interprete", api->interprete, false, path);
+    resolve(lib, "fb_sqlstate", api->sqlstate, false, path);
+    if (!api->interpret && !api->interprete)
+        cannotLoad(path, "Entry point fb_interpret not found: not a Firebird client");
+    return api;
+}
+
+} // namespace
+
+const ClientApi& loadClient(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<ClientApi>> loaded;
+    std::lock_guard lock(mutex);
+    auto it = loaded.find(path);
+    if (it == loaded.end())
+        it = loaded.emplace(path, load(path)).first;
+    return *it->second;
+}
+
+} // namespace vordex::fb

@@ -1,0 +1,542 @@
+#include "db/fb/fb.h"
+
+#include "errors/exceptions.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace vordex::fb {
+
+namespace {
+
+void addItem(std::string& buf, char tag, const std::string& value) {
+    buf += tag;
+    buf += static_cast<char>(value.size() > 255 ? 255 : value.size());
+    buf.append(value, 0, 255);
+}
+
+void addItem2(std::string& buf, char tag, const std::string& value) {
+    const std::size_t n = value.size() > 65535 ? 65535 : value.size();
+    buf += tag;
+    buf += static_cast<char>(n & 0xff);
+    buf += static_cast<char>((n >> 8) & 0xff);
+    buf.append(value, 0, n);
+}
+
+unsigned readU16(const char* p) {
+    return static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
+}
+
+std::vector<std::intptr_t> errorCodes(const ISC_STATUS* s) {
+    std::vector<std::intptr_t> codes;
+    while (*s != isc_arg_end) {
+        const ISC_STATUS type = *s++;
+        if (type == isc_arg_gds)
+            codes.push_back(*s);
+        s += (type == isc_arg_cstring) ? 2 : 1;
+    }
+    return codes;
+}
+
+std::string interpretText(const ClientApi& api, const ISC_STATUS* status) {
+    std::string text;
+    char line[1024];
+    const ISC_STATUS* p = status;
+    for (;;) {
+        ISC_LONG n = 0;
+        if (api.interpret)
+            n = api.interpret(line, sizeof line, &p);
+        else
+            n = api.interprete(line, const_cast<ISC_STATUS**>(&p));
+        if (n <= 0)
+            break;
+        if (!text.empty())
+            text += '\n';
+        text.append(line, std::strlen(line));
+    }
+    return text;
+}
+
+bool failed(const ISC_STATUS* s) { return s[0] == 1 && s[1] != 0; }
+
+std::string scaled(std::int64_t v, int scale) {
+    std::string digits = std::to_string(v < 0 ? -static_cast<unsigned long long>(v)
+                                              : static_cast<unsigned long long>(v));
+    if (scale < 0) {
+        const std::size_t frac = static_cast<std::size_t>(-scale);
+        if (digits.size() <= frac)
+            digits.insert(0, frac - digits.size() + 1, '0');
+        digits.insert(digits.size() - frac, 1, '.');
+    } else if (scale > 0) {
+        digits.append(static_cast<std::size_t>(scale), '0');
+    }
+    return (v < 0 ? "-" : "") + digits;
+}
+
+template <typename T> std::string floatText(T v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string dateText(const tm& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    return buf;
+}
+
+std::string timeText(const tm& t) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return buf;
+}
+
+} // namespace
+
+void raiseStatus(const ClientApi& api, const ISC_STATUS* status) {
+    std::string text = interpretText(api, status);
+    std::string state;
+    if (api.sqlstate) {
+        char buf[6] = {};
+        api.sqlstate(buf, status);
+        state.assign(buf, strnlen(buf, 5));
+    }
+    const int sqlCode = static_cast<int>(api.sqlcode(status));
+    throw EFDException(text, errorCodes(status), sqlCode, state);
+}
+
+void check(const ClientApi& api, const ISC_STATUS* status) {
+    if (failed(status))
+        raiseStatus(api, status);
+}
+
+// ---- Attachment -------------------------------------------------------------
+
+Attachment::Attachment(const ClientApi& api, const std::string& database, const Options& options)
+    : api_(api), dialect_(options.dialect) {
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    if (!options.userName.empty())
+        addItem(dpb, isc_dpb_user_name, options.userName);
+    if (!options.password.empty())
+        addItem(dpb, isc_dpb_password, options.password);
+    if (!options.charset.empty())
+        addItem(dpb, isc_dpb_lc_ctype, options.charset);
+    dpb += static_cast<char>(isc_dpb_sql_dialect);
+    dpb += static_cast<char>(4);
+    for (int i = 0; i < 4; ++i)
+        dpb += static_cast<char>((options.dialect >> (8 * i)) & 0xff);
+    ISC_STATUS_ARRAY status{};
+    api_.attach_database(status, static_cast<short>(database.size()), database.c_str(), &handle_,
+                         static_cast<short>(dpb.size()), dpb.data());
+    if (failed(status)) {
+        handle_ = 0;
+        raiseStatus(api_, status);
+    }
+}
+
+Attachment::~Attachment() {
+    if (handle_) {
+        ISC_STATUS_ARRAY status{};
+        api_.detach_database(status, &handle_);
+    }
+}
+
+void Attachment::detach() {
+    if (!handle_)
+        return;
+    ISC_STATUS_ARRAY status{};
+    api_.detach_database(status, &handle_);
+    if (failed(status))
+        raiseStatus(api_, status);
+    handle_ = 0;
+}
+
+// ---- Transaction ------------------------------------------------------------
+
+Transaction::Transaction(Attachment& attachment, bool readCommitted) : api_(attachment.api()) {
+    std::string tpb;
+    tpb += static_cast<char>(isc_tpb_version3);
+    tpb += static_cast<char>(isc_tpb_write);
+    if (readCommitted) {
+        tpb += static_cast<char>(isc_tpb_read_committed);
+        tpb += static_cast<char>(isc_tpb_rec_version);
+    } else {
+        tpb += static_cast<char>(isc_tpb_concurrency);
+    }
+    tpb += static_cast<char>(isc_tpb_wait);
+    ISC_STATUS_ARRAY status{};
+    api_.start_transaction(status, &handle_, 1, attachment.handle(),
+                           static_cast<unsigned short>(tpb.size()), tpb.data());
+    if (failed(status)) {
+        handle_ = 0;
+        raiseStatus(api_, status);
+    }
+}
+
+Transaction::~Transaction() {
+    if (handle_) {
+        ISC_STATUS_ARRAY status{};
+        api_.rollback_transaction(status, &handle_);
+    }
+}
+
+void Transaction::commit() {
+    if (!handle_)
+        return;
+    ISC_STATUS_ARRAY status{};
+    api_.commit_transaction(status, &handle_);
+    check(api_, status);
+    handle_ = 0;
+}
+
+void Transaction::rollback() {
+    if (!handle_)
+        return;
+    ISC_STATUS_ARRAY status{};
+    api_.rollback_transaction(status, &handle_);
+    check(api_, status);
+    handle_ = 0;
+}
+
+// ---- Statement --------------------------------------------------------------
+
+namespace {
+
+XSQLDA* makeSqlda(std::unique_ptr<char[]>& storage, int n) {
+    storage = std::make_unique<char[]>(XSQLDA_LENGTH(n));
+    auto* da = reinterpret_cast<XSQLDA*>(storage.get());
+    std::memset(da, 0, XSQLDA_LENGTH(n));
+    da->version = SQLDA_VERSION1;
+    da->sqln = static_cast<ISC_SHORT>(n);
+    return da;
+}
+
+} // namespace
+
+Statement::Statement(Attachment& attachment, Transaction& transaction, const std::string& sql)
+    : att_(attachment), tr_(transaction), api_(attachment.api()) {
+    ISC_STATUS_ARRAY status{};
+    api_.dsql_allocate_statement(status, att_.handle(), &handle_);
+    check(api_, status);
+    out_ = makeSqlda(sqldaStorage_, 8);
+    api_.dsql_prepare(status, tr_.handle(), &handle_, static_cast<unsigned short>(0), sql.c_str(),
+                      static_cast<unsigned short>(att_.dialect()), out_);
+    check(api_, status);
+    if (out_->sqld > out_->sqln) {
+        const int n = out_->sqld;
+        out_ = makeSqlda(sqldaStorage_, n);
+        api_.dsql_describe(status, &handle_, SQLDA_VERSION1, out_);
+        check(api_, status);
+    }
+    const int n = out_->sqld;
+    buffers_.resize(static_cast<std::size_t>(n));
+    indicators_.assign(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        XSQLVAR& v = out_->sqlvar[i];
+        Column c;
+        c.name.assign(v.aliasname, static_cast<std::size_t>(v.aliasname_length));
+        c.type = static_cast<short>(v.sqltype & ~1);
+        c.nullable = (v.sqltype & 1) != 0;
+        c.scale = v.sqlscale;
+        c.subType = v.sqlsubtype;
+        columns_.push_back(std::move(c));
+        auto& buf = buffers_[static_cast<std::size_t>(i)];
+        buf.assign(static_cast<std::size_t>(v.sqllen) + 2 + 8, 0);
+        v.sqldata = buf.data();
+        v.sqlind = &indicators_[static_cast<std::size_t>(i)];
+        v.sqltype = static_cast<ISC_SHORT>(v.sqltype | 1);
+    }
+}
+
+Statement::~Statement() {
+    if (handle_) {
+        ISC_STATUS_ARRAY status{};
+        api_.dsql_free_statement(status, &handle_, DSQL_drop);
+    }
+}
+
+void Statement::execute() {
+    ISC_STATUS_ARRAY status{};
+    api_.dsql_execute(status, tr_.handle(), &handle_, SQLDA_VERSION1, nullptr);
+    check(api_, status);
+    cursorOpen_ = returnsRows();
+}
+
+bool Statement::fetch() {
+    if (!cursorOpen_)
+        return false;
+    ISC_STATUS_ARRAY status{};
+    const ISC_STATUS rc = api_.dsql_fetch(status, &handle_, SQLDA_VERSION1, out_);
+    if (rc == 100) {
+        api_.dsql_free_statement(status, &handle_, DSQL_close);
+        cursorOpen_ = false;
+        return false;
+    }
+    check(api_, status);
+    return true;
+}
+
+std::optional<std::string> Statement::text(std::size_t i) {
+    if (indicators_[i] < 0)
+        return std::nullopt;
+    const XSQLVAR& v = out_->sqlvar[i];
+    const char* d = v.sqldata;
+    const Column& c = columns_[i];
+    switch (c.type) {
+    case SQL_TEXT: {
+        std::string s(d, static_cast<std::size_t>(v.sqllen));
+        // Fixed-length text comes padded: trailing blanks dropped.
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    case SQL_VARYING:
+        return std::string(d + 2, readU16(d));
+    case SQL_SHORT: {
+        ISC_SHORT x;
+        std::memcpy(&x, d, sizeof x);
+        return scaled(x, c.scale);
+    }
+    case SQL_LONG: {
+        ISC_LONG x;
+        std::memcpy(&x, d, sizeof x);
+        return scaled(x, c.scale);
+    }
+    case SQL_INT64: {
+        ISC_INT64 x;
+        std::memcpy(&x, d, sizeof x);
+        return scaled(x, c.scale);
+    }
+    case SQL_FLOAT: {
+        float x;
+        std::memcpy(&x, d, sizeof x);
+        return floatText(x);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double x;
+        std::memcpy(&x, d, sizeof x);
+        return floatText(x);
+    }
+    case SQL_TYPE_DATE: {
+        tm t{};
+        api_.decode_sql_date(reinterpret_cast<const ISC_DATE*>(d), &t);
+        return dateText(t);
+    }
+    case SQL_TYPE_TIME: {
+        tm t{};
+        api_.decode_sql_time(reinterpret_cast<const ISC_TIME*>(d), &t);
+        return timeText(t);
+    }
+    case SQL_TIMESTAMP: {
+        tm t{};
+        api_.decode_timestamp(reinterpret_cast<const ISC_TIMESTAMP*>(d), &t);
+        return dateText(t) + " " + timeText(t);
+    }
+    case SQL_BOOLEAN:
+        return *d ? "True" : "False";
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, d, sizeof id);
+        return blobText(&id);
+    }
+    default:
+        throw EFDException("Column " + c.name + " has a data type (" + std::to_string(c.type) +
+                           ") this client layer does not read");
+    }
+}
+
+std::string Statement::blobText(ISC_QUAD* id) {
+    ISC_STATUS_ARRAY status{};
+    isc_blob_handle blob = 0;
+    api_.open_blob2(status, att_.handle(), tr_.handle(), &blob, id, 0, nullptr);
+    check(api_, status);
+    std::string out;
+    char seg[8192];
+    for (;;) {
+        unsigned short got = 0;
+        const ISC_STATUS rc = api_.get_segment(status, &blob, &got, sizeof seg, seg);
+        if (rc != 0 && rc != isc_segment)
+            break;
+        out.append(seg, got);
+    }
+    const bool readError = failed(status) && status[1] != isc_segstr_eof;
+    ISC_STATUS_ARRAY closeStatus{};
+    api_.close_blob(closeStatus, &blob);
+    if (readError)
+        raiseStatus(api_, status);
+    return out;
+}
+
+// ---- Service ----------------------------------------------------------------
+
+Service::Service(const ClientApi& api, const std::string& name, const std::string& userName,
+                 const std::string& password)
+    : api_(api) {
+    std::string spb;
+    spb += static_cast<char>(isc_spb_version);
+    spb += static_cast<char>(isc_spb_current_version);
+    if (!userName.empty())
+        addItem(spb, isc_spb_user_name, userName);
+    if (!password.empty())
+        addItem(spb, isc_spb_password, password);
+    ISC_STATUS_ARRAY status{};
+    api_.service_attach(status, static_cast<unsigned short>(name.size()), name.c_str(), &handle_,
+                        static_cast<unsigned short>(spb.size()), spb.data());
+    if (failed(status)) {
+        handle_ = 0;
+        raiseStatus(api_, status);
+    }
+}
+
+Service::~Service() {
+    if (handle_) {
+        ISC_STATUS_ARRAY status{};
+        api_.service_detach(status, &handle_);
+    }
+}
+
+std::string Service::query(const std::string& items) {
+    std::string buf(64 * 1024, '\0');
+    ISC_STATUS_ARRAY status{};
+    api_.service_query(status, &handle_, nullptr, 0, nullptr,
+                       static_cast<unsigned short>(items.size()), items.data(),
+                       static_cast<unsigned short>(buf.size()), buf.data());
+    check(api_, status);
+    return buf;
+}
+
+std::string Service::serverVersion() {
+    const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_server_version)));
+    const char* p = buf.data();
+    const char* end = p + buf.size();
+    while (p < end && *p != isc_info_end) {
+        const char tag = *p++;
+        if (end - p < 2)
+            break;
+        const unsigned n = readU16(p);
+        p += 2;
+        if (tag == isc_info_svc_server_version)
+            return std::string(p, std::min<std::size_t>(n, static_cast<std::size_t>(end - p)));
+        p += n;
+    }
+    throw EFDException("The service did not report the server version");
+}
+
+std::vector<std::string> Service::userNames() {
+    start(std::string(1, static_cast<char>(isc_action_svc_display_user)));
+    std::string data;
+    for (int round = 0; round < 1000; ++round) {
+        const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_get_users)));
+        const char* p = buf.data();
+        const char* end = p + buf.size();
+        bool more = false;
+        bool gotChunk = false;
+        while (p < end && *p != isc_info_end) {
+            const char tag = *p++;
+            if (tag == isc_info_truncated || tag == isc_info_data_not_ready) {
+                more = true;
+                continue;
+            }
+            if (tag != isc_info_svc_get_users || end - p < 2)
+                break;
+            const unsigned n = readU16(p);
+            p += 2;
+            const std::size_t take = std::min<std::size_t>(n, static_cast<std::size_t>(end - p));
+            data.append(p, take);
+            gotChunk = take > 0;
+            p += take;
+        }
+        if (!more || !gotChunk)
+            break;
+    }
+    std::vector<std::string> names;
+    const char* p = data.data();
+    const char* end = p + data.size();
+    while (p < end) {
+        const char tag = *p++;
+        switch (tag) {
+        case isc_spb_sec_username:
+        case isc_spb_sec_firstname:
+        case isc_spb_sec_middlename:
+        case isc_spb_sec_lastname:
+        case isc_spb_sec_groupname:
+        case isc_spb_sec_password: {
+            if (end - p < 2)
+                return names;
+            const unsigned n = readU16(p);
+            p += 2;
+            const std::size_t take = std::min<std::size_t>(n, static_cast<std::size_t>(end - p));
+            if (tag == isc_spb_sec_username)
+                names.emplace_back(p, take);
+            p += take;
+            break;
+        }
+        case isc_spb_sec_userid:
+        case isc_spb_sec_groupid:
+        case isc_spb_sec_admin:
+            p += 4;
+            break;
+        default:
+            return names;
+        }
+    }
+    return names;
+}
+
+void Service::addUser(const std::string& userName, const std::string& password) {
+    std::string spb(1, static_cast<char>(isc_action_svc_add_user));
+    addItem2(spb, isc_spb_sec_username, userName);
+    addItem2(spb, isc_spb_sec_password, password);
+    start(spb);
+    readLines([](const std::string&) {});
+}
+
+void Service::start(const std::string& spb) {
+    ISC_STATUS_ARRAY status{};
+    api_.service_start(status, &handle_, nullptr, static_cast<unsigned short>(spb.size()),
+                       spb.data());
+    check(api_, status);
+}
+
+void Service::readLines(const std::function<void(const std::string&)>& onLine) {
+    std::string partial;
+    for (;;) {
+        const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_line)));
+        const char* p = buf.data();
+        const char* end = p + buf.size();
+        bool again = false;
+        bool ended = false;
+        while (p < end && *p != isc_info_end) {
+            const char tag = *p++;
+            if (tag == isc_info_truncated || tag == isc_info_data_not_ready ||
+                tag == isc_info_svc_timeout) {
+                again = true;
+                continue;
+            }
+            if (tag != isc_info_svc_line || end - p < 2) {
+                ended = true;
+                break;
+            }
+            const unsigned n = readU16(p);
+            p += 2;
+            const std::size_t take = std::min<std::size_t>(n, static_cast<std::size_t>(end - p));
+            if (take == 0) {
+                ended = !again;
+            } else {
+                partial.append(p, take);
+                p += take;
+            }
+        }
+        if (!partial.empty() && !again) {
+            onLine(partial);
+            partial.clear();
+        }
+        if (ended)
+            break;
+    }
+    if (!partial.empty())
+        onLine(partial);
+}
+
+} // namespace vordex::fb

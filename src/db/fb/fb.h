@@ -1,0 +1,130 @@
+// Thin RAII layer over the Firebird client's classic C API: attachment,
+// transaction, statement with its result set, service attachment. Every failure
+// raises vordex::EFDException with the client's message text, ISC codes, SQLCODE
+// and SQLSTATE.
+#pragma once
+
+#include "db/fb/client.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vordex::fb {
+
+// Raises the error held by a status vector.
+[[noreturn]] void raiseStatus(const ClientApi& api, const ISC_STATUS* status);
+// Raises when the status vector holds an error.
+void check(const ClientApi& api, const ISC_STATUS* status);
+
+class Attachment {
+public:
+    struct Options {
+        std::string userName;
+        std::string password;
+        std::string charset; // connection character set (isc_dpb_lc_ctype); "" for none
+        int dialect = 3;
+    };
+    Attachment(const ClientApi& api, const std::string& database, const Options& options);
+    ~Attachment();
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+    // Detaches, raising on failure; the destructor detaches quietly.
+    void detach();
+    const ClientApi& api() const { return api_; }
+    isc_db_handle* handle() { return &handle_; }
+    int dialect() const { return dialect_; }
+
+private:
+    const ClientApi& api_;
+    isc_db_handle handle_ = 0;
+    int dialect_;
+};
+
+class Transaction {
+public:
+    Transaction(Attachment& attachment, bool readCommitted);
+    // Rolls back a transaction still active.
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+    bool active() const { return handle_ != 0; }
+    isc_tr_handle* handle() { return &handle_; }
+
+private:
+    const ClientApi& api_;
+    isc_tr_handle handle_ = 0;
+};
+
+struct Column {
+    std::string name; // alias
+    short type = 0;   // SQL type without the nullable bit
+    short scale = 0;
+    short subType = 0;
+    bool nullable = true;
+};
+
+class Statement {
+public:
+    // Prepares and describes `sql` (bytes in the connection character set).
+    Statement(Attachment& attachment, Transaction& transaction, const std::string& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void execute();
+    // Next row of the result set; false after the last one.
+    bool fetch();
+    const std::vector<Column>& columns() const { return columns_; }
+    bool returnsRows() const { return !columns_.empty(); }
+    // Column of the current row as text (bytes of the connection character set);
+    // nullopt for NULL.
+    std::optional<std::string> text(std::size_t column);
+
+private:
+    std::string blobText(ISC_QUAD* id);
+    Attachment& att_;
+    Transaction& tr_;
+    const ClientApi& api_;
+    isc_stmt_handle handle_ = 0;
+    std::unique_ptr<char[]> sqldaStorage_;
+    XSQLDA* out_ = nullptr;
+    std::vector<std::vector<char>> buffers_;
+    std::vector<short> indicators_;
+    std::vector<Column> columns_;
+    bool cursorOpen_ = false;
+};
+
+class Service {
+public:
+    // `name`: "host/port:service_mgr" over TCP/IP, or "service_mgr" (local).
+    Service(const ClientApi& api, const std::string& name, const std::string& userName,
+            const std::string& password);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Server version text (isc_info_svc_server_version).
+    std::string serverVersion();
+    // User names of the security database (display users action).
+    std::vector<std::string> userNames();
+    // Adds a user (add user action) and waits until the service is done.
+    void addUser(const std::string& userName, const std::string& password);
+    // Starts an action from its service parameter buffer.
+    void start(const std::string& spb);
+    // Reads the action's output line by line as it comes, until it ends.
+    void readLines(const std::function<void(const std::string&)>& onLine);
+
+private:
+    std::string query(const std::string& items);
+    const ClientApi& api_;
+    isc_svc_handle handle_ = 0;
+};
+
+} // namespace vordex::fb
