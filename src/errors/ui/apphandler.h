@@ -6,6 +6,7 @@
 #include "errors/messagebox.h"
 
 #include <QApplication>
+#include <QObject>
 
 #include <exception>
 #include <functional>
@@ -30,6 +31,24 @@ void handleException(std::exception_ptr error);
 // Creates the hidden holder of the translating handler once and makes its
 // handler the application-wide one, replacing any earlier handler.
 void ativaAppException();
+
+// Hidden holder of the translating handler; owned by the application object and
+// never shown. It keeps nothing between exceptions.
+class TfrmAppException : public QObject {
+    Q_OBJECT
+public:
+    explicit TfrmAppException(QObject* owner);
+    // Shows the boxes that the classification gives for the exception (the
+    // sender is not used).
+    void AppException(QObject* sender, std::exception_ptr error);
+};
+
+// The holder, or nullptr before the first ativaAppException.
+TfrmAppException* frmAppException();
+
+// The main window's own plain handler: the exception's message in one box
+// titled "Atenção" with the error icon.
+void plainAppException(std::exception_ptr error);
 
 // Message boxes shown with QMessageBox (CR line breaks become new lines).
 class QtMessageBoxService : public MessageBoxService {

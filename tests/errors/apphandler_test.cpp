@@ -1,0 +1,156 @@
+#include "errors/apperrors.h"
+#include "errors/ui/apphandler.h"
+#include "support/tempdir.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace vordex;
+
+namespace {
+
+ui::VordexApplication& app() {
+    static int argc = 1;
+    static char arg0[] = "test_errors_ui";
+    static char* argv[] = {arg0, nullptr};
+    static auto* instance = new ui::VordexApplication(argc, argv);
+    return *instance;
+}
+
+// Runs the event loop until `work` (queued into it) and everything after it ran.
+// Returns true when the loop went on to a normal end after `work`.
+bool runInEventLoop(std::function<void()> work) {
+    bool after = false;
+    QTimer::singleShot(0, &app(), [work] { work(); });
+    QTimer::singleShot(5, &app(), [&after] {
+        after = true;
+        QCoreApplication::exit(7);
+    });
+    return app().exec() == 7 && after;
+}
+
+class AppHandler : public testing::Test {
+protected:
+    void SetUp() override {
+        app();
+        ui::setApplicationExceptionHandler(nullptr);
+    }
+    test::MessageBoxCapture capture;
+};
+
+const std::string kConversionText = "Data ou Número Inválido.\r Verifique se os dados digitados "
+                                    "estão dentro da faixa permitida! O seguinte Erro "
+                                    "Ocorreu:'x' is not a valid integer value";
+
+TEST_F(AppHandler, ExceptionInATimerSlotReachesTheHandlerAndTheLoopGoesOn) {
+    std::vector<std::string> seen;
+    ui::setApplicationExceptionHandler(
+        [&](std::exception_ptr e) { seen.push_back(exceptionMessage(e)); });
+    EXPECT_TRUE(runInEventLoop([] { throw EConvertError("first"); }));
+    EXPECT_TRUE(runInEventLoop([] { throw std::runtime_error("second"); }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(AppHandler, ButtonClickFailureShowsTheTranslatedBox) {
+    ui::ativaAppException();
+    QPushButton button("Testar");
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++clicks;
+        throw EFDException("Key violation");
+    });
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+
+    EXPECT_EQ(clicks, 2) << "the window keeps answering after a failure";
+    ASSERT_EQ(capture.shown().size(), 2u);
+    EXPECT_EQ(capture.shown()[0].title, "Atenção");
+    EXPECT_EQ(capture.shown()[0].icon, MsgIcon::Warning);
+    EXPECT_EQ(capture.shown()[0].text,
+              "Não foi possível inserir este Registro. Violação de Chave!!");
+}
+
+TEST_F(AppHandler, TranslatingHandlerReplacesThePlainOne) {
+    ui::setApplicationExceptionHandler(ui::plainAppException);
+    ASSERT_TRUE(runInEventLoop([] { throw EConvertError("'x' is not a valid integer value"); }));
+    ASSERT_EQ(capture.shown().size(), 1u);
+    EXPECT_EQ(capture.shown()[0].title, "Atenção");
+    EXPECT_EQ(capture.shown()[0].icon, MsgIcon::Error);
+    EXPECT_EQ(capture.shown()[0].text, "'x' is not a valid integer value");
+
+    ui::ativaAppException();
+    ui::TfrmAppException* holder = ui::frmAppException();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->parent(), &app());
+    EXPECT_EQ(holder->objectName(), "frmAppException");
+    ui::ativaAppException();
+    EXPECT_EQ(ui::frmAppException(), holder) << "created once";
+    EXPECT_EQ(app().findChildren<ui::TfrmAppException*>().size(), 1);
+
+    ASSERT_TRUE(runInEventLoop([] { throw EConvertError("'x' is not a valid integer value"); }));
+    ASSERT_EQ(capture.shown().size(), 2u);
+    EXPECT_EQ(capture.shown()[1].icon, MsgIcon::Information);
+    EXPECT_EQ(capture.shown()[1].text, kConversionText);
+
+    // An unlisted engine code passes without a box.
+    ASSERT_TRUE(runInEventLoop([] { throw EIBInterBaseError("x", 1); }));
+    EXPECT_EQ(capture.shown().size(), 2u);
+}
+
+TEST_F(AppHandler, WithoutAHandlerTheMessageShowsUnderTheApplicationTitle) {
+    QGuiApplication::setApplicationDisplayName("Vordex");
+    ASSERT_TRUE(runInEventLoop([] { throw Exception("falhou"); }));
+    ASSERT_EQ(capture.shown().size(), 1u);
+    EXPECT_EQ(capture.shown()[0].title, "Vordex");
+    EXPECT_EQ(capture.shown()[0].icon, MsgIcon::Error);
+    EXPECT_EQ(capture.shown()[0].text, "falhou");
+}
+
+TEST_F(AppHandler, AFailingHandlerIsRetriedOnceAndNeverEscapes) {
+    int calls = 0;
+    ui::setApplicationExceptionHandler([&](std::exception_ptr) {
+        ++calls;
+        throw std::runtime_error("handler failed");
+    });
+    EXPECT_TRUE(runInEventLoop([] { throw Exception("x"); }));
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(AppHandler, QtBoxShowsPlainTextWithLineBreaksAndDefaultButton) {
+    ui::QtMessageBoxService service;
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool noIsDefault = false;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, &app(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        title = box->windowTitle();
+        icon = box->icon();
+        format = box->textFormat();
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        box->button(QMessageBox::Yes)->click();
+    });
+    // Never hang when the box was not found.
+    QTimer::singleShot(3000, &app(), [] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    const MsgResult r = service.show(
+        {"Atenção", "<150%>\rsegunda\r\n", MsgIcon::Warning, MsgButtons::YesNo, MsgResult::No});
+    EXPECT_EQ(r, MsgResult::Yes);
+    EXPECT_EQ(text, QString::fromUtf8("<150%>\nsegunda\n"));
+    EXPECT_EQ(title, QString::fromUtf8("Atenção"));
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_TRUE(noIsDefault);
+}
+
+} // namespace
