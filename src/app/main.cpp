@@ -1,9 +1,21 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/mainwindow.h"
+#include "errors/messagebox.h"
+#include "errors/ui/apphandler.h"
+#include "settings/location.h"
+
+#include <memory>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label("Vordex");
-    label.show();
-    return app.exec();
+    vordex::ui::VordexApplication app(argc, argv);
+    vordex::setMessageBoxService(std::make_shared<vordex::ui::QtMessageBoxService>());
+    // The first settings lookup switches to the translating error handler.
+    vordex::setAtivaAppExceptionHook(&vordex::ui::ativaAppException);
+
+    int resultado = 0;
+    {
+        vordex::app::TFRMVORDEX janela;
+        janela.show();
+        resultado = app.exec();
+    } // the window's destruction saves the settings
+    return resultado;
 }

@@ -1,0 +1,154 @@
+// TFRMVORDEX: the tool's one window. It shows the station's connection
+// settings, loads them when shown and saves them when it goes away; the
+// decisions live in station/, the window maps its widgets to that record.
+#pragma once
+
+#include "station/fields.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <exception>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QFrame;
+
+namespace vordex::controls {
+class MaskEdit;
+}
+
+namespace vordex::app {
+
+class TFRMVORDEX : public QWidget {
+    Q_OBJECT
+public:
+    // `argumentos` is the command line (program name first); by default the
+    // application's.
+    explicit TFRMVORDEX(QStringList argumentos = {}, QWidget* parent = nullptr);
+    ~TFRMVORDEX() override;
+
+    // The fields as a plain record, and back.
+    station::StationFields campos() const;
+    void mostraCampos(const station::StationFields& campos);
+    // Fields whose value is known (loaded, or set by the user or the tool).
+    const station::FieldSet& camposConhecidos() const { return conhecidos_; }
+    // True once loading ran to its end.
+    bool carregado() const { return carregado_; }
+
+    // "1.0.0.1": the version compiled into the program.
+    static QString getVersaoArquivo();
+
+    // The window's own exception handler: a plain box titled "Atenção".
+    static void AppException(std::exception_ptr error);
+
+    // Controls, named as the system names them (also their object names).
+    controls::MaskEdit* edAno = nullptr;
+    QComboBox* edSO = nullptr;
+    QComboBox* cbTipo = nullptr;
+    QCheckBox* EvTerminalService = nullptr;
+    QCheckBox* EvSemCompartilhamento = nullptr;
+    QToolButton* sbLimpaUsrWin = nullptr;
+
+    QTabWidget* RzPageControl1 = nullptr;
+    QWidget* TabSheet3 = nullptr; // data
+    QWidget* TabSheet4 = nullptr; // table definitions
+    QWidget* TabSheet2 = nullptr; // photos
+    QWidget* TabSheet1 = nullptr; // client library
+    QTabWidget* pcDB_ZOLT = nullptr;
+    QTabWidget* pcDB_TABDEF = nullptr;
+    QTabWidget* pcDB_FOTOS = nullptr;
+    QWidget* tsFisico = nullptr;
+    QWidget* tsRede = nullptr;
+    QWidget* tsFisicoTABDEF = nullptr;
+    QWidget* tsRedeTABDEF = nullptr;
+    QWidget* tsFisicoFOTOS = nullptr;
+    QWidget* tsRedeFOTOS = nullptr;
+
+    QLineEdit* edServidor = nullptr;
+    QLineEdit* edServidorTABDEF = nullptr;
+    QLineEdit* edServidorFOTOS = nullptr;
+    QLineEdit* edCaminho = nullptr;
+    QLineEdit* edCaminhoTABDEF = nullptr;
+    QLineEdit* edCaminhoFOTOS = nullptr;
+    QLineEdit* edDiretorio = nullptr;
+    QLineEdit* edDiretorioTABDEF = nullptr;
+    QLineEdit* edDiretorioFOTOS = nullptr;
+    QLineEdit* edCaminhoDLL = nullptr;
+    QLineEdit* edEXE = nullptr;
+    QPushButton* Button1 = nullptr; // data share folder
+    QPushButton* Button4 = nullptr; // table-definitions share folder
+    QPushButton* Button3 = nullptr; // photos share folder
+    QPushButton* Button2 = nullptr; // client library
+    QPushButton* btnEXE = nullptr;  // executables' folder
+    QGroupBox* gbCamExe = nullptr;
+
+    QFrame* Panel1 = nullptr;
+    QPushButton* BitBtn2 = nullptr; // "&Testar Conexão"
+    QPushButton* BitBtn3 = nullptr; // "Ping"
+    QPushButton* BitBtn4 = nullptr; // "TelNet"
+    QCheckBox* EvCidades = nullptr;
+    QPushButton* BitBtn1 = nullptr; // "OK"
+
+    QGroupBox* GroupBox6 = nullptr; // result panel
+    QLabel* lbVrsCon = nullptr;
+    QLabel* lbVrsDB = nullptr;
+    QPlainTextEdit* Memo5 = nullptr;
+
+public slots:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    // Saves at the end of the run; runs once (the destructor calls it when
+    // nobody did before).
+    void FormDestroy();
+
+    void TabSheet3Show();
+    void TabSheet4Show();
+    void TabSheet2Show();
+    void cbTipoChange();
+    void EvTerminalServiceClick();
+    void EvCidadesClick();
+    void EvSemCompartilhamentoClick();
+    void ajustaSemCompartilhamento();
+    void Memo5Change();
+
+    void Button1Click();
+    void Button4Click();
+    void Button3Click();
+    void Button2Click();
+    void btnEXEClick();
+
+    void BitBtn1Click(); // "OK": saves the switches and closes
+    void BitBtn2Click(); // connection test
+    void BitBtn3Click(); // ping
+    void BitBtn4Click(); // port probe
+    void sbLimpaUsrWinClick(); // user-folder clean-up
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void criaControles();
+    void ligaEventos();
+    void escolhePasta(QLineEdit* campo, station::Field field);
+    void conhece(station::Field field) { conhecidos_.add(field); }
+
+    QStringList argumentos_;
+    station::FieldSet conhecidos_;
+    bool carregado_ = false;
+    bool destruido_ = false;
+};
+
+// The single instance (the application's main window), or null.
+extern TFRMVORDEX* FRMVORDEX;
+
+} // namespace vordex::app

@@ -1,0 +1,30 @@
+// Loading the window's fields from the settings files when the window is shown.
+#pragma once
+
+#include "station/fields.h"
+
+#include <string>
+
+namespace vordex::station {
+
+// The installation settings file: "Zolt.ini" in the program's folder.
+std::string arquivoInstalacao();
+// The effective settings file: "Zolt.ini" in the folder getPastaIni gives.
+std::string arquivoEfetivo();
+
+// One-time import of Zolt.dat from the program's folder into [ZOLT_CIDADES] of
+// the effective file, which then renames it to Zolt_naoUsa.dat (a failed
+// rename is not examined: the file is imported again at the next start).
+void importaParametrosCidades();
+
+// The window's loading steps on the record: imports Zolt.dat, reads the
+// Terminal Services switch from the installation file and every other field
+// from the effective file, with the defaults of a fresh installation, and
+// fills blank share paths as the station list's change does.
+//
+// Each field is added to `loaded` as soon as it holds its stored value. When a
+// step throws, `fields` and `loaded` keep what was loaded up to there and the
+// exception goes on.
+void loadFields(StationFields& fields, FieldSet& loaded);
+
+} // namespace vordex::station

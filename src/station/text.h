@@ -1,0 +1,35 @@
+// Small text rules shared by loading and saving.
+#pragma once
+
+#include <string>
+
+namespace vordex::station {
+
+// Removes blanks and control characters (codes up to 32) from both ends.
+std::string trim(const std::string& s);
+// Upper-cases the ASCII letters only.
+std::string upperAscii(std::string s);
+
+// Extension of a file name: from its last "." after the last "\", "/" or ":";
+// empty when there is none.
+std::string extractFileExt(const std::string& fileName);
+
+// Parent folder of `path` with its trailing separator: the path is trimmed,
+// one final "/" or "\" is dropped, and the rest is cut after its last
+// `separator`. Empty when the separator does not occur.
+std::string getPastaPai(const std::string& path, char separator);
+
+// The folder separator of the database server: "\" for exactly "WINDOWS",
+// else "/".
+char separadorServidor(const std::string& edSO);
+// "/" when the path contains one, else "\".
+char separadorDoCaminho(const std::string& path);
+
+// The data folder of the year under the data path, as system.ini names it:
+// path, "ARQ", year, separator. A path that ends with its separator keeps it;
+// one that does not is joined with the server's separator. Empty for an empty
+// path (there is no folder to name).
+std::string pastaDoAno(const std::string& edCaminho, const std::string& edAno,
+                       const std::string& edSO);
+
+} // namespace vordex::station
