@@ -187,14 +187,21 @@ std::optional<std::string> readFile(const std::string& path) {
     return ss.str();
 }
 
-bool writeFileAtomic(const std::string& path, const std::string& bytes) {
+bool writeFileAtomic(const std::string& target, const std::string& bytes) {
+    // A symbolic link stays a link: the file it names is replaced.
+    std::error_code linkEc;
+    const std::string path = fs::is_symlink(fs::path(target), linkEc)
+                                 ? fs::weakly_canonical(fs::path(target), linkEc).string()
+                                 : target;
     auto slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
     if (!dirExists(dir.empty() ? "/" : dir))
         return false;
     struct stat old {};
     bool had = ::stat(path.c_str(), &old) == 0;
-    if (had && access(path.c_str(), W_OK) != 0)
+    // A file without any write permission is read-only, also for root (as the
+    // read-only attribute is for an administrator on Windows).
+    if (had && (access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
         return false;
     std::string tmp = path + ".tmp-XXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());

@@ -1,6 +1,32 @@
 // A Windows private-profile (INI) file, read and written the way the Windows
 // private-profile functions do, so that the ERP sees exactly what it expects.
 // Names and values are UTF-8 in memory; the file keeps its own encoding on disk.
+//
+// Rules (those of the Windows functions, as Wine observes them):
+// - section and key names compare without regard to ASCII case; the names a
+//   caller passes are trimmed of spaces and tabs first;
+// - a header runs from a line's "[" (after leading blanks) to the last "]" on
+//   that line; a line with no "]" is no header; keys before the first header
+//   belong to the section named "";
+// - a key line holds "="; the name and value around the first "=" are trimmed
+//   of spaces and tabs (a non-breaking space is no blank); a line without "="
+//   is no key; a line starting with ";" is a comment;
+// - a NUL ends what its line holds;
+// - the first section of a name, and the first key in it, win;
+// - on read, one pair of matching quotes ('' or "") around the value is removed
+//   and the value is cut to 2047 characters (UTF-16 units, as Windows counts);
+// - a write replaces the key's line in place (keeping the key's spelling) or
+//   inserts it after the last non-blank line of the first section of its name;
+//   a new section goes at the end of the file. Every other line stays byte for
+//   byte as it was, its line ending included; written lines end with CR LF;
+// - the file is created on the first write, never its folder; every write goes
+//   to disk at once and atomically (temporary file renamed over the original);
+// - encoding: Windows-1252 without a byte-order mark; a UTF-8 or UTF-16 (LE/BE)
+//   byte-order mark is kept with its encoding. Characters that Windows-1252
+//   lacks are written as "?". Any line ending (CR LF, LF, CR) is read.
+// - file names are found without regard to case; a new file whose name is a
+//   case variant of "ZOLT.INI" is created as "ZOLT.INI", any other under the
+//   name given.
 #pragma once
 
 #include <string>
@@ -21,12 +47,15 @@ public:
     // Replaces the value in place or appends the key (and the section); writes
     // the file at once, atomically. Throws EIniFileException
     // ("Unable to write to <file>") when the file cannot be written, and
-    // EArgumentException for a name or value holding a line break.
+    // EArgumentException for a name or value holding a line break (or a NUL);
+    // nothing is written then.
     void writeString(const std::string& section, const std::string& key, const std::string& value);
 
+    // True when a header of that name is present (for "": a key before the
+    // first header).
     bool sectionExists(const std::string& section) const;
     bool valueExists(const std::string& section, const std::string& key) const;
-    // Key names of a section, in file order.
+    // Key names of a section, in file order (each name once, first spelling).
     std::vector<std::string> readSectionKeys(const std::string& section) const;
     // Removes a whole section (no error when it is missing).
     void eraseSection(const std::string& section);
@@ -36,8 +65,15 @@ public:
     // The file actually used (the existing spelling when one was found).
     const std::string& fileName() const { return path_; }
 
+    // Longest value that readString returns, in UTF-16 units.
+    static constexpr std::size_t maxValueLength = 2047;
+
 private:
-    std::string path_;
+    // Finds the existing spelling of the file (or the one a new file gets).
+    void resolve() const;
+
+    std::string requested_;
+    mutable std::string path_;
 };
 
 } // namespace vordex

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace vordex;
 
 TEST(Platform, FileOperations) {
@@ -28,6 +30,24 @@ TEST(Platform, FileOperations) {
     EXPECT_TRUE(platform::forceDirs(dir.file("p/q/r")));
     EXPECT_TRUE(platform::removeDirTree(dir.file("p")));
     EXPECT_FALSE(platform::dirExists(dir.file("p")));
+}
+
+TEST(Platform, WriteFileAtomicRefusesReadOnlyAndKeepsLinks) {
+    test::TempDir dir;
+    const std::string a = dir.file("a.ini");
+    ASSERT_TRUE(platform::writeFileAtomic(a, "one"));
+    std::filesystem::permissions(a, std::filesystem::perms::owner_read |
+                                        std::filesystem::perms::group_read |
+                                        std::filesystem::perms::others_read);
+    EXPECT_FALSE(platform::writeFileAtomic(a, "two")) << "read-only, even for root";
+    EXPECT_EQ(*platform::readFile(a), "one");
+
+    const std::string target = dir.file("target.ini"), link = dir.file("link.ini");
+    ASSERT_TRUE(platform::writeFileAtomic(target, "old"));
+    std::filesystem::create_symlink(target, link);
+    ASSERT_TRUE(platform::writeFileAtomic(link, "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(*platform::readFile(target), "new");
 }
 
 TEST(Platform, Identity) {

@@ -1,0 +1,442 @@
+// The private-profile engine: the file is read into lines that keep their bytes
+// as found on disk; a write changes, inserts or removes whole lines and puts the
+// file back atomically. Only the lines a write touches are encoded anew.
+#include "settings/inifile.h"
+
+#include "errors/exceptions.h"
+#include "platform/platform.h"
+#include "settings/textcodec.h"
+
+#include <optional>
+#include <string_view>
+
+namespace vordex {
+
+using namespace std::string_view_literals;
+
+namespace {
+
+enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// What a line means, after the rules of the Windows functions.
+struct Entry {
+    enum class Kind { Blank, Other, Header, Key } kind = Kind::Blank;
+    std::string name;  // header or key name
+    std::string value; // key value, trimmed
+};
+
+struct Line {
+    std::string content; // bytes of the line on disk, without its ending
+    std::string ending;  // bytes of the ending ("" for a last line without one)
+    Entry entry;
+};
+
+struct Document {
+    Encoding encoding = Encoding::Ansi;
+    std::string bom;
+    std::vector<Line> lines;
+    std::string tail; // an odd last byte of a UTF-16 file, kept as found
+};
+
+// Lines [begin, end) follow the header line `header` (npos: the keys before the
+// first header, section "").
+struct Section {
+    std::size_t header;
+    std::size_t begin;
+    std::size_t end;
+};
+
+constexpr auto npos = std::string::npos;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    return true;
+}
+
+// ---- encoding ---------------------------------------------------------------
+
+std::size_t unitSize(Encoding e) {
+    return (e == Encoding::Utf16LE || e == Encoding::Utf16BE) ? 2 : 1;
+}
+
+unsigned unitAt(const std::string& bytes, std::size_t off, Encoding e) {
+    const auto b = [&](std::size_t k) { return unsigned(static_cast<unsigned char>(bytes[k])); };
+    switch (e) {
+    case Encoding::Utf16LE:
+        return b(off) | (b(off + 1) << 8);
+    case Encoding::Utf16BE:
+        return (b(off) << 8) | b(off + 1);
+    default:
+        return b(off);
+    }
+}
+
+std::string decode(std::string_view bytes, Encoding e) {
+    switch (e) {
+    case Encoding::Ansi:
+        return codec::cp1252ToUtf8(bytes);
+    case Encoding::Utf8:
+        return codec::validUtf8(bytes);
+    default: {
+        std::u16string units;
+        const std::string s(bytes);
+        for (std::size_t k = 0; k + 1 < s.size(); k += 2)
+            units += char16_t(unitAt(s, k, e));
+        return codec::utf16ToUtf8(units);
+    }
+    }
+}
+
+std::string encode(std::string_view text, Encoding e) {
+    switch (e) {
+    case Encoding::Ansi:
+        return codec::utf8ToCp1252(text);
+    case Encoding::Utf8:
+        return codec::validUtf8(text);
+    default: {
+        std::string out;
+        for (char16_t u : codec::utf8ToUtf16(text)) {
+            const char hi = char(u >> 8), lo = char(u & 0xFF);
+            out += e == Encoding::Utf16LE ? lo : hi;
+            out += e == Encoding::Utf16LE ? hi : lo;
+        }
+        return out;
+    }
+    }
+}
+
+// ---- reading the lines ------------------------------------------------------
+
+Entry classify(std::string_view text) {
+    Entry entry;
+    if (auto nul = text.find('\0'); nul != npos)
+        text = text.substr(0, nul);
+    text = trimBlanks(text);
+    if (text.empty())
+        return entry;
+    entry.kind = Entry::Kind::Other;
+    if (text.front() == '[') {
+        if (auto close = text.rfind(']'); close != npos) {
+            entry.kind = Entry::Kind::Header;
+            entry.name = std::string(text.substr(1, close - 1));
+            return entry;
+        }
+    }
+    if (text.front() == ';')
+        return entry;
+    const auto eq = text.find('=');
+    if (eq == npos)
+        return entry;
+    entry.kind = Entry::Kind::Key;
+    entry.name = std::string(trimBlanks(text.substr(0, eq)));
+    entry.value = std::string(trimBlanks(text.substr(eq + 1)));
+    return entry;
+}
+
+Encoding detectEncoding(const std::string& bytes, std::string& bom) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        bom = bytes.substr(0, 3);
+        return Encoding::Utf8;
+    }
+    if (bytes.starts_with("\xFF\xFE")) {
+        bom = bytes.substr(0, 2);
+        return Encoding::Utf16LE;
+    }
+    if (bytes.starts_with("\xFE\xFF")) {
+        bom = bytes.substr(0, 2);
+        return Encoding::Utf16BE;
+    }
+    return Encoding::Ansi;
+}
+
+// Splits at CR LF, LF or a lone CR (in code units of the file's encoding).
+Document parse(const std::string& bytes) {
+    Document doc;
+    doc.encoding = detectEncoding(bytes, doc.bom);
+    const std::size_t us = unitSize(doc.encoding);
+    std::size_t end = bytes.size();
+    if ((end - doc.bom.size()) % us != 0) {
+        doc.tail = bytes.substr(end - 1);
+        --end;
+    }
+    std::size_t pos = doc.bom.size();
+    while (pos < end) {
+        std::size_t k = pos, endingSize = 0;
+        for (; k < end; k += us) {
+            const unsigned u = unitAt(bytes, k, doc.encoding);
+            if (u == '\n') {
+                endingSize = us;
+                break;
+            }
+            if (u == '\r') {
+                const bool crlf = k + us < end && unitAt(bytes, k + us, doc.encoding) == '\n';
+                endingSize = crlf ? 2 * us : us;
+                break;
+            }
+        }
+        Line line;
+        line.content = bytes.substr(pos, k - pos);
+        line.ending = bytes.substr(k, endingSize);
+        line.entry = classify(decode(line.content, doc.encoding));
+        doc.lines.push_back(std::move(line));
+        pos = k + endingSize;
+    }
+    return doc;
+}
+
+Line makeLine(const std::string& text, Encoding e) {
+    return Line{encode(text, e), encode("\r\n", e), classify(text)};
+}
+
+std::string serialize(const Document& doc) {
+    std::string out = doc.bom;
+    for (const auto& line : doc.lines)
+        out += line.content + line.ending;
+    return out + doc.tail;
+}
+
+// ---- finding sections and keys ----------------------------------------------
+
+std::optional<Section> findSection(const Document& doc, std::string_view name) {
+    const auto& lines = doc.lines;
+    auto nextHeader = [&](std::size_t from) {
+        while (from < lines.size() && lines[from].entry.kind != Entry::Kind::Header)
+            ++from;
+        return from;
+    };
+    if (name.empty())
+        return Section{npos, 0, nextHeader(0)};
+    for (std::size_t i = nextHeader(0); i < lines.size(); i = nextHeader(i + 1))
+        if (equalNoCase(lines[i].entry.name, name))
+            return Section{i, i + 1, nextHeader(i + 1)};
+    return std::nullopt;
+}
+
+std::size_t findKey(const Document& doc, const Section& sec, std::string_view key) {
+    for (std::size_t i = sec.begin; i < sec.end; ++i) {
+        const Entry& e = doc.lines[i].entry;
+        if (e.kind == Entry::Kind::Key && equalNoCase(e.name, key))
+            return i;
+    }
+    return npos;
+}
+
+// Where a new key of the section goes: after its last non-blank line.
+std::size_t insertionPoint(const Document& doc, const Section& sec) {
+    std::size_t at = sec.header == npos ? 0 : sec.header + 1;
+    for (std::size_t i = sec.begin; i < sec.end; ++i)
+        if (doc.lines[i].entry.kind != Entry::Kind::Blank)
+            at = i + 1;
+    return at;
+}
+
+void insertLines(Document& doc, std::size_t at, std::vector<Line> lines) {
+    if (at > 0 && doc.lines[at - 1].ending.empty())
+        doc.lines[at - 1].ending = encode("\r\n", doc.encoding);
+    doc.lines.insert(doc.lines.begin() + std::ptrdiff_t(at), std::make_move_iterator(lines.begin()),
+                     std::make_move_iterator(lines.end()));
+}
+
+std::string stripQuotes(const std::string& value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+bool holdsLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n\0"sv) != npos;
+}
+
+std::string printable(std::string s) {
+    for (char& c : s)
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    return s;
+}
+
+std::string dirOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+IniFile::IniFile(std::string path) : requested_(std::move(path)) {
+    resolve();
+}
+
+void IniFile::resolve() const {
+    const std::string dir = dirOf(requested_);
+    const std::string name = requested_.substr(dir.size());
+    for (const auto& entry : platform::listDir(dir.empty() ? std::string(".") : dir)) {
+        if (equalNoCase(entry, name) && platform::fileExists(dir + entry)) {
+            path_ = dir + entry;
+            return;
+        }
+    }
+    path_ = equalNoCase(name, "ZOLT.INI") ? dir + "ZOLT.INI" : requested_;
+}
+
+namespace {
+
+// The document of an existing file, or an empty one for a missing file;
+// nullopt when the file exists but cannot be read.
+std::optional<Document> load(const std::string& path) {
+    if (!platform::fileExists(path))
+        return Document{};
+    auto bytes = platform::readFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return parse(*bytes);
+}
+
+void save(const std::string& path, const Document& doc) {
+    if (!platform::writeFileAtomic(path, serialize(doc)))
+        throw EIniFileException("Unable to write to " + path);
+}
+
+Document loadForWrite(const std::string& path) {
+    auto doc = load(path);
+    if (!doc)
+        throw EIniFileException("Unable to write to " + path);
+    return std::move(*doc);
+}
+
+} // namespace
+
+std::string IniFile::readString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
+    resolve();
+    const auto doc = load(path_);
+    if (!doc)
+        return def;
+    const auto sec = findSection(*doc, trimBlanks(section));
+    if (!sec)
+        return def;
+    const auto at = findKey(*doc, *sec, trimBlanks(key));
+    if (at == npos)
+        return def;
+    return codec::cutToUtf16Units(stripQuotes(doc->lines[at].entry.value), maxValueLength);
+}
+
+void IniFile::writeString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    resolve();
+    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
+        throw EArgumentException("A line break cannot be written into " + path_ + " (section [" +
+                                 printable(section) + "], key " + printable(key) +
+                                 "); nothing was written");
+    const std::string sectionName(trimBlanks(section));
+    const std::string keyName(trimBlanks(key));
+    Document doc = loadForWrite(path_);
+    const auto sec = findSection(doc, sectionName);
+    if (!sec) {
+        insertLines(doc, doc.lines.size(),
+                    {makeLine("[" + sectionName + "]", doc.encoding),
+                     makeLine(keyName + "=" + value, doc.encoding)});
+    } else if (const auto at = findKey(doc, *sec, keyName); at != npos) {
+        doc.lines[at] = makeLine(doc.lines[at].entry.name + "=" + value, doc.encoding);
+    } else {
+        insertLines(doc, insertionPoint(doc, *sec),
+                    {makeLine(keyName + "=" + value, doc.encoding)});
+    }
+    save(path_, doc);
+}
+
+bool IniFile::sectionExists(const std::string& section) const {
+    resolve();
+    const auto doc = load(path_);
+    if (!doc)
+        return false;
+    const auto name = trimBlanks(section);
+    const auto sec = findSection(*doc, name);
+    if (!sec)
+        return false;
+    if (!name.empty())
+        return true;
+    for (std::size_t i = sec->begin; i < sec->end; ++i)
+        if (doc->lines[i].entry.kind == Entry::Kind::Key)
+            return true;
+    return false;
+}
+
+bool IniFile::valueExists(const std::string& section, const std::string& key) const {
+    resolve();
+    const auto doc = load(path_);
+    if (!doc)
+        return false;
+    const auto sec = findSection(*doc, trimBlanks(section));
+    return sec && findKey(*doc, *sec, trimBlanks(key)) != npos;
+}
+
+std::vector<std::string> IniFile::readSectionKeys(const std::string& section) const {
+    resolve();
+    std::vector<std::string> keys;
+    const auto doc = load(path_);
+    if (!doc)
+        return keys;
+    const auto sec = findSection(*doc, trimBlanks(section));
+    if (!sec)
+        return keys;
+    for (std::size_t i = sec->begin; i < sec->end; ++i) {
+        const Entry& e = doc->lines[i].entry;
+        if (e.kind == Entry::Kind::Key &&
+            findKey(*doc, Section{sec->header, sec->begin, i}, e.name) == npos)
+            keys.push_back(e.name);
+    }
+    return keys;
+}
+
+void IniFile::eraseSection(const std::string& section) {
+    resolve();
+    if (!platform::fileExists(path_))
+        return;
+    Document doc = loadForWrite(path_);
+    const auto sec = findSection(doc, trimBlanks(section));
+    if (!sec)
+        return;
+    const std::size_t from = sec->header == npos ? sec->begin : sec->header;
+    if (from == sec->end)
+        return;
+    doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(from),
+                    doc.lines.begin() + std::ptrdiff_t(sec->end));
+    save(path_, doc);
+}
+
+void IniFile::deleteKey(const std::string& section, const std::string& key) {
+    resolve();
+    if (!platform::fileExists(path_))
+        return;
+    Document doc = loadForWrite(path_);
+    const auto sec = findSection(doc, trimBlanks(section));
+    if (!sec)
+        return;
+    const auto at = findKey(doc, *sec, trimBlanks(key));
+    if (at == npos)
+        return;
+    doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(at));
+    save(path_, doc);
+}
+
+} // namespace vordex

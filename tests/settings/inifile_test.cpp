@@ -1,0 +1,363 @@
+#include "errors/exceptions.h"
+#include "platform/platform.h"
+#include "settings/inifile.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace vordex;
+using namespace std::string_literals;
+
+namespace {
+
+struct ReadCase {
+    const char* what;
+    std::string file; // bytes on disk
+    std::string section, key, def;
+    std::string expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class IniRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniRead, GivesTheValueTheWindowsFunctionsGive) {
+    const auto& c = GetParam();
+    test::TempDir dir;
+    test::writeBytes(dir.file("ZOLT.INI"), c.file);
+    IniFile ini(dir.file("ZOLT.INI"));
+    EXPECT_EQ(ini.readString(c.section, c.key, c.def), c.expected) << c.what;
+    EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), c.file) << "reading never writes";
+}
+
+const std::string kLong(3000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniRead,
+    testing::Values(
+        ReadCase{"plain", "[ZOLT]\r\nAno=2024\r\n", "ZOLT", "Ano", "d", "2024"},
+        ReadCase{"section case", "[zolt]\r\nAno=2024\r\n", "ZoLt", "Ano", "d", "2024"},
+        ReadCase{"key case", "[ZOLT]\r\nANO=2024\r\n", "ZOLT", "ano", "d", "2024"},
+        ReadCase{"missing key gives default", "[ZOLT]\r\nAno=2024\r\n", "ZOLT", "Tipo", "d", "d"},
+        ReadCase{"missing section", "[ZOLT]\r\nAno=2024\r\n", "COFIG", "Ano", "d", "d"},
+        ReadCase{"missing file is empty", "", "ZOLT", "Ano", "d", "d"},
+        ReadCase{"present empty is not default", "[ZOLT]\r\nAno=\r\n", "ZOLT", "Ano", "d", ""},
+        ReadCase{"blank value is empty", "[ZOLT]\r\nAno= \t \r\n", "ZOLT", "Ano", "d", ""},
+        ReadCase{"trimmed value and name", "[ZOLT]\r\n  Ano \t=  20 24\t \r\n", "ZOLT", "Ano", "d",
+                 "20 24"},
+        ReadCase{"caller names trimmed", "[ZOLT]\r\nAno=1\r\n", " ZOLT\t", " Ano ", "d", "1"},
+        ReadCase{"nbsp is no blank",
+                 "[ZOLT]\r\nAno=\xA0"
+                 "1\xA0\r\n",
+                 "ZOLT", "Ano", "d",
+                 "\u00A0"
+                 "1\u00A0"},
+        ReadCase{"double quotes removed", "[ZOLT]\r\nK=\"  a b  \"\r\n", "ZOLT", "K", "d",
+                 "  a b  "},
+        ReadCase{"single quotes removed", "[ZOLT]\r\nK='x'\r\n", "ZOLT", "K", "d", "x"},
+        ReadCase{"only one pair removed", "[ZOLT]\r\nK=\"\"x\"\"\r\n", "ZOLT", "K", "d", "\"x\""},
+        ReadCase{"mismatched quotes kept", "[ZOLT]\r\nK=\"x'\r\n", "ZOLT", "K", "d", "\"x'"},
+        ReadCase{"lone quote kept", "[ZOLT]\r\nK=\"\r\n", "ZOLT", "K", "d", "\""},
+        ReadCase{"empty quotes", "[ZOLT]\r\nK=\"\"\r\n", "ZOLT", "K", "d", ""},
+        ReadCase{"first section wins", "[ZOLT]\r\nA=1\r\n[ZOLT]\r\nA=2\r\nB=3\r\n", "ZOLT", "B",
+                 "d", "d"},
+        ReadCase{"first key wins", "[ZOLT]\r\nA=1\r\na=2\r\n", "ZOLT", "A", "d", "1"},
+        ReadCase{"header to last bracket", "[a]b]\r\nK=1\r\n", "a]b", "K", "d", "1"},
+        ReadCase{"header with text after", "  [ZOLT] ; x\r\nK=1\r\n", "ZOLT", "K", "d", "1"},
+        ReadCase{"no bracket no header", "[ZOLT]\r\n[COFIG\r\nK=1\r\n", "ZOLT", "K", "d", "1"},
+        ReadCase{"spaces inside header kept", "[ ZOLT ]\r\nK=1\r\n", "ZOLT", "K", "d", "d"},
+        ReadCase{"keys before header in section \"\"", "K=0\r\n[ZOLT]\r\nK=1\r\n", "", "K", "d",
+                 "0"},
+        ReadCase{"line without = is no key", "[ZOLT]\r\nAno\r\n", "ZOLT", "Ano", "d", "d"},
+        ReadCase{"comment", "[ZOLT]\r\n;Ano=1\r\n", "ZOLT", ";Ano", "d", "d"},
+        ReadCase{"indented comment", "[ZOLT]\r\n  ;Ano=1\r\nAno=2\r\n", "ZOLT", "Ano", "d", "2"},
+        ReadCase{"hash is no comment", "[ZOLT]\r\n#Ano=1\r\n", "ZOLT", "#Ano", "d", "1"},
+        ReadCase{"semicolon inside value", "[ZOLT]\r\nK=a;b\r\n", "ZOLT", "K", "d", "a;b"},
+        ReadCase{"equals inside value", "[ZOLT]\r\nK=a=b\r\n", "ZOLT", "K", "d", "a=b"},
+        ReadCase{"NUL ends the line", "[ZOLT]\r\nK=ab\0cd\r\nL=2\r\n"s, "ZOLT", "K", "d", "ab"},
+        ReadCase{"NUL before =", "[ZOLT]\r\nK\0=1\r\n"s, "ZOLT", "K", "d", "d"},
+        ReadCase{"LF endings", "[ZOLT]\nA=1\nB=2\n", "ZOLT", "B", "d", "2"},
+        ReadCase{"CR endings", "[ZOLT]\rA=1\rB=2\r", "ZOLT", "B", "d", "2"},
+        ReadCase{"mixed endings", "[ZOLT]\r\nA=1\nB=2\rC=3", "ZOLT", "C", "d", "3"},
+        ReadCase{"no final newline", "[ZOLT]\r\nAno=2024", "ZOLT", "Ano", "d", "2024"},
+        ReadCase{"value cut to 2047", "[ZOLT]\r\nK=" + kLong + "\r\n", "ZOLT", "K", "d",
+                 std::string(2047, 'x')},
+        ReadCase{"2047 kept whole", "[ZOLT]\r\nK=" + std::string(2047, 'y') + "\r\n", "ZOLT", "K",
+                 "d", std::string(2047, 'y')},
+        ReadCase{"windows-1252",
+                 "[ZOLT]\r\nK=Exerc\xED"
+                 "cio \x80\r\n",
+                 "ZOLT", "K", "d", "Exercício €"},
+        ReadCase{"windows-1252 holes", "[ZOLT]\r\nK=\x81\x8D\x8F\x90\x9D\r\n", "ZOLT", "K", "d",
+                 "\u0081\u008D\u008F\u0090\u009D"},
+        ReadCase{"utf-8 bom",
+                 "\xEF\xBB\xBF[ZOLT]\r\nK=Exerc\xC3\xAD"
+                 "cio\r\n",
+                 "ZOLT", "K", "d", "Exercício"},
+        ReadCase{"utf-16 le bom", "\xFF\xFE[\0Z\0]\0\r\0\n\0K\0=\0\xED\0\r\0\n\0"s, "Z", "K", "d",
+                 "í"},
+        ReadCase{"utf-16 be bom", "\xFE\xFF\0[\0Z\0]\0\r\0\n\0K\0=\0\xED\0\r\0\n"s, "Z", "K", "d",
+                 "í"},
+        ReadCase{"binary garbage", "\x00\xFF\xFE\x01[\x80\x81]\r\xFF=\xFE\n\n\r\r\x00="s, "ZOLT",
+                 "K", "d", "d"},
+        ReadCase{"odd utf-16",
+                 "\xFF\xFE[\0Z\0]\0\n\0K\0=\0"
+                 "1\0\x42"s,
+                 "Z", "K", "d", "1"}),
+    [](const auto& info) { return "row" + std::to_string(info.index); });
+
+struct Write {
+    std::string section, key, value;
+    std::optional<std::string> readsBack = std::nullopt; // when not the value itself
+};
+
+struct WriteCase {
+    const char* what;
+    std::optional<std::string> before; // nullopt: no file
+    std::vector<Write> writes;
+    std::string after;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class IniWrite : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWrite, ChangesOnlyTheLinesItMust) {
+    const auto& c = GetParam();
+    test::TempDir dir;
+    if (c.before)
+        test::writeBytes(dir.file("ZOLT.INI"), *c.before);
+    IniFile ini(dir.file("ZOLT.INI"));
+    for (const auto& w : c.writes) {
+        ini.writeString(w.section, w.key, w.value);
+        EXPECT_EQ(ini.readString(w.section, w.key, "<default>"), w.readsBack.value_or(w.value))
+            << c.what << ": reads back";
+    }
+    EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), c.after) << c.what;
+    EXPECT_EQ(platform::listDir(dir.path()), std::vector<std::string>{"ZOLT.INI"})
+        << "no temporary file left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniWrite,
+    testing::Values(
+        WriteCase{"new file", std::nullopt, {{"ZOLT", "Ano", "2024"}}, "[ZOLT]\r\nAno=2024\r\n"},
+        WriteCase{"new file, two sections",
+                  std::nullopt,
+                  {{"ZOLT", "Ano", "2024"}, {"COFIG", "CAMEXE", "C:\\x\\"}, {"ZOLT", "Tipo", "T"}},
+                  "[ZOLT]\r\nAno=2024\r\nTipo=T\r\n[COFIG]\r\nCAMEXE=C:\\x\\\r\n"},
+        WriteCase{"in place keeps the key spelling and the other lines byte for byte",
+                  "; head\n\n[zolt]\n  ANO = 2010  \n\tTipo=S\r\n\n[X]\rK=1\r",
+                  {{"ZOLT", "Ano", "2024"}},
+                  "; head\n\n[zolt]\nANO=2024\r\n\tTipo=S\r\n\n[X]\rK=1\r"},
+        WriteCase{"empty value keeps the entry",
+                  "[ZOLT]\r\nAno=2024\r\n",
+                  {{"ZOLT", "Ano", ""}},
+                  "[ZOLT]\r\nAno=\r\n"},
+        WriteCase{"append after last line of section, before blank lines",
+                  "[ZOLT]\r\nA=1\r\n;c\r\n\r\n[COFIG]\r\nX=1\r\n",
+                  {{"zolt", "B", "2"}},
+                  "[ZOLT]\r\nA=1\r\n;c\r\nB=2\r\n\r\n[COFIG]\r\nX=1\r\n"},
+        WriteCase{"append to first section of the name",
+                  "[ZOLT]\r\nA=1\r\n[ZOLT]\r\nB=1\r\n",
+                  {{"ZOLT", "B", "2"}},
+                  "[ZOLT]\r\nA=1\r\nB=2\r\n[ZOLT]\r\nB=1\r\n"},
+        WriteCase{"first key replaced",
+                  "[ZOLT]\r\nA=1\r\na=2\r\n",
+                  {{"ZOLT", "A", "3"}},
+                  "[ZOLT]\r\nA=3\r\na=2\r\n"},
+        WriteCase{"new section at the end, file without final newline",
+                  "[ZOLT]\r\nA=1",
+                  {{"COFIG", "CAMEXE", "x"}},
+                  "[ZOLT]\r\nA=1\r\n[COFIG]\r\nCAMEXE=x\r\n"},
+        WriteCase{"append to last section without final newline",
+                  "[ZOLT]\nA=1",
+                  {{"ZOLT", "B", "2"}},
+                  "[ZOLT]\nA=1\r\nB=2\r\n"},
+        WriteCase{"replace last line without final newline",
+                  "[ZOLT]\nA=1",
+                  {{"ZOLT", "A", "2"}},
+                  "[ZOLT]\nA=2\r\n"},
+        WriteCase{"section \"\" before the first header",
+                  "[ZOLT]\r\nA=1\r\n",
+                  {{"", "K", "v"}},
+                  "K=v\r\n[ZOLT]\r\nA=1\r\n"},
+        WriteCase{"line without = is left alone",
+                  "[ZOLT]\r\nAno\r\n",
+                  {{"ZOLT", "Ano", "1"}},
+                  "[ZOLT]\r\nAno\r\nAno=1\r\n"},
+        WriteCase{"windows-1252 on disk",
+                  std::nullopt,
+                  {{"ZOLT", "K", "Exercício € \u0081 ✓", "Exercício € \u0081 ?"}},
+                  "[ZOLT]\r\nK=Exerc\xED"
+                  "cio \x80 \x81 ?\r\n"},
+        WriteCase{"utf-8 bom kept",
+                  "\xEF\xBB\xBF[ZOLT]\r\nA=1\r\n",
+                  {{"ZOLT", "K", "Exercício ✓"}},
+                  "\xEF\xBB\xBF[ZOLT]\r\nA=1\r\nK=Exercício ✓\r\n"},
+        WriteCase{"utf-16 le bom kept",
+                  "\xFF\xFE[\0Z\0]\0\n\0"s,
+                  {{"Z", "K", "í"}},
+                  "\xFF\xFE[\0Z\0]\0\n\0K\0=\0\xED\0\r\0\n\0"s},
+        WriteCase{"utf-16 be bom kept",
+                  "\xFE\xFF\0[\0Z\0]"s,
+                  {{"Z", "K", "€"}},
+                  "\xFE\xFF\0[\0Z\0]\0\r\0\n\0K\0=\x20\xAC\0\r\0\n"s},
+        WriteCase{"garbage survives",
+                  "\x00\xFF[\x80\r\x9D"s,
+                  {{"ZOLT", "K", "1"}},
+                  "\x00\xFF[\x80\r\x9D\r\n[ZOLT]\r\nK=1\r\n"s}),
+    [](const auto& info) { return "row" + std::to_string(info.index); });
+
+TEST(IniFile, LineBreaksAreRefusedAndNothingIsWritten) {
+    test::TempDir dir;
+    const std::string before = "[ZOLT]\r\nA=1\r\n";
+    test::writeBytes(dir.file("ZOLT.INI"), before);
+    IniFile ini(dir.file("ZOLT.INI"));
+    EXPECT_THROW(ini.writeString("ZOLT", "A", "x\r\n[EVIL]\r\nB=1"), EArgumentException);
+    EXPECT_THROW(ini.writeString("ZOLT", "A", "x\ny"), EArgumentException);
+    EXPECT_THROW(ini.writeString("ZOLT", "A\r", "1"), EArgumentException);
+    EXPECT_THROW(ini.writeString("ZO\nLT", "A", "1"), EArgumentException);
+    EXPECT_THROW(ini.writeString("ZOLT", "A", "a\0b"s), EArgumentException);
+    EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), before);
+
+    IniFile fresh(dir.file("NEW.INI"));
+    EXPECT_THROW(fresh.writeString("S", "K", "\n"), EArgumentException);
+    EXPECT_FALSE(platform::fileExists(dir.file("NEW.INI")));
+}
+
+TEST(IniFile, ReadOnlyFileIsRefusedAndEarlierKeysStay) {
+    test::TempDir dir;
+    const std::string path = dir.file("ZOLT.INI");
+    IniFile ini(path);
+    ini.writeString("ZOLT", "Ano", "2024");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    try {
+        ini.writeString("ZOLT", "Tipo", "SERVIDOR");
+        FAIL() << "no exception";
+    } catch (const EIniFileException& e) {
+        EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
+    }
+    EXPECT_EQ(test::readBytes(path), "[ZOLT]\r\nAno=2024\r\n");
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", ""), "2024");
+}
+
+TEST(IniFile, MissingFolderIsNeverCreated) {
+    test::TempDir dir;
+    const std::string path = dir.file("missing/ZOLT.INI");
+    IniFile ini(path);
+    try {
+        ini.writeString("ZOLT", "Ano", "2024");
+        FAIL() << "no exception";
+    } catch (const EIniFileException& e) {
+        EXPECT_STREQ(e.what(), ("Unable to write to " + path).c_str());
+    }
+    EXPECT_FALSE(platform::dirExists(dir.file("missing")));
+}
+
+TEST(IniFile, FileNamesAreFoundWithoutRegardToCase) {
+    test::TempDir dir;
+    IniFile a(dir.file("Zolt.ini"));
+    a.writeString("ZOLT", "Ano", "2024");
+    EXPECT_EQ(platform::listDir(dir.path()), std::vector<std::string>{"ZOLT.INI"})
+        << "a new settings file is created as ZOLT.INI";
+    EXPECT_EQ(a.fileName(), dir.file("ZOLT.INI"));
+    EXPECT_EQ(IniFile(dir.file("zolt.ini")).readString("zolt", "ano", ""), "2024");
+
+    IniFile other(dir.file("system.ini"));
+    other.writeString("SYSTEM", "DLL", "x");
+    EXPECT_TRUE(platform::fileExists(dir.file("system.ini"))) << "other names as given";
+
+    test::TempDir dir2;
+    test::writeBytes(dir2.file("zolt.INI"), "[ZOLT]\r\nAno=2010\r\n");
+    IniFile b(dir2.file("ZOLT.INI"));
+    EXPECT_EQ(b.readString("ZOLT", "Ano", ""), "2010");
+    b.writeString("ZOLT", "Ano", "2011");
+    EXPECT_EQ(platform::listDir(dir2.path()), std::vector<std::string>{"zolt.INI"})
+        << "the existing spelling is kept";
+    EXPECT_EQ(test::readBytes(dir2.file("zolt.INI")), "[ZOLT]\r\nAno=2011\r\n");
+}
+
+TEST(IniFile, FileIsReadAfreshAtEveryCall) {
+    test::TempDir dir;
+    IniFile ini(dir.file("ZOLT.INI"));
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", "none"), "none");
+    test::writeBytes(dir.file("zolt.ini"), "[ZOLT]\nAno=1\n");
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", "none"), "1");
+    EXPECT_EQ(ini.fileName(), dir.file("zolt.ini"));
+}
+
+TEST(IniFile, SectionsAndKeys) {
+    test::TempDir dir;
+    test::writeBytes(dir.file("ZOLT.INI"),
+                     "top=1\r\n[ZOLT]\r\nA=1\r\nnokey\r\n;B=2\r\nb=2\r\na=3\r\n\r\n[Empty]\r\n"
+                     "[COFIG]\r\nCAMEXE=x\r\n");
+    IniFile ini(dir.file("ZOLT.INI"));
+    EXPECT_TRUE(ini.sectionExists("zolt"));
+    EXPECT_TRUE(ini.sectionExists("EMPTY"));
+    EXPECT_TRUE(ini.sectionExists(""));
+    EXPECT_FALSE(ini.sectionExists("other"));
+    EXPECT_TRUE(ini.valueExists("ZOLT", "B"));
+    EXPECT_FALSE(ini.valueExists("ZOLT", "nokey"));
+    EXPECT_FALSE(ini.valueExists("COFIG", "A"));
+    EXPECT_EQ(ini.readSectionKeys("ZOLT"), (std::vector<std::string>{"A", "b"}));
+    EXPECT_TRUE(ini.readSectionKeys("missing").empty());
+
+    ini.deleteKey("ZOLT", "a");
+    EXPECT_EQ(ini.readString("ZOLT", "A", "d"), "3") << "the later duplicate shows now";
+    ini.eraseSection("zolt");
+    ini.eraseSection("nothing");
+    ini.deleteKey("nothing", "x");
+    EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), "top=1\r\n[Empty]\r\n[COFIG]\r\nCAMEXE=x\r\n");
+    ini.eraseSection("");
+    EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), "[Empty]\r\n[COFIG]\r\nCAMEXE=x\r\n");
+
+    IniFile none(dir.file("none.ini"));
+    none.eraseSection("x");
+    none.deleteKey("x", "y");
+    EXPECT_FALSE(platform::fileExists(dir.file("none.ini"))) << "nothing to remove, no file made";
+}
+
+TEST(IniFile, LongValuesAreWrittenWholeAndReadCut) {
+    test::TempDir dir;
+    IniFile ini(dir.file("ZOLT.INI"));
+    const std::string value(5000, 'v');
+    ini.writeString("ZOLT", "K", value);
+    EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), "[ZOLT]\r\nK=" + value + "\r\n");
+    EXPECT_EQ(ini.readString("ZOLT", "K", ""), value.substr(0, 2047));
+    // Characters are counted as Windows counts them (UTF-16 units).
+    const std::string wide = std::string(2046, 'w') + "😀";
+    test::writeBytes(dir.file("U.INI"), "\xEF\xBB\xBF[S]\nK=" + wide + "\n");
+    EXPECT_EQ(IniFile(dir.file("U.INI")).readString("S", "K", ""), std::string(2046, 'w'));
+}
+
+TEST(IniFile, BinaryGarbageNeverCrashes) {
+    test::TempDir dir;
+    std::string bytes;
+    unsigned seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const char pick = char(seed >> 16);
+        bytes += (i % 7 == 0) ? "\r\n[=;]"[i % 6] : pick;
+    }
+    for (const std::string& prefix : {""s, "\xEF\xBB\xBF"s, "\xFF\xFE"s, "\xFE\xFF"s}) {
+        test::writeBytes(dir.file("G.INI"), prefix + bytes);
+        IniFile ini(dir.file("G.INI"));
+        (void)ini.readString("ZOLT", "Ano", "");
+        (void)ini.readSectionKeys("");
+        const std::string before = test::readBytes(dir.file("G.INI"));
+        ini.writeString("ZOLT", "Ano", "2024");
+        EXPECT_EQ(ini.readString("ZOLT", "Ano", ""), "2024");
+        const std::string after = test::readBytes(dir.file("G.INI"));
+        EXPECT_EQ(after.substr(0, before.size() - (before.size() - prefix.size()) % 2),
+                  before.substr(0, before.size() - (before.size() - prefix.size()) % 2))
+            << "the garbage stays as it was";
+    }
+}
+
+} // namespace
