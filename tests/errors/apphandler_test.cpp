@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,23 @@ TEST_F(AppHandler, ExceptionInATimerSlotReachesTheHandlerAndTheLoopGoesOn) {
     EXPECT_TRUE(runInEventLoop([] { throw EConvertError("first"); }));
     EXPECT_TRUE(runInEventLoop([] { throw std::runtime_error("second"); }));
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(AppHandler, ExceptionOnAnotherThreadIsHandledOnTheInterfaceThread) {
+    std::vector<QThread*> threads;
+    ui::setApplicationExceptionHandler(
+        [&](std::exception_ptr) { threads.push_back(QThread::currentThread()); });
+    QThread worker;
+    worker.start();
+    QObject onWorker;
+    onWorker.moveToThread(&worker);
+    EXPECT_TRUE(runInEventLoop([&] {
+        QMetaObject::invokeMethod(
+            &onWorker, [] { throw Exception("on worker"); }, Qt::BlockingQueuedConnection);
+    }));
+    worker.quit();
+    worker.wait();
+    EXPECT_EQ(threads, std::vector<QThread*>{app().thread()});
 }
 
 TEST_F(AppHandler, ButtonClickFailureShowsTheTranslatedBox) {

@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 
 #include <utility>
 
@@ -40,7 +41,12 @@ bool VordexApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        handleException(std::current_exception());
+        std::exception_ptr error = std::current_exception();
+        if (QThread::currentThread() == thread())
+            handleException(error);
+        else // boxes are shown on the user-interface thread only
+            QMetaObject::invokeMethod(
+                this, [error] { handleException(error); }, Qt::QueuedConnection);
         return false;
     }
 }
@@ -170,3 +176,5 @@ MsgResult QtMessageBoxService::show(const MessageRequest& request) {
 }
 
 } // namespace vordex::ui
+
+#include "moc_apphandler.cpp"
