@@ -84,6 +84,7 @@ create_base() {
   local port=$1 pw=$2 path=$3 extra=${4:-}
   mkdir -p "$(dirname "$path")"
   run_sql "$pw" <<EOF
+set names UTF8;
 create database '127.0.0.1/$port:$path' page_size 8192 default character set WIN1252;
 $extra
 commit;
@@ -94,6 +95,9 @@ cmd_start() {
   local dir=$1
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
+  if [ -f "$dir/firebird.pid" ] && kill -0 "$(cat "$dir/firebird.pid")" 2>/dev/null; then
+    die "a server started in $dir is still running (pid $(cat "$dir/firebird.pid"))"
+  fi
   local root=$dir/fbroot data=$dir/fbdata
   local pw port
   pw=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')

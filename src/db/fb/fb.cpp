@@ -397,7 +397,8 @@ Service::~Service() {
 }
 
 std::string Service::query(const std::string& items) {
-    std::string buf(64 * 1024, '\0');
+    // The buffer length travels as an unsigned 16-bit value.
+    std::string buf(32 * 1024, '\0');
     ISC_STATUS_ARRAY status{};
     api_.service_query(status, &handle_, nullptr, 0, nullptr,
                        static_cast<unsigned short>(items.size()), items.data(),

@@ -1,0 +1,320 @@
+// The database helper against the private Firebird server that the test command
+// starts (scripts/fbserver.sh). Missing server settings fail every test.
+#include "db/connection.h"
+#include "db/fdscripts.h"
+#include "db/provisioning.h"
+#include "db/versions.h"
+#include "errors/exceptions.h"
+#include "platform/platform.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <unistd.h>
+
+namespace vordex {
+namespace {
+
+struct Server {
+    std::string host, port, root, lock, adminPassword, client, dadosDb, tabdefDb, localDb;
+    std::string missing; // names of missing variables
+    std::string tcp(const std::string& path) const { return host + "/" + port + ":" + path; }
+};
+
+std::string need(const char* name, std::string& missing) {
+    auto v = platform::getEnv(name);
+    if (!v || v->empty()) {
+        missing += std::string(" ") + name;
+        return {};
+    }
+    return *v;
+}
+
+const Server& server() {
+    static const Server s = [] {
+        Server s;
+        s.host = need("VORDEX_TEST_FB_HOST", s.missing);
+        s.port = need("VORDEX_TEST_FB_PORT", s.missing);
+        s.root = need("VORDEX_TEST_FB_ROOT", s.missing);
+        s.lock = need("VORDEX_TEST_FB_LOCK", s.missing);
+        s.adminPassword = need("VORDEX_TEST_FB_ADMIN_PASSWORD", s.missing);
+        s.client = need("VORDEX_TEST_FB_CLIENT", s.missing);
+        s.dadosDb = need("VORDEX_TEST_FB_DB_DADOS", s.missing);
+        s.tabdefDb = need("VORDEX_TEST_FB_DB_TABDEF", s.missing);
+        s.localDb = need("VORDEX_TEST_FB_DB_LOCAL", s.missing);
+        return s;
+    }();
+    return s;
+}
+
+// A name no other test run uses.
+std::string uniqueName(const std::string& prefix) {
+    const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
+    return prefix + std::to_string(getpid()) + "_" + std::to_string(t % 100000000);
+}
+
+class DbServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const Server& s = server();
+        if (!s.missing.empty())
+            GTEST_FAIL() << "The private Firebird server is not running: missing" << s.missing
+                         << ". Start it with eval \"$(scripts/fbserver.sh start DIR)\" or run "
+                            "scripts/test.sh.";
+        platform::setEnv("VORDEX_ADMIN_PASSWORD", s.adminPassword);
+        platform::setEnv("VORDEX_APP_PASSWORD",
+                         platform::getEnv("VORDEX_TEST_FB_APP_PASSWORD").value_or("zolt"));
+        // The local protocol runs the engine in this process, with the private root.
+        platform::setEnv("FIREBIRD", s.root);
+        platform::setEnv("FIREBIRD_LOCK", s.lock);
+    }
+
+    // A TFDScripts for `text` as SYSDBA through the test client library.
+    std::unique_ptr<TFDScripts> scripts(const std::string& text) {
+        auto f = std::make_unique<TFDScripts>();
+        f->_paramsConfig.Server_Port_Database = text;
+        f->_paramsConfig.User_Name = "SYSDBA";
+        f->_paramsConfig.Password = server().adminPassword;
+        f->_paramsConfig.ClientLib = server().client;
+        f->setParamsConfig();
+        return f;
+    }
+
+    static std::vector<std::string> conexao(const std::string& db, const std::string& user,
+                                            const std::string& pw) {
+        return {"DriverID=FB",           "Database=" + db,       "User_Name=" + user,
+                "Password=" + pw,        "CharacterSet=WIN1252", "ServerCharSet=WIN1252",
+                "SQLDialect=3",          "UseUnicode=False"};
+    }
+
+    static EFDException expectFD(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const EFDException& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no EFDException";
+        return EFDException("");
+    }
+};
+
+TEST_F(DbServer, QueryOverTcpReadsTextAndFieldRules) {
+    auto f = scripts(server().tcp(server().dadosDb));
+    ASSERT_TRUE(f->testCnx(true));
+    TFDQuery& q = *f->_qrConsulta;
+    q.setSQL("SELECT FOTOS, DESCRICAO FROM PARAMPATRI WHERE ID = 1");
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.fieldByName("FOTOS"), "S");
+    EXPECT_EQ(q.fieldByName("descricao"), "Configuração"); // WIN1252 on the server
+    EXPECT_THROW(q.fieldByName("NOPE"), EDatabaseError);
+    q.close();
+
+    q.setSQL("SELECT ID AS PK_ID, ID AS DB, ID AS DBX, ID AS ID_PK, ID, FOTOS FROM PARAMPATRI");
+    q.open();
+    std::map<std::string, bool> required;
+    for (const auto& d : q.fieldDefs())
+        required[d.name] = d.required;
+    const std::map<std::string, bool> expected = {{"PK_ID", false}, {"DB", false},
+                                                  {"DBX", true},    {"ID_PK", true},
+                                                  {"ID", true},     {"FOTOS", false}};
+    EXPECT_EQ(required, expected);
+
+    q.setSQL("SELECT FOTOS FROM PARAMPATRI WHERE ID = -1");
+    q.open();
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.fieldByName("FOTOS"), "");
+    f->closeCnx();
+    EXPECT_FALSE(f->connection().connected());
+}
+
+TEST_F(DbServer, LocalProtocolWithBarePath) {
+    auto f = scripts(server().localDb);
+    EXPECT_EQ(f->connection().attachString(), server().localDb);
+    ASSERT_TRUE(f->testCnx(true));
+    f->_qrAux->setSQL("SELECT FOTOS FROM PARAMPATRI WHERE ID = 1");
+    f->_qrAux->open();
+    EXPECT_EQ(f->_qrAux->fieldByName("FOTOS"), "S");
+    EXPECT_EQ(f->getVrsDB(), "FireBird 3.0");
+}
+
+TEST_F(DbServer, TransactionsCommitAutomaticallyAndOnDisconnect) {
+    const std::string table = uniqueName("T_");
+    TFDConnection c;
+    c.setParams(conexao(server().tcp(server().dadosDb), "SYSDBA", server().adminPassword));
+    c.setVendorLib(server().client);
+    c.execSQL("CREATE TABLE " + table + " (PK_ID INTEGER NOT NULL, NOME VARCHAR(20))");
+    EXPECT_FALSE(c.inTransaction()); // automatic transaction ended with the statement
+    c.execSQL("INSERT INTO " + table + " VALUES (1, 'auto')");
+    c.startTransaction();
+    c.execSQL("INSERT INTO " + table + " VALUES (2, 'explícita')");
+    EXPECT_TRUE(c.inTransaction());
+    c.close(); // commits
+
+    TFDConnection other;
+    other.setParams(c.params());
+    other.setVendorLib(server().client);
+    TFDQuery q(&other);
+    q.setSQL("SELECT NOME FROM " + table + " ORDER BY PK_ID");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2u);
+    q.next();
+    EXPECT_EQ(q.fieldByName("NOME"), "explícita");
+    q.close();
+    other.startTransaction();
+    other.execSQL("INSERT INTO " + table + " VALUES (3, 'desfeita')");
+    other.rollback();
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2u);
+    other.execSQL("DROP TABLE " + table);
+}
+
+TEST_F(DbServer, VersionsOfServerAndDatabase) {
+    auto f = scripts(server().tcp(server().dadosDb));
+    EXPECT_EQ(f->getVrsFD(), "LI-V3.0.11.33637 Firebird 3.0");
+    EXPECT_EQ(f->_getParams.GetDescFD, "FireBird 3.0");
+    EXPECT_EQ(f->_getParams.GetSiglaFD, "FB30");
+    EXPECT_EQ(f->_getParams.GetVrsFBClientRequired, "");
+
+    EXPECT_EQ(f->getVrsDB(), "FireBird 3.0");
+    EXPECT_EQ(f->_getParams.GetODS, "12.0");
+    EXPECT_EQ(f->_getParams.GetSiglaODS, "FB30");
+    EXPECT_EQ(f->_getParams.GetPageSize, "8192");
+    EXPECT_EQ(f->_getParams.GetDescPageSize, "Pag. 8192");
+    EXPECT_TRUE(f->connection().connected()); // left open for the caller
+}
+
+TEST_F(DbServer, VersionFramesFromConnectionParameters) {
+    const auto params =
+        conexao(server().tcp(server().tabdefDb), "SYSDBA", server().adminPassword);
+    EXPECT_EQ(VERSAO_FIREBIRD(params, server().client), "FireBird 3.0");
+    std::string sigla = "old", required = "old";
+    EXPECT_EQ(CNX_VERSAO_FIREBIRD(params, server().client, sigla, required),
+              "LI-V3.0.11.33637 Firebird 3.0");
+    EXPECT_EQ(sigla, "FB30");
+    EXPECT_EQ(required, "");
+
+    // Path-only text: the services go to localhost/3050, where nothing of ours listens.
+    const auto local = conexao(server().localDb, "SYSDBA", server().adminPassword);
+    sigla = "old";
+    required = "old";
+    EXPECT_THROW(CNX_VERSAO_FIREBIRD(local, server().client, sigla, required), EFDException);
+    EXPECT_EQ(sigla, "");
+    EXPECT_EQ(required, "");
+}
+
+TEST_F(DbServer, MissingAccountIsCreatedAndExistingOneLeftAlone) {
+    const std::string user = uniqueName("VDX");
+    const std::string text = server().tcp(server().dadosDb);
+    {
+        auto f = scripts(text);
+        f->_paramsConfig.User_Name = user;
+        f->_paramsConfig.Password = "first1";
+        f->setParamsConfig();
+        EXPECT_TRUE(f->verifFD_addUsrDB());
+    }
+    auto connectAs = [&](const std::string& pw) {
+        auto g = scripts(text);
+        g->_paramsConfig.User_Name = user;
+        g->_paramsConfig.Password = pw;
+        g->setParamsConfig();
+        return g->testCnx(false);
+    };
+    EXPECT_TRUE(connectAs("first1"));
+    {
+        // Next run, other password: found, left unchanged.
+        auto f = scripts(text);
+        f->_paramsConfig.User_Name = user;
+        f->_paramsConfig.Password = "second2";
+        f->setParamsConfig();
+        EXPECT_TRUE(f->verifFD_addUsrDB());
+    }
+    EXPECT_TRUE(connectAs("first1"));
+    EXPECT_FALSE(connectAs("second2"));
+    auto drop = scripts(text);
+    drop->connection().execSQL("DROP USER " + user);
+}
+
+TEST_F(DbServer, ProvisioningStepForTheSystemAccount) {
+    // Twice: created (or found), then found.
+    provisionAppAccount(server().tcp(server().dadosDb), server().client);
+    provisionAppAccount(server().tcp(server().dadosDb), server().client);
+    auto f = scripts(server().tcp(server().dadosDb));
+    TFDQuery& q = *f->_qrConsulta;
+    q.setSQL("SELECT SEC$USER_NAME FROM SEC$USERS WHERE SEC$USER_NAME = 'IZHXKEZ3'");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1u);
+}
+
+TEST_F(DbServer, MissingPasswordsStopProvisioning) {
+    platform::setEnv("VORDEX_ADMIN_PASSWORD", std::nullopt);
+    try {
+        auto f = scripts(server().tcp(server().dadosDb));
+        f->verifFD_addUsrDB();
+        ADD_FAILURE() << "no error";
+    } catch (const EArgumentException& e) {
+        EXPECT_NE(std::string(e.what()).find("VORDEX_ADMIN_PASSWORD"), std::string::npos);
+    }
+    platform::setEnv("VORDEX_APP_PASSWORD", std::nullopt);
+    EXPECT_THROW(provisionAppAccount(server().tcp(server().dadosDb), server().client),
+                 EArgumentException);
+}
+
+TEST_F(DbServer, WrongAdministratorPassword) {
+    auto f = scripts(server().tcp(server().dadosDb));
+    f->_paramsConfig.Default_Password = "wrong-password";
+    f->setParamsConfig();
+    const EFDException e = expectFD([&] { f->verifFD_addUsrDB(); });
+    EXPECT_NE(e.message().find("Your user name and password are not defined"), std::string::npos)
+        << e.message();
+    EXPECT_EQ(e.errorCode(), 335544472);
+    EXPECT_EQ(e.sqlState(), "28000");
+    EXPECT_EQ(e.message().find("wrong-password"), std::string::npos);
+
+    f->_paramsConfig.Password = "wrong-password";
+    f->setParamsConfig();
+    EXPECT_FALSE(f->testCnx(false));
+    EXPECT_FALSE(f->connection().connected());
+}
+
+TEST_F(DbServer, NothingListeningOnThePort) {
+    auto f = scripts(server().host + "/1:" + server().dadosDb);
+    const EFDException e = expectFD([&] { f->testCnx(true); });
+    EXPECT_NE(e.message().find("Unable to complete network request"), std::string::npos)
+        << e.message();
+    EXPECT_EQ(e.errorCode(), 335544721);
+    EXPECT_FALSE(e.sqlState().empty());
+    EXPECT_FALSE(f->connection().connected());
+    EXPECT_THROW(f->getVrsFD(), EFDException);
+    EXPECT_THROW(f->verifFD_addUsrDB(), EFDException);
+}
+
+TEST_F(DbServer, MissingDatabase) {
+    test::TempDir dir;
+    auto f = scripts(server().tcp(dir.file("NADA.FDB")));
+    const EFDException e = expectFD([&] { f->getVrsDB(); });
+    EXPECT_NE(e.message().find("NADA.FDB"), std::string::npos) << e.message();
+    EXPECT_EQ(e.errorCode(), 335544344); // I/O error
+    EXPECT_EQ(f->_getParams.GetODS, "");
+}
+
+TEST_F(DbServer, LibraryThatIsNoFirebirdClient) {
+    test::TempDir dir;
+    test::writeBytes(dir.file("fbfake.so"), "not a library");
+    for (const std::string& lib : {dir.file("fbfake.so"), std::string("/lib/x86_64-linux-gnu/libz.so.1")}) {
+        SCOPED_TRACE(lib);
+        auto f = scripts(server().tcp(server().dadosDb));
+        f->_paramsConfig.ClientLib = lib;
+        f->setParamsConfig();
+        ASSERT_EQ(f->connection().vendorLib(), lib);
+        const EFDException e = expectFD([&] { f->testCnx(true); });
+        EXPECT_EQ(e.message().rfind("Cannot load vendor library [" + lib + "]. ", 0), 0u)
+            << e.message();
+        EXPECT_NE(e.message().find("architecture"), std::string::npos);
+        EXPECT_THROW(f->getVrsFD(), EFDException);
+    }
+}
+
+} // namespace
+} // namespace vordex
