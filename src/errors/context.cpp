@@ -6,12 +6,17 @@
 namespace vordex {
 
 ErrorContext currentErrorContext() {
-    const ToolConfig config = toolConfig();
     ErrorContext ctx;
     ctx.debuggerAttached = platform::debuggerAttached();
-    ctx.supportName = config.supportName;
-    ctx.supportEmail = config.supportEmail;
-    ctx.appPassword = config.appPassword;
+    // Read afresh for every exception; a configuration that cannot be read
+    // must not keep the error itself from being shown.
+    try {
+        const ToolConfig config = toolConfig();
+        ctx.supportName = config.supportName;
+        ctx.supportEmail = config.supportEmail;
+        ctx.appPassword = config.appPassword;
+    } catch (const std::exception&) {
+    }
     return ctx;
 }
 

@@ -1,5 +1,6 @@
 #include "errors/apperrors.h"
 #include "errors/ui/apphandler.h"
+#include "platform/platform.h"
 #include "support/tempdir.h"
 
 #include <QMessageBox>
@@ -119,6 +120,19 @@ TEST_F(AppHandler, TranslatingHandlerReplacesThePlainOne) {
     // An unlisted engine code passes without a box.
     ASSERT_TRUE(runInEventLoop([] { throw EIBInterBaseError("x", 1); }));
     EXPECT_EQ(capture.shown().size(), 2u);
+}
+
+TEST_F(AppHandler, SupportContactComesFromTheToolConfiguration) {
+    platform::setEnv("VORDEX_SUPPORT_NAME", "Central de Suporte");
+    platform::setEnv("VORDEX_SUPPORT_EMAIL", "ajuda@example.org");
+    ui::ativaAppException();
+    ASSERT_TRUE(runInEventLoop([] { throw EIBInterBaseError("x", 335544404); }));
+    platform::setEnv("VORDEX_SUPPORT_NAME", std::nullopt);
+    platform::setEnv("VORDEX_SUPPORT_EMAIL", std::nullopt);
+    ASSERT_EQ(capture.shown().size(), 1u);
+    EXPECT_EQ(capture.shown()[0].text,
+              "Foi detecado corrupção no Banco de Dados.\r Anote o módulo que está operando e "
+              "contate Central de Suporte\rou email ajuda@example.org");
 }
 
 TEST_F(AppHandler, WithoutAHandlerTheMessageShowsUnderTheApplicationTitle) {
