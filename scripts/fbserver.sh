@@ -99,8 +99,10 @@ cmd_start() {
     die "a server started in $dir is still running (pid $(cat "$dir/firebird.pid"))"
   fi
   local root=$dir/fbroot data=$dir/fbdata
-  local pw port
+  local pw app_pw port
   pw=$(head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  # Password that every test run gives the system account IZHXKEZ3 on this server.
+  app_pw=$(head -c 8 /dev/urandom | od -An -tx1 | tr -d ' \n')
   [ -x "$fb_server" ] || die "$fb_server missing (install firebird3.0-server)"
   command -v isql-fb >/dev/null || die "isql-fb missing (install firebird3.0-utils)"
   [ -e "$fb_client" ] || die "$fb_client missing (install firebird3.0-server)"
@@ -141,6 +143,7 @@ export VORDEX_TEST_FB_PORT=$port
 export VORDEX_TEST_FB_ROOT=$root
 export VORDEX_TEST_FB_LOCK=$root/lock
 export VORDEX_TEST_FB_ADMIN_PASSWORD=$pw
+export VORDEX_TEST_FB_APP_PASSWORD=$app_pw
 export VORDEX_TEST_FB_CLIENT=$fb_client
 export VORDEX_TEST_FB_DATA=$data
 export VORDEX_TEST_FB_YEAR=2024

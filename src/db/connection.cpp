@@ -46,13 +46,21 @@ void readColumnRuleArgs(int argc, const char* const* argv) {
     gFlags = columnRuleFlagsFromArgs(args);
 }
 
-ColumnRuleFlags columnRuleFlags() { return gFlags; }
+ColumnRuleFlags columnRuleFlags() {
+    return gFlags;
+}
 
-bool columnRulesApply(ColumnRuleFlags flags) { return !(flags.design && !flags.ignoraPk); }
+bool columnRulesApply(ColumnRuleFlags flags) {
+    return !(flags.design && !flags.ignoraPk);
+}
 
-bool isKeyLikeColumn(const std::string& name) { return upperAscii(name).starts_with("PK_"); }
+bool isKeyLikeColumn(const std::string& name) {
+    return upperAscii(name).starts_with("PK_");
+}
 
-bool isDbColumn(const std::string& name) { return upperAscii(name) == "DB"; }
+bool isDbColumn(const std::string& name) {
+    return upperAscii(name) == "DB";
+}
 
 bool columnRelaxesRequired(const std::string& name, ColumnRuleFlags flags) {
     return columnRulesApply(flags) && (isKeyLikeColumn(name) || isDbColumn(name));
@@ -137,9 +145,13 @@ void TFDConnection::close() {
     att->detach();
 }
 
-bool TFDConnection::connected() const { return att_ != nullptr; }
+bool TFDConnection::connected() const {
+    return att_ != nullptr;
+}
 
-bool TFDConnection::inTransaction() const { return tr_ && tr_->active(); }
+bool TFDConnection::inTransaction() const {
+    return tr_ && tr_->active();
+}
 
 void TFDConnection::startTransaction() {
     open();

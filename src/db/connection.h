@@ -59,7 +59,7 @@ struct TxOptions {
     bool commitOnDisconnect = true; // an open transaction is committed on close
     bool autoStart = true;          // a statement without transaction starts one
     bool autoStopOnlyAuto = true;   // only automatically started transactions end by themselves
-    bool autoCommit = true;         // an automatically started transaction ends after each statement
+    bool autoCommit = true; // an automatically started transaction ends after each statement
 };
 
 class TFDConnection {

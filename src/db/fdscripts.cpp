@@ -121,16 +121,17 @@ TFDScripts::~TFDScripts() {
     _FDConnection.reset();
 }
 
-void TFDScripts::setClientLibPadrao() { _paramsConfig.ClientLib = defaultClientLib(); }
+void TFDScripts::setClientLibPadrao() {
+    _paramsConfig.ClientLib = defaultClientLib();
+}
 
 // ---- Settings ---------------------------------------------------------------
 
 void TFDScripts::applyServices() {
     const bool tcpip = !trim(vServer).empty();
     const std::string host = tcpip ? trim(vServer) + "/" + trim(vPort) : std::string();
-    for (ServiceSettings* s :
-         {_FDIBInfo.get(), _FDIBSecurity.get(), _FDIBValidate.get(), _FDIBBackup.get(),
-          _FDIBRestore.get()}) {
+    for (ServiceSettings* s : {_FDIBInfo.get(), _FDIBSecurity.get(), _FDIBValidate.get(),
+                               _FDIBBackup.get(), _FDIBRestore.get()}) {
         s->tcpip = tcpip;
         s->host = host;
         s->userName = trim(_paramsConfig.User_Name);
@@ -227,7 +228,9 @@ bool TFDScripts::testCnx(bool vMsgError) {
     }
 }
 
-void TFDScripts::closeCnx() { _FDConnection->close(); }
+void TFDScripts::closeCnx() {
+    _FDConnection->close();
+}
 
 // ---- Versions ---------------------------------------------------------------
 
@@ -334,8 +337,8 @@ bool TFDScripts::verifFD_addUsrDB() {
             svc.addUser(_paramsConfig.User_Name, _paramsConfig.Password);
         } catch (const EFDException&) {
             // Created meanwhile by another station: the account exists, which is the goal.
-            *_FDMemTable = fb::Service(api, _FDIBSecurity->serviceName(), admin, adminPassword)
-                               .userNames();
+            *_FDMemTable =
+                fb::Service(api, _FDIBSecurity->serviceName(), admin, adminPassword).userNames();
             if (!listed())
                 throw;
         }

@@ -20,9 +20,9 @@ struct TParamsConfig {
     std::string Server_Port_Database; // connection text: server/port:path, or a bare path
     std::string User_Name;            // connection and information/maintenance services
     std::string Password;
-    std::string ClientLib;        // client library file
-    std::string PageSize;         // restore page size, decimal digits
-    std::string DefaultCharacter; // connection character set
+    std::string ClientLib;         // client library file
+    std::string PageSize;          // restore page size, decimal digits
+    std::string DefaultCharacter;  // connection character set
     std::string Default_User_Name; // administrator, for the user-management service
     std::string Default_Password;
 };
@@ -63,8 +63,8 @@ std::string normalizeClientLib(const std::string& clientLib);
 // Settings of one services component (information, user management, validation,
 // backup, restore).
 struct ServiceSettings {
-    bool tcpip = false;   // false: local protocol
-    std::string host;     // "server/port" over TCP/IP, "" for the local protocol
+    bool tcpip = false; // false: local protocol
+    std::string host;   // "server/port" over TCP/IP, "" for the local protocol
     std::string userName;
     std::string password;
     std::string database; // validation, backup, restore

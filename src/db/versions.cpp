@@ -29,10 +29,14 @@ struct ServerRow {
 };
 
 constexpr ServerRow kServers[] = {
-    {"FireBird 1.0", "FB10", ""},  {"FireBird 1.5", "FB15", ""},
-    {"FireBird 2.0", "FB20", ""},  {"FireBird 2.1", "FB21", ""},
-    {"FireBird 2.5", "FB25", "2.5.9.27139"}, {"FireBird 3.0", "FB30", ""},
-    {"FireBird 4.0", "FB40", ""},  {"FireBird 5.0", "FB50", "5.0.0.0"},
+    {"FireBird 1.0", "FB10", ""},
+    {"FireBird 1.5", "FB15", ""},
+    {"FireBird 2.0", "FB20", ""},
+    {"FireBird 2.1", "FB21", ""},
+    {"FireBird 2.5", "FB25", "2.5.9.27139"},
+    {"FireBird 3.0", "FB30", ""},
+    {"FireBird 4.0", "FB40", ""},
+    {"FireBird 5.0", "FB50", "5.0.0.0"},
 };
 
 std::string clientLibFromField(const std::string& edCaminhoDLL) {

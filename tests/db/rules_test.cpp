@@ -93,9 +93,9 @@ TEST(Settings, ParameterListAndCredentials) {
     s._paramsConfig.Password = " pw ";
     s.setParamsConfig();
     const std::vector<std::string> expected = {
-        "DriverID=FB",       "DriverName=Firebird",    "Database=srv/3050:/d/X.FDB",
-        "User_Name=IZHXKEZ3", "Password=pw",           "CharacterSet=WIN1252",
-        "ServerCharSet=WIN1252", "SQLDialect=3",       "UseUnicode=False"};
+        "DriverID=FB",           "DriverName=Firebird", "Database=srv/3050:/d/X.FDB",
+        "User_Name=IZHXKEZ3",    "Password=pw",         "CharacterSet=WIN1252",
+        "ServerCharSet=WIN1252", "SQLDialect=3",        "UseUnicode=False"};
     EXPECT_EQ(s.connection().params(), expected);
     EXPECT_EQ(s.infoService().userName, "IZHXKEZ3");
     EXPECT_EQ(s.securityService().userName, "SYSDBA");
@@ -146,9 +146,9 @@ TEST(ClientLib, Normalisation) {
     const Case cases[] = {
         {"", exe.file(name)},
         {"   ", exe.file(name)},
-        {"fbembed.so", exe.file("fbembed.so")},      // bare name found beside the program
+        {"fbembed.so", exe.file("fbembed.so")}, // bare name found beside the program
         {" fbembed.so ", exe.file("fbembed.so")},
-        {"nothere.so", exe.file(name)},              // bare name not there
+        {"nothere.so", exe.file(name)},               // bare name not there
         {other.file("gds.so"), other.file("gds.so")}, // another name stays where it is
         {other.file(name), exe.file(name)},           // the default name always from beside
         {other.file("missing.so"), exe.file(name)},
@@ -170,11 +170,16 @@ TEST(Versions, OdsTable) {
         std::string ods, desc, sigla;
     };
     const Case cases[] = {
-        {"10.0", "FireBird 1.0", "FB10"}, {"10.1", "FireBird 1.5", "FB15"},
-        {"11.0", "FireBird 2.0", "FB20"}, {"11.1", "FireBird 2.1", "FB21"},
-        {"11.2", "FireBird 2.5", "FB25"}, {"12.0", "FireBird 3.0", "FB30"},
-        {"13.0", "FireBird 4.0", "FB40"}, {"13.1", "FireBird 5.0", "FB50"},
-        {"14.0", "FireBird OSD 14.0", "14.0"}, {"12", "FireBird OSD 12", "12"},
+        {"10.0", "FireBird 1.0", "FB10"},
+        {"10.1", "FireBird 1.5", "FB15"},
+        {"11.0", "FireBird 2.0", "FB20"},
+        {"11.1", "FireBird 2.1", "FB21"},
+        {"11.2", "FireBird 2.5", "FB25"},
+        {"12.0", "FireBird 3.0", "FB30"},
+        {"13.0", "FireBird 4.0", "FB40"},
+        {"13.1", "FireBird 5.0", "FB50"},
+        {"14.0", "FireBird OSD 14.0", "14.0"},
+        {"12", "FireBird OSD 12", "12"},
         {"", "FireBird OSD ", ""},
     };
     for (const auto& c : cases) {
@@ -240,10 +245,9 @@ TEST(ColumnRule, Names) {
         std::string name;
         bool relaxed;
     };
-    const Case cases[] = {{"PK_ID", true},  {"pk_id", true}, {"Pk_Codigo", true},
-                          {"ID_PK", false}, {"PK", false},   {"PKID", false},
-                          {"DB", true},     {"db", true},    {"DBX", false},
-                          {"ID", false}};
+    const Case cases[] = {{"PK_ID", true}, {"pk_id", true}, {"Pk_Codigo", true}, {"ID_PK", false},
+                          {"PK", false},   {"PKID", false}, {"DB", true},        {"db", true},
+                          {"DBX", false},  {"ID", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(columnRelaxesRequired(c.name, on), c.relaxed) << c.name;
         EXPECT_FALSE(columnRelaxesRequired(c.name, off)) << c.name;

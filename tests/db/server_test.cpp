@@ -83,9 +83,9 @@ protected:
 
     static std::vector<std::string> conexao(const std::string& db, const std::string& user,
                                             const std::string& pw) {
-        return {"DriverID=FB",           "Database=" + db,       "User_Name=" + user,
-                "Password=" + pw,        "CharacterSet=WIN1252", "ServerCharSet=WIN1252",
-                "SQLDialect=3",          "UseUnicode=False"};
+        return {"DriverID=FB",    "Database=" + db,       "User_Name=" + user,
+                "Password=" + pw, "CharacterSet=WIN1252", "ServerCharSet=WIN1252",
+                "SQLDialect=3",   "UseUnicode=False"};
     }
 
     static EFDException expectFD(const std::function<void()>& f) {
@@ -186,8 +186,7 @@ TEST_F(DbServer, VersionsOfServerAndDatabase) {
 }
 
 TEST_F(DbServer, VersionFramesFromConnectionParameters) {
-    const auto params =
-        conexao(server().tcp(server().tabdefDb), "SYSDBA", server().adminPassword);
+    const auto params = conexao(server().tcp(server().tabdefDb), "SYSDBA", server().adminPassword);
     EXPECT_EQ(VERSAO_FIREBIRD(params, server().client), "FireBird 3.0");
     std::string sigla = "old", required = "old";
     EXPECT_EQ(CNX_VERSAO_FIREBIRD(params, server().client, sigla, required),
@@ -302,7 +301,8 @@ TEST_F(DbServer, MissingDatabase) {
 TEST_F(DbServer, LibraryThatIsNoFirebirdClient) {
     test::TempDir dir;
     test::writeBytes(dir.file("fbfake.so"), "not a library");
-    for (const std::string& lib : {dir.file("fbfake.so"), std::string("/lib/x86_64-linux-gnu/libz.so.1")}) {
+    for (const std::string& lib :
+         {dir.file("fbfake.so"), std::string("/lib/x86_64-linux-gnu/libz.so.1")}) {
         SCOPED_TRACE(lib);
         auto f = scripts(server().tcp(server().dadosDb));
         f->_paramsConfig.ClientLib = lib;

@@ -17,8 +17,8 @@ namespace {
                        "has x64 architecture.");
 }
 
-template <typename F> void resolve(void* lib, const char* name, F& fn, bool required,
-                                   const std::string& path) {
+template <typename F>
+void resolve(void* lib, const char* name, F& fn, bool required, const std::string& path) {
     fn = reinterpret_cast<F>(librarySymbol(lib, name));
     if (!fn && required)
         cannotLoad(path, std::string("Entry point ") + name + " not found: not a Firebird client");

@@ -13,6 +13,8 @@ void* openLibrary(const std::string& path, std::string& error) {
     return lib;
 }
 
-void* librarySymbol(void* library, const char* name) { return dlsym(library, name); }
+void* librarySymbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
 
 } // namespace vordex::fb

@@ -58,7 +58,9 @@ std::string interpretText(const ClientApi& api, const ISC_STATUS* status) {
     return text;
 }
 
-bool failed(const ISC_STATUS* s) { return s[0] == 1 && s[1] != 0; }
+bool failed(const ISC_STATUS* s) {
+    return s[0] == 1 && s[1] != 0;
+}
 
 std::string scaled(std::int64_t v, int scale) {
     std::string digits = std::to_string(v < 0 ? -static_cast<unsigned long long>(v)
