@@ -511,17 +511,7 @@ void TFRMVORDEX::mostraCampos(const station::StationFields& f) {
 
 QString TFRMVORDEX::getVersaoArquivo() { return q(platform::fileVersion()); }
 
-void TFRMVORDEX::AppException(std::exception_ptr error) {
-    std::string texto;
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        texto = e.what();
-    } catch (...) {
-    }
-    showMessage("Atenção", texto, MsgIcon::Error);
-}
+void TFRMVORDEX::AppException(std::exception_ptr error) { ui::plainAppException(error); }
 
 void TFRMVORDEX::FormCreate() {
     RzPageControl1->setCurrentWidget(TabSheet3);

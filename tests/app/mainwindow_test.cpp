@@ -1,0 +1,488 @@
+// The main window offscreen: its controls, its small handlers, and loading and
+// saving through it with real files in a temporary program folder.
+#include "app/mainwindow.h"
+#include "app/pickers.h"
+#include "controls/maskedit.h"
+#include "errors/exceptions.h"
+#include "errors/ui/apphandler.h"
+#include "platform/platform.h"
+#include "settings/inifile.h"
+#include "settings/location.h"
+#include "support/tempdir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace vordex::app {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+
+ui::VordexApplication& application() {
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own objects must not outlive it at exit.
+    static auto* app = new ui::VordexApplication(argc, argv);
+    return *app;
+}
+
+// Answers the pickers as a user would: a queued answer, or cancel.
+class FakePickers : public Pickers {
+public:
+    std::optional<QString> pickFolder(QWidget*) override { return next(); }
+    std::optional<QString> pickFile(QWidget*, const QString& filter) override {
+        lastFilter = filter;
+        return next();
+    }
+    std::optional<QString> answer;
+    QString lastFilter;
+
+private:
+    std::optional<QString> next() { return std::exchange(answer, std::nullopt); }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        oldAppData_ = platform::getEnv("APPDATA");
+        platform::setEnv("APPDATA", appData_.path());
+        platform::setProgramDirOverride(prog_.path());
+        setAtivaAppExceptionHook({});
+        pickers_ = std::make_shared<FakePickers>();
+        setPickers(pickers_);
+    }
+    void TearDown() override {
+        window_.reset();
+        setPickers(nullptr);
+        platform::setProgramDirOverride("");
+        platform::setEnv("APPDATA", oldAppData_);
+    }
+
+    TFRMVORDEX& create(QStringList args = {QStringLiteral("vordex")}) {
+        window_ = std::make_unique<TFRMVORDEX>(args);
+        return *window_;
+    }
+    TFRMVORDEX& show(QStringList args = {QStringLiteral("vordex")}) {
+        create(std::move(args)).show();
+        return *window_;
+    }
+    // Closing by the title bar, then the end of the run.
+    void closeAndDestroy() {
+        window_->close();
+        window_.reset();
+    }
+    template <class T> T* find(const char* name) {
+        T* w = window_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    std::string progIni() const { return prog_.file("ZOLT.INI"); }
+    std::string read(const std::string& section, const std::string& key) const {
+        return IniFile(progIni()).readString(section, key, "<missing>");
+    }
+
+    test::TempDir prog_;
+    test::TempDir appData_;
+    test::MessageBoxCapture boxes_;
+    std::shared_ptr<FakePickers> pickers_;
+    std::unique_ptr<TFRMVORDEX> window_;
+    std::optional<std::string> oldAppData_;
+};
+
+TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {
+    create();
+    struct Caption {
+        const char* name;
+        const char* text;
+    };
+    for (auto c : std::initializer_list<Caption>{
+             {"GroupBox1", " Exercício: "},
+             {"GroupBox5", " Sistema Operacional do Servidor "},
+             {"GroupBox3", " Esse computador é: "},
+             {"GroupBox2", " IP ou HOST do Servidor (DADOS) "},
+             {"GroupBox8", " IP ou HOST do Servidor (TABDEF) "},
+             {"GroupBox10", " IP ou HOST do Servidor (FOTOS) "},
+             {"GroupBox7",
+              " Selecione o Arquivos dll usado para fazer a Conexão com o Banco de Dados "},
+             {"gbCamExe", " Diretório onde estão os arquivos do sistema (exe) ( se rede, informe "
+                          "o nome do compartilhamento da rede ) "},
+             {"GroupBox6", " Resultado do Teste de Conexão "},
+         })
+        EXPECT_EQ(find<QGroupBox>(c.name)->title().toStdString(), c.text);
+    for (auto c : std::initializer_list<Caption>{
+             {"EvTerminalService", "Terminal Service / RDP"},
+             {"EvSemCompartilhamento", "Sem Compartilhamento de Rede "},
+             {"EvCidades", "usar arquivo  de parâmetros para a pasta \"CIDADES\""},
+             {"BitBtn2", "&Testar Conexão"},
+             {"BitBtn3", "Ping"},
+             {"BitBtn4", "TelNet"},
+             {"BitBtn1", "OK"},
+             {"Button1", "..."},
+             {"Button2", "..."},
+             {"Button3", "..."},
+             {"Button4", "..."},
+             {"btnEXE", "..."},
+             {"sbLimpaUsrWin", "..."},
+         })
+        EXPECT_EQ(find<QAbstractButton>(c.name)->text().toStdString(), c.text);
+    for (auto c : std::initializer_list<Caption>{
+             {"BitBtn2", "Verifica conexão do banco de dados com o gerenciador."},
+             {"BitBtn3", "Verifica comunicação com o servidor."},
+             {"BitBtn4", "Verifica porta de comunicação do servidor."},
+             {"BitBtn1", "Salva configurações."},
+             {"sbLimpaUsrWin", "Limpar pasta dos usuários Windows"},
+         })
+        EXPECT_EQ(find<QWidget>(c.name)->toolTip().toStdString(), c.text);
+
+    auto* outer = find<QTabWidget>("RzPageControl1");
+    const char* outerTabs[][2] = {{"TabSheet3", "   Banco de Dados   "},
+                                  {"TabSheet4", "   Definições de Tabela   "},
+                                  {"TabSheet2", "   Banco de Dados de Fotos   "},
+                                  {"TabSheet1", "   dll de Conexão"}};
+    ASSERT_EQ(outer->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(outer->widget(i)->objectName().toStdString(), outerTabs[i][0]);
+        EXPECT_EQ(outer->tabText(i).toStdString(), outerTabs[i][1]);
+    }
+    const char* inner[][5] = {
+        {"pcDB_ZOLT", "tsFisico", "Caminho Físico da Base de Dados no Servidor ou Local", "tsRede",
+         "Caminho do Compartilhamento da Base de Dados no Servidor"},
+        {"pcDB_TABDEF", "tsFisicoTABDEF", "Caminho Físico da Base do TABDEF no Servidor ou Local",
+         "tsRedeTABDEF", "Caminho do Compartilhamento da Base do TABDEF no Servidor"},
+        {"pcDB_FOTOS", "tsFisicoFOTOS", "Caminho Físico da Base de FOTOS no Servidor ou Local",
+         "tsRedeFOTOS", "Caminho do Compartilhamento da Base de FOTOS no Servidor"},
+    };
+    for (auto& t : inner) {
+        auto* pc = find<QTabWidget>(t[0]);
+        ASSERT_EQ(pc->count(), 2);
+        EXPECT_EQ(pc->widget(0)->objectName().toStdString(), t[1]);
+        EXPECT_EQ(pc->tabText(0).toStdString(), t[2]);
+        EXPECT_EQ(pc->widget(1)->objectName().toStdString(), t[3]);
+        EXPECT_EQ(pc->tabText(1).toStdString(), t[4]);
+    }
+
+    // Each field sits on its page.
+    const char* onPage[][2] = {
+        {"edServidor", "TabSheet3"},     {"edCaminho", "tsFisico"},
+        {"edDiretorio", "tsRede"},       {"edServidorTABDEF", "TabSheet4"},
+        {"edCaminhoTABDEF", "tsFisicoTABDEF"}, {"edDiretorioTABDEF", "tsRedeTABDEF"},
+        {"edServidorFOTOS", "TabSheet2"}, {"edCaminhoFOTOS", "tsFisicoFOTOS"},
+        {"edDiretorioFOTOS", "tsRedeFOTOS"}, {"edCaminhoDLL", "TabSheet1"},
+        {"edEXE", "gbCamExe"},           {"Button1", "tsRede"},
+        {"Button4", "tsRedeTABDEF"},     {"Button3", "tsRedeFOTOS"},
+        {"Button2", "TabSheet1"},        {"btnEXE", "gbCamExe"},
+    };
+    for (auto& p : onPage)
+        EXPECT_TRUE(find<QWidget>(p[1])->isAncestorOf(find<QWidget>(p[0]))) << p[0];
+
+    auto* so = find<QComboBox>("edSO");
+    ASSERT_EQ(so->count(), 2);
+    EXPECT_EQ(so->itemText(0), "WINDOWS");
+    EXPECT_EQ(so->itemText(1), "LINUX");
+    EXPECT_EQ(so->currentIndex(), 0);
+    auto* tipo = find<QComboBox>("cbTipo");
+    ASSERT_EQ(tipo->count(), 2);
+    EXPECT_EQ(tipo->itemText(0), "SERVIDOR");
+    EXPECT_EQ(tipo->itemText(1), "TERMINAL");
+    EXPECT_EQ(tipo->currentIndex(), 0);
+
+    auto* ano = find<QLineEdit>("edAno");
+    EXPECT_EQ(ano->text(), "2010");
+    EXPECT_EQ(ano->maxLength(), 4);
+    EXPECT_TRUE(ano->font().bold());
+
+    EXPECT_FALSE(find<QPushButton>("BitBtn1")->isEnabled());
+    EXPECT_NE(find<QLabel>("lbVrsCon"), nullptr);
+    EXPECT_NE(find<QLabel>("lbVrsDB"), nullptr);
+    EXPECT_TRUE(find<QPlainTextEdit>("Memo5")->isReadOnly());
+    EXPECT_EQ(window_->windowTitle().toStdString(), "Configurações de Conexão do Sistema");
+    EXPECT_EQ(window_->size(), QSize(652, 605));
+}
+
+TEST_F(MainWindowTest, HelpMemosHoldTheirLines) {
+    create();
+    const QStringList servidor = {
+        "Se não estiver utilizando o sistema em rede preencha com \"localhost/3055\".",
+        "Se rede, coloque o IP (Ex: 192.168.0.1/3055) ou o nome do Servidor (Ex: Server/3055)."};
+    const QStringList caminho = {
+        "Especificar o caminho que se encontra a base de dados no servidor ou local, sem "
+        "especificar o ano e de acordo com sistema ",
+        "operacional do servidor. ",
+        "Ex:   WINDOWS (local)  - \"C:\\Tavrosel\\ZOLT_8\\\"",
+        "        WINDOWS (rede)  - \"C:\\Tavrosel\\ZOLT_8\\\" (diretório local no servidor.)",
+        "        LINUX (rede)          - \"/home/samba/Tavrosel/ZOLT_8/\"         (o Linux "
+        "diferencia letras maiúsculas e minúsculas.) "};
+    const QStringList diretorio = {
+        "Especificar o caminho da Rede que se encontra a base de dados do servidor, sem "
+        "especificar o ano e de acordo com sistema ",
+        "operacional do servidor. ",
+        "Ex:   WINDOWS(local) - \"C:\\Tavrosel\\ZOLT_8\\\"",
+        "        WINDOWS(rede) - \"F:\\Tavrosel\\ZOLT_8\\\" (onde \"F:\" é um mapeamento do "
+        "compartilhamento\")",
+        "        LINUX (rede)        - \"F:\\Tavrosel\\ZOLT_8\\\" (onde \"F:\" é o "
+        "compartilhamento do \"/home/samba\" acima. ",
+        QString(72, ' ') + "Diferencia maiúscula e minúsculas.) "};
+    const QStringList dll = {
+        "Selecione a biblioteca de conexão arquivo dll usado para conectar ao Servidor de Banco ",
+        "de Dados.",
+        "",
+        "Essa dll deve se encontrar na mesma pastas onde estão os arquivos executáveis do ",
+        "Programa.",
+        "Ex:",
+        "    \"C:\\Tavrosel\\ZOLT_8\\fbclient.DLL\""};
+    const QStringList exe = {
+        "Especificar o diretório local ou na rede, que se encontra os arquivos do sistema, sem "
+        "especificar o ano e de acordo com sistema ",
+        "operacional do servidor. ",
+        "Ex: WINDOWS(local) - \"C:\\Tavrosel\\ZOLT_8\\\"",
+        "      WINDOWS(rede) - \"F:\\Tavrosel\\ZOLT_8\\\" (onde \"F:\" é um mapeamento do "
+        "compartilhamento\")",
+        "      LINUX (rede)        - \"F:\\Tavrosel\\ZOLT_8\\\" (onde \"F:\" é o compartilhamento "
+        "do \"/home/samba\" acima. Diferencia maiúscula e ",
+        QString(70, ' ') + "minúsculas.) "};
+    const std::pair<const char*, const QStringList*> memos[] = {
+        {"Memo2", &servidor},   {"Memo6", &servidor},   {"Memo9", &servidor},
+        {"Memo1", &caminho},    {"Memo4", &caminho},    {"Memo7", &caminho},
+        {"Memo19", &diretorio}, {"Memo20", &diretorio}, {"Memo13", &diretorio},
+        {"Memo8", &dll},        {"Memo3", &exe},
+    };
+    for (auto [name, lines] : memos) {
+        auto* m = find<QPlainTextEdit>(name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->toPlainText().split('\n'), *lines) << name;
+        EXPECT_TRUE(m->isReadOnly()) << name;
+        EXPECT_EQ(m->focusPolicy(), Qt::NoFocus) << name;
+    }
+}
+
+TEST_F(MainWindowTest, OpensOnTheDataTabWithOkDisabled) {
+    auto& w = show();
+    EXPECT_EQ(w.RzPageControl1->currentWidget(), w.TabSheet3);
+    EXPECT_EQ(w.pcDB_ZOLT->currentWidget(), w.tsFisico);
+    EXPECT_FALSE(w.BitBtn1->isEnabled());
+    EXPECT_EQ(w.windowTitle().toStdString(),
+              "Configurações de Conexão do Sistema - Versão " + platform::fileVersion());
+    EXPECT_TRUE(w.carregado());
+}
+
+TEST_F(MainWindowTest, ShowingATabShowsItsPhysicalPathPage) {
+    auto& w = show();
+    const std::tuple<QWidget*, QTabWidget*, QWidget*, QWidget*> tabs[] = {
+        {w.TabSheet4, w.pcDB_TABDEF, w.tsFisicoTABDEF, w.tsRedeTABDEF},
+        {w.TabSheet2, w.pcDB_FOTOS, w.tsFisicoFOTOS, w.tsRedeFOTOS},
+        {w.TabSheet3, w.pcDB_ZOLT, w.tsFisico, w.tsRede},
+    };
+    for (auto [sheet, inner, fisico, rede] : tabs) {
+        inner->setCurrentWidget(rede);
+        w.RzPageControl1->setCurrentWidget(w.TabSheet1);
+        w.RzPageControl1->setCurrentWidget(sheet);
+        EXPECT_EQ(inner->currentWidget(), fisico) << sheet->objectName().toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, OnlyClicksOnTerminalServicesOrCidadesEnableOk) {
+    auto& w = show();
+    w.EvTerminalService->setChecked(true);
+    w.EvCidades->setChecked(true);
+    w.EvSemCompartilhamento->click();
+    EXPECT_FALSE(w.BitBtn1->isEnabled()) << "changes by code and the share option do not";
+
+    for (const char* name : {"EvTerminalService", "EvCidades"}) {
+        show();
+        find<QCheckBox>(name)->click();
+        EXPECT_TRUE(window_->BitBtn1->isEnabled()) << name;
+    }
+}
+
+TEST_F(MainWindowTest, NoNetworkShareHidesTheSharePagesAndTheExecutablesFolder) {
+    auto& w = show();
+    const std::pair<QTabWidget*, QWidget*> pages[] = {
+        {w.pcDB_ZOLT, w.tsRede}, {w.pcDB_TABDEF, w.tsRedeTABDEF}, {w.pcDB_FOTOS, w.tsRedeFOTOS}};
+    for (auto [pc, rede] : pages)
+        pc->setCurrentWidget(rede);
+
+    w.EvSemCompartilhamento->click();
+    EXPECT_TRUE(w.gbCamExe->isHidden());
+    for (auto [pc, rede] : pages) {
+        EXPECT_FALSE(pc->isTabVisible(pc->indexOf(rede)));
+        EXPECT_EQ(pc->currentIndex(), 0);
+    }
+    w.EvSemCompartilhamento->click();
+    EXPECT_FALSE(w.gbCamExe->isHidden());
+    for (auto [pc, rede] : pages)
+        EXPECT_TRUE(pc->isTabVisible(pc->indexOf(rede)));
+    EXPECT_FALSE(w.BitBtn1->isEnabled());
+}
+
+TEST_F(MainWindowTest, StationChangeFillsBlankSharePaths) {
+    auto& w = show();
+    w.edDiretorio->setText("  ");
+    w.edDiretorioFOTOS->setText("");
+    w.edCaminhoFOTOS->setText("D:\\Fotos\\");
+    w.edDiretorioTABDEF->setText("T:\\");
+    ASSERT_EQ(w.cbTipo->currentText(), "TERMINAL");
+    QTest::keyClick(w.cbTipo, Qt::Key_Up); // the user picks another station type
+    EXPECT_EQ(w.cbTipo->currentText(), "SERVIDOR");
+    EXPECT_EQ(w.edDiretorio->text(), w.edCaminho->text());
+    EXPECT_EQ(w.edDiretorioFOTOS->text(), "D:\\Fotos\\");
+    EXPECT_EQ(w.edDiretorioTABDEF->text(), "T:\\");
+}
+
+TEST_F(MainWindowTest, PickersFillTheirFieldOnlyWhenConfirmed) {
+    auto& w = show();
+    const std::pair<QPushButton*, QLineEdit*> pickersOf[] = {
+        {w.Button1, w.edDiretorio}, {w.Button4, w.edDiretorioTABDEF},
+        {w.Button3, w.edDiretorioFOTOS}, {w.btnEXE, w.edEXE}, {w.Button2, w.edCaminhoDLL}};
+    for (auto [button, field] : pickersOf) {
+        const QString before = field->text();
+        button->click(); // cancelled
+        EXPECT_EQ(field->text(), before) << button->objectName().toStdString();
+        pickers_->answer = QStringLiteral("/escolhido");
+        button->click();
+        EXPECT_EQ(field->text(), "/escolhido") << button->objectName().toStdString();
+    }
+    EXPECT_TRUE(pickers_->lastFilter.startsWith("dll conexão (*.dll"));
+}
+
+TEST_F(MainWindowTest, ResultLabelsFollowTheMemoColour) {
+    auto& w = show();
+    QPalette p = w.Memo5->palette();
+    p.setColor(QPalette::Base, Qt::red);
+    w.Memo5->setPalette(p);
+    w.Memo5->appendPlainText("falha");
+    EXPECT_EQ(w.lbVrsCon->palette().color(QPalette::Window), QColor(Qt::red));
+    EXPECT_EQ(w.lbVrsDB->palette().color(QPalette::Window), QColor(Qt::red));
+}
+
+TEST_F(MainWindowTest, IncompleteYearRaisesTheEditError) {
+    auto& w = show();
+    w.edAno->setText("20");
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(w.edAno, &leave); // the application's handler reports it
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "Invalid input value.  Use escape key to abandon changes");
+    EXPECT_EQ(boxes_.shown()[0].title, "Atenção");
+
+    w.edAno->setText("2024");
+    QApplication::sendEvent(w.edAno, &leave);
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+    // The window losing activation does not check.
+    w.edAno->setText("2");
+    QFocusEvent deactivate(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(w.edAno, &deactivate);
+    EXPECT_EQ(boxes_.shown().size(), 1u);
+}
+
+TEST_F(MainWindowTest, ExceptionBeforeTheFirstLookupIsAPlainBox) {
+    create();
+    ui::handleException(std::make_exception_ptr(Exception("falhou")));
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].title, "Atenção");
+    EXPECT_EQ(boxes_.shown()[0].text, "falhou");
+    EXPECT_EQ(boxes_.shown()[0].icon, MsgIcon::Error);
+}
+
+TEST_F(MainWindowTest, LoadsTheFieldsAndArgumentOneClicksTheTest) {
+    writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\nSO_Servidor=LINUX\r\nTipo=SERVIDOR\r\n"
+                          "Servidor=srv/3050\r\nSEM_COMPARTILHAMENTO_REDE=S\r\nDLL=/x/lib.so\r\n"
+                          "TERMINAL_SERVICES=N\r\n[ZOLT_CIDADES]\r\nUsa=S\r\n");
+    {
+        auto& w = create({"vordex"});
+        QSignalSpy clicks(w.BitBtn2, &QPushButton::clicked);
+        w.show();
+        EXPECT_EQ(clicks.count(), 0);
+        EXPECT_EQ(w.edAno->text(), "2024");
+        EXPECT_EQ(w.edSO->currentText(), "LINUX");
+        EXPECT_EQ(w.cbTipo->currentText(), "SERVIDOR");
+        EXPECT_EQ(w.edServidorTABDEF->text(), "srv/3050");
+        EXPECT_EQ(w.edCaminhoDLL->text(), "/x/lib.so");
+        EXPECT_TRUE(w.EvSemCompartilhamento->isChecked());
+        EXPECT_TRUE(w.EvCidades->isChecked());
+        EXPECT_FALSE(w.EvTerminalService->isChecked());
+        EXPECT_TRUE(w.gbCamExe->isHidden());
+        EXPECT_FALSE(w.BitBtn1->isEnabled()) << "ticking by loading is no click";
+    }
+    auto& w = create({"vordex", "1"});
+    QSignalSpy clicks(w.BitBtn2, &QPushButton::clicked);
+    w.show();
+    EXPECT_EQ(clicks.count(), 1);
+}
+
+TEST_F(MainWindowTest, TitleBarCloseSavesTheFieldsButNotTheSwitches) {
+    writeBytes(progIni(), "[ZOLT]\r\nServidor=srv/3050\r\nTERMINAL_SERVICES=N\r\n");
+    auto& w = show();
+    w.edServidor->setText("novo/3050");
+    w.EvTerminalService->click();
+    closeAndDestroy();
+    EXPECT_EQ(read("ZOLT", "Servidor"), "novo/3050");
+    EXPECT_EQ(read("ZOLT", "TERMINAL_SERVICES"), "N");
+    EXPECT_EQ(read("ZOLT_CIDADES", "Usa"), "<missing>");
+    EXPECT_EQ(IniFile(prog_.file("system.ini")).readString("SYSTEM", "Servidor", ""), "novo/3050");
+}
+
+TEST_F(MainWindowTest, OkSavesTheSwitchesAndClosesTheWindow) {
+    auto& w = show();
+    w.EvCidades->click();
+    w.EvSemCompartilhamento->click();
+    w.cbTipo->setCurrentText("TERMINAL");
+    w.BitBtn1->click();
+    EXPECT_FALSE(w.isVisible()) << "OK closes the window";
+    EXPECT_EQ(w.edEXE->text().toStdString(), prog_.path());
+    EXPECT_EQ(w.edDiretorio->text().toStdString(), prog_.path());
+    window_.reset();
+    EXPECT_EQ(read("ZOLT", "TERMINAL_SERVICES"), "N");
+    EXPECT_EQ(read("ZOLT", "SEM_COMPARTILHAMENTO_REDE"), "S");
+    EXPECT_EQ(read("ZOLT_CIDADES", "Usa"), "S");
+    EXPECT_EQ(read("ZOLT_CIDADES", "Diretorio_Servidor"), prog_.path());
+    EXPECT_EQ(read("ZOLT", "Diretorio_Servidor"), prog_.path());
+    EXPECT_EQ(read("COFIG", "CAMEXE"), prog_.path());
+}
+
+TEST_F(MainWindowTest, ExitAfterAFailedLoadKeepsTheStoredSettings) {
+    // Terminal Services on and a blank APPDATA: the settings lookup fails while
+    // loading, after the switch was read.
+    writeBytes(progIni(), "[ZOLT]\r\nTERMINAL_SERVICES=S\r\n");
+    platform::setEnv("APPDATA", "  ");
+    auto& w = show();
+    EXPECT_FALSE(w.carregado());
+    ASSERT_EQ(boxes_.shown().size(), 1u) << "the error was reported";
+    EXPECT_TRUE(w.EvTerminalService->isChecked());
+    EXPECT_EQ(w.edAno->text(), "2010") << "design-time text";
+
+    // The cause goes away; the stored settings are there at exit.
+    platform::setEnv("APPDATA", appData_.path());
+    const std::string stored = "[ZOLT]\r\nAno=2024\r\nServidor=srv/3050\r\nTipo=TERMINAL\r\n"
+                               "Caminho_Base_Dados=C:\\Z\\\r\n";
+    const std::string copia = appData_.path() + "Tavrosel/ZOLT_8/ZOLT.INI";
+    platform::forceDirs(appData_.path() + "Tavrosel/ZOLT_8/");
+    writeBytes(copia, stored);
+
+    w.edServidor->setFocus();
+    QTest::keyClicks(w.edServidor, "novo/3050"); // typed by the user: saved
+    closeAndDestroy();
+    std::string expected = stored;
+    expected.replace(expected.find("srv/3050"), 8, "novo/3050");
+    EXPECT_EQ(readBytes(copia), expected);
+}
+
+} // namespace
+} // namespace vordex::app
