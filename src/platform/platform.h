@@ -18,12 +18,21 @@ std::string executablePath();
 std::string programDir();
 
 // Overrides what executablePath()/programDir() report (tests and the demo run
-// the program "as if" installed in another folder). Empty restores the real one.
-void setProgramDirOverride(const std::string& dir);
+// the program "as if" installed in another folder, as the executable `exeName`).
+// An empty `dir` restores the real ones.
+void setProgramDirOverride(const std::string& dir, const std::string& exeName = "vordex");
 
 // Environment variable; nullopt when unset.
 std::optional<std::string> getEnv(const std::string& name);
 void setEnv(const std::string& name, const std::optional<std::string>& value);
+
+// The user's application-data folder as the APPDATA variable gives it on
+// Windows. POSIX: APPDATA when set and not empty, else XDG_CONFIG_HOME when not
+// empty, else $HOME/.config; "" when none of them is known. Not created.
+std::string appDataValue();
+// The logged-on user as the USERNAME variable gives it on Windows. POSIX:
+// USERNAME when set and not empty, else USER, else the account of the process.
+std::string userNameValue();
 
 bool fileExists(const std::string& path);
 bool dirExists(const std::string& path);

@@ -28,6 +28,7 @@ namespace vordex::platform {
 namespace {
 std::mutex gOverrideMutex;
 std::string gProgramDirOverride;
+std::string gExeNameOverride;
 
 std::string withSep(std::string dir) {
     if (dir.empty() || dir.back() != '/')
@@ -50,7 +51,7 @@ std::string executablePath() {
     {
         std::lock_guard lock(gOverrideMutex);
         if (!gProgramDirOverride.empty())
-            return gProgramDirOverride + "vordex";
+            return gProgramDirOverride + gExeNameOverride;
     }
     std::error_code ec;
     auto p = fs::read_symlink("/proc/self/exe", ec);
@@ -68,9 +69,10 @@ std::string programDir() {
     return pos == std::string::npos ? std::string("./") : exe.substr(0, pos + 1);
 }
 
-void setProgramDirOverride(const std::string& dir) {
+void setProgramDirOverride(const std::string& dir, const std::string& exeName) {
     std::lock_guard lock(gOverrideMutex);
     gProgramDirOverride = dir.empty() ? std::string() : withSep(dir);
+    gExeNameOverride = exeName;
 }
 
 std::optional<std::string> getEnv(const std::string& name) {
@@ -85,6 +87,36 @@ void setEnv(const std::string& name, const std::optional<std::string>& value) {
         ::setenv(name.c_str(), value->c_str(), 1);
     else
         ::unsetenv(name.c_str());
+}
+
+namespace {
+std::string nonEmptyEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string accountName() {
+    struct passwd* pw = ::getpwuid(::geteuid());
+    return (pw && pw->pw_name) ? std::string(pw->pw_name) : std::string();
+}
+} // namespace
+
+std::string appDataValue() {
+    if (auto v = nonEmptyEnv("APPDATA"); !v.empty())
+        return v;
+    if (auto v = nonEmptyEnv("XDG_CONFIG_HOME"); !v.empty())
+        return v;
+    if (auto home = nonEmptyEnv("HOME"); !home.empty())
+        return withSep(home) + ".config";
+    return {};
+}
+
+std::string userNameValue() {
+    if (auto v = nonEmptyEnv("USERNAME"); !v.empty())
+        return v;
+    if (auto v = nonEmptyEnv("USER"); !v.empty())
+        return v;
+    return accountName();
 }
 
 bool fileExists(const std::string& path) {
@@ -251,9 +283,7 @@ std::string computerName() {
 }
 
 std::string userName() {
-    std::string name;
-    if (struct passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
-        name = pw->pw_name;
+    const std::string name = accountName();
     if (name.empty() || name.size() > 19)
         return "Unknown";
     return name;
