@@ -563,7 +563,12 @@ void TFRMVORDEX::FormDestroy() {
         return;
     destruido_ = true;
     station::StationFields f = campos();
-    station::saveOnExit(f, conhecidos_);
+    station::FieldSet salvar = conhecidos_;
+    // A year left incomplete (the window closed while it was being typed)
+    // is no year: the stored one stays.
+    if (!edAno->hasAcceptableInput())
+        salvar.remove(Field::Ano);
+    station::saveOnExit(f, salvar);
 }
 
 void TFRMVORDEX::TabSheet3Show() { pcDB_ZOLT->setCurrentWidget(tsFisico); }
@@ -627,6 +632,12 @@ void TFRMVORDEX::Button2Click() {
 }
 
 void TFRMVORDEX::BitBtn1Click() {
+    // Leaving an incomplete year for the button fails as leaving it for any
+    // other control does, and nothing is saved.
+    if (!edAno->hasAcceptableInput()) {
+        edAno->setFocus(Qt::OtherFocusReason);
+        edAno->validateEdit();
+    }
     station::StationFields f = campos();
     try {
         station::saveOnOk(f, conhecidos_);

@@ -77,6 +77,7 @@ public:
         return true;
     }
     void add(Field f) { bits_.set(index(f)); }
+    void remove(Field f) { bits_.reset(index(f)); }
     bool complete() const { return bits_.all(); }
     bool empty() const { return bits_.none(); }
     FieldSet& operator|=(const FieldSet& other) {

@@ -392,6 +392,23 @@ TEST_F(MainWindowTest, IncompleteYearRaisesTheEditError) {
     EXPECT_EQ(boxes_.shown().size(), 1u);
 }
 
+TEST_F(MainWindowTest, IncompleteYearIsNeverSaved) {
+    writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\n");
+    auto& w = show();
+    w.EvCidades->click();
+    w.edAno->setText("20");
+    QTest::mouseClick(w.BitBtn1, Qt::LeftButton); // errors of events reach the handler
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text, "Invalid input value.  Use escape key to abandon changes");
+    EXPECT_EQ(read("ZOLT_CIDADES", "Usa"), "<missing>") << "OK stopped before any write";
+    EXPECT_TRUE(w.isVisible());
+
+    w.edServidor->setText("novo/3050");
+    closeAndDestroy();
+    EXPECT_EQ(read("ZOLT", "Ano"), "2024");
+    EXPECT_EQ(read("ZOLT", "Servidor"), "novo/3050");
+}
+
 TEST_F(MainWindowTest, ExceptionBeforeTheFirstLookupIsAPlainBox) {
     create();
     ui::handleException(std::make_exception_ptr(Exception("falhou")));
