@@ -4,7 +4,8 @@ namespace vordex::app {
 
 QStringList textoAjudaServidor() {
     return {
-        QStringLiteral(R"(Se não estiver utilizando o sistema em rede preencha com "localhost/3055".)"),
+        QStringLiteral(
+            R"(Se não estiver utilizando o sistema em rede preencha com "localhost/3055".)"),
         QStringLiteral(
             R"(Se rede, coloque o IP (Ex: 192.168.0.1/3055) ou o nome do Servidor (Ex: Server/3055).)"),
     };
@@ -12,8 +13,9 @@ QStringList textoAjudaServidor() {
 
 QStringList textoAjudaCaminho() {
     return {
-        QStringLiteral("Especificar o caminho que se encontra a base de dados no servidor ou local, "
-                       "sem especificar o ano e de acordo com sistema "),
+        QStringLiteral(
+            "Especificar o caminho que se encontra a base de dados no servidor ou local, "
+            "sem especificar o ano e de acordo com sistema "),
         QStringLiteral("operacional do servidor. "),
         QStringLiteral(R"(Ex:   WINDOWS (local)  - "C:\Tavrosel\ZOLT_8\")"),
         QStringLiteral(

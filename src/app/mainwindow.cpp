@@ -42,8 +42,12 @@ const QColor kLightSalmon(255, 160, 122);
 const QColor kLightYellow(255, 255, 225);
 const QColor kMaroon(128, 0, 0);
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string s(const QString& q) {
+    return q.toStdString();
+}
 
 template <class W> W* named(W* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
@@ -54,7 +58,9 @@ QGroupBox* grupo(const char* name, const QString& title, QWidget* parent) {
     return named(new QGroupBox(title, parent), name);
 }
 
-QLineEdit* campo(const char* name, QWidget* parent) { return named(new QLineEdit(parent), name); }
+QLineEdit* campo(const char* name, QWidget* parent) {
+    return named(new QLineEdit(parent), name);
+}
 
 QPushButton* reticencias(const char* name, QWidget* parent) {
     auto* b = named(new QPushButton(QStringLiteral("..."), parent), name);
@@ -71,6 +77,7 @@ QPlainTextEdit* memoAjuda(const char* name, const QStringList& lines, const QCol
     m->setFrameShape(QFrame::NoFrame);
     m->setFocusPolicy(Qt::NoFocus);
     m->setTabChangesFocus(true);
+    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette p = m->palette();
     p.setColor(QPalette::Base, fundo);
     p.setColor(QPalette::Text, kMaroon);
@@ -184,8 +191,8 @@ void mostraAbaRede(QTabWidget* abas, QWidget* rede, bool visivel) {
 } // namespace
 
 TFRMVORDEX::TFRMVORDEX(QStringList argumentos, QWidget* parent)
-    : QWidget(parent), argumentos_(argumentos.isEmpty() ? QCoreApplication::arguments()
-                                                        : std::move(argumentos)) {
+    : QWidget(parent),
+      argumentos_(argumentos.isEmpty() ? QCoreApplication::arguments() : std::move(argumentos)) {
     setObjectName(QStringLiteral("FRMVORDEX"));
     setWindowTitle(QStringLiteral("Configurações de Conexão do Sistema"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
@@ -231,6 +238,7 @@ void TFRMVORDEX::criaControles() {
     edAno->setFont(negrito);
     edAno->setText(QStringLiteral("2010"));
     lAno->addWidget(edAno);
+    GroupBox1->setFixedWidth(80);
     topo->addWidget(GroupBox1);
 
     auto* GroupBox5 = grupo("GroupBox5", QStringLiteral(" Sistema Operacional do Servidor "), this);
@@ -238,6 +246,7 @@ void TFRMVORDEX::criaControles() {
     edSO = named(new QComboBox(GroupBox5), "edSO");
     edSO->addItems({QStringLiteral("WINDOWS"), QStringLiteral("LINUX")});
     lSO->addWidget(edSO);
+    GroupBox5->setFixedWidth(190);
     topo->addWidget(GroupBox5);
 
     auto* GroupBox3 = grupo("GroupBox3", QStringLiteral(" Esse computador é: "), this);
@@ -250,6 +259,7 @@ void TFRMVORDEX::criaControles() {
     sbLimpaUsrWin->setToolTip(QStringLiteral("Limpar pasta dos usuários Windows"));
     sbLimpaUsrWin->setCursor(Qt::PointingHandCursor);
     lTipo->addWidget(sbLimpaUsrWin);
+    GroupBox3->setFixedWidth(150);
     topo->addWidget(GroupBox3);
 
     auto* opcoes = new QVBoxLayout;
@@ -288,13 +298,12 @@ void TFRMVORDEX::criaControles() {
     Button1 = dados.escolhe;
 
     PaginaBase tabdef = montaPaginaBase(
-        TabSheet4,
-        {"GroupBox8", QStringLiteral(" IP ou HOST do Servidor (TABDEF) "), "edServidorTABDEF",
-         "Memo6", "pcDB_TABDEF", "tsFisicoTABDEF",
-         QStringLiteral("Caminho Físico da Base do TABDEF no Servidor ou Local"), "edCaminhoTABDEF",
-         "Memo4", "tsRedeTABDEF",
-         QStringLiteral("Caminho do Compartilhamento da Base do TABDEF no Servidor"),
-         "edDiretorioTABDEF", "Button4", "Memo20", kSkyBlue});
+        TabSheet4, {"GroupBox8", QStringLiteral(" IP ou HOST do Servidor (TABDEF) "),
+                    "edServidorTABDEF", "Memo6", "pcDB_TABDEF", "tsFisicoTABDEF",
+                    QStringLiteral("Caminho Físico da Base do TABDEF no Servidor ou Local"),
+                    "edCaminhoTABDEF", "Memo4", "tsRedeTABDEF",
+                    QStringLiteral("Caminho do Compartilhamento da Base do TABDEF no Servidor"),
+                    "edDiretorioTABDEF", "Button4", "Memo20", kSkyBlue});
     edServidorTABDEF = tabdef.servidor;
     pcDB_TABDEF = tabdef.abas;
     tsFisicoTABDEF = tabdef.fisico;
@@ -304,13 +313,12 @@ void TFRMVORDEX::criaControles() {
     Button4 = tabdef.escolhe;
 
     PaginaBase fotos = montaPaginaBase(
-        TabSheet2,
-        {"GroupBox10", QStringLiteral(" IP ou HOST do Servidor (FOTOS) "), "edServidorFOTOS",
-         "Memo9", "pcDB_FOTOS", "tsFisicoFOTOS",
-         QStringLiteral("Caminho Físico da Base de FOTOS no Servidor ou Local"), "edCaminhoFOTOS",
-         "Memo7", "tsRedeFOTOS",
-         QStringLiteral("Caminho do Compartilhamento da Base de FOTOS no Servidor"),
-         "edDiretorioFOTOS", "Button3", "Memo13", kLightSalmon});
+        TabSheet2, {"GroupBox10", QStringLiteral(" IP ou HOST do Servidor (FOTOS) "),
+                    "edServidorFOTOS", "Memo9", "pcDB_FOTOS", "tsFisicoFOTOS",
+                    QStringLiteral("Caminho Físico da Base de FOTOS no Servidor ou Local"),
+                    "edCaminhoFOTOS", "Memo7", "tsRedeFOTOS",
+                    QStringLiteral("Caminho do Compartilhamento da Base de FOTOS no Servidor"),
+                    "edDiretorioFOTOS", "Button3", "Memo13", kLightSalmon});
     edServidorFOTOS = fotos.servidor;
     pcDB_FOTOS = fotos.abas;
     tsFisicoFOTOS = fotos.fisico;
@@ -320,11 +328,11 @@ void TFRMVORDEX::criaControles() {
     Button3 = fotos.escolhe;
 
     auto* lDLL = new QVBoxLayout(TabSheet1);
-    auto* GroupBox7 = grupo(
-        "GroupBox7",
-        QStringLiteral(
-            " Selecione o Arquivos dll usado para fazer a Conexão com o Banco de Dados "),
-        TabSheet1);
+    auto* GroupBox7 =
+        grupo("GroupBox7",
+              QStringLiteral(
+                  " Selecione o Arquivos dll usado para fazer a Conexão com o Banco de Dados "),
+              TabSheet1);
     auto* lGrupoDLL = new QVBoxLayout(GroupBox7);
     auto* linhaDLL = new QHBoxLayout;
     edCaminhoDLL = campo("edCaminhoDLL", GroupBox7);
@@ -367,11 +375,17 @@ void TFRMVORDEX::criaControles() {
     BitBtn4 = botao("BitBtn4", QStringLiteral("TelNet"),
                     QStringLiteral("Verifica porta de comunicação do servidor."),
                     QStyle::SP_DriveNetIcon, Panel1);
-    EvCidades = opcao("EvCidades",
-                      QStringLiteral("usar arquivo  de parâmetros para a pasta \"CIDADES\""), Panel1);
+    EvCidades =
+        opcao("EvCidades", QStringLiteral("usar arquivo  de parâmetros para a pasta \"CIDADES\""),
+              Panel1);
     BitBtn1 = botao("BitBtn1", QStringLiteral("OK"), QStringLiteral("Salva configurações."),
                     QStyle::SP_DialogOkButton, Panel1);
     BitBtn1->setEnabled(false);
+    lBotoes->setSpacing(4);
+    BitBtn2->setFixedWidth(118);
+    BitBtn3->setFixedWidth(62);
+    BitBtn4->setFixedWidth(70);
+    BitBtn1->setFixedWidth(62);
     lBotoes->addWidget(BitBtn2);
     lBotoes->addWidget(BitBtn3);
     lBotoes->addWidget(BitBtn4);
@@ -509,9 +523,13 @@ void TFRMVORDEX::mostraCampos(const station::StationFields& f) {
     EvCidades->setChecked(f.EvCidades);
 }
 
-QString TFRMVORDEX::getVersaoArquivo() { return q(platform::fileVersion()); }
+QString TFRMVORDEX::getVersaoArquivo() {
+    return q(platform::fileVersion());
+}
 
-void TFRMVORDEX::AppException(std::exception_ptr error) { ui::plainAppException(error); }
+void TFRMVORDEX::AppException(std::exception_ptr error) {
+    ui::plainAppException(error);
+}
 
 void TFRMVORDEX::FormCreate() {
     RzPageControl1->setCurrentWidget(TabSheet3);
@@ -556,7 +574,9 @@ void TFRMVORDEX::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TFRMVORDEX::FormClose() { QCoreApplication::quit(); }
+void TFRMVORDEX::FormClose() {
+    QCoreApplication::quit();
+}
 
 void TFRMVORDEX::FormDestroy() {
     if (destruido_)
@@ -571,9 +591,15 @@ void TFRMVORDEX::FormDestroy() {
     station::saveOnExit(f, salvar);
 }
 
-void TFRMVORDEX::TabSheet3Show() { pcDB_ZOLT->setCurrentWidget(tsFisico); }
-void TFRMVORDEX::TabSheet4Show() { pcDB_TABDEF->setCurrentWidget(tsFisicoTABDEF); }
-void TFRMVORDEX::TabSheet2Show() { pcDB_FOTOS->setCurrentWidget(tsFisicoFOTOS); }
+void TFRMVORDEX::TabSheet3Show() {
+    pcDB_ZOLT->setCurrentWidget(tsFisico);
+}
+void TFRMVORDEX::TabSheet4Show() {
+    pcDB_TABDEF->setCurrentWidget(tsFisicoTABDEF);
+}
+void TFRMVORDEX::TabSheet2Show() {
+    pcDB_FOTOS->setCurrentWidget(tsFisicoFOTOS);
+}
 
 void TFRMVORDEX::cbTipoChange() {
     station::StationFields f = campos();
@@ -581,9 +607,15 @@ void TFRMVORDEX::cbTipoChange() {
     mostraCampos(f);
 }
 
-void TFRMVORDEX::EvTerminalServiceClick() { BitBtn1->setEnabled(true); }
-void TFRMVORDEX::EvCidadesClick() { BitBtn1->setEnabled(true); }
-void TFRMVORDEX::EvSemCompartilhamentoClick() { ajustaSemCompartilhamento(); }
+void TFRMVORDEX::EvTerminalServiceClick() {
+    BitBtn1->setEnabled(true);
+}
+void TFRMVORDEX::EvCidadesClick() {
+    BitBtn1->setEnabled(true);
+}
+void TFRMVORDEX::EvSemCompartilhamentoClick() {
+    ajustaSemCompartilhamento();
+}
 
 void TFRMVORDEX::ajustaSemCompartilhamento() {
     pcDB_ZOLT->setCurrentWidget(tsFisico);
@@ -613,10 +645,18 @@ void TFRMVORDEX::escolhePasta(QLineEdit* campo, Field field) {
     }
 }
 
-void TFRMVORDEX::Button1Click() { escolhePasta(edDiretorio, Field::Diretorio); }
-void TFRMVORDEX::Button4Click() { escolhePasta(edDiretorioTABDEF, Field::DiretorioTABDEF); }
-void TFRMVORDEX::Button3Click() { escolhePasta(edDiretorioFOTOS, Field::DiretorioFOTOS); }
-void TFRMVORDEX::btnEXEClick() { escolhePasta(edEXE, Field::EXE); }
+void TFRMVORDEX::Button1Click() {
+    escolhePasta(edDiretorio, Field::Diretorio);
+}
+void TFRMVORDEX::Button4Click() {
+    escolhePasta(edDiretorioTABDEF, Field::DiretorioTABDEF);
+}
+void TFRMVORDEX::Button3Click() {
+    escolhePasta(edDiretorioFOTOS, Field::DiretorioFOTOS);
+}
+void TFRMVORDEX::btnEXEClick() {
+    escolhePasta(edEXE, Field::EXE);
+}
 
 void TFRMVORDEX::Button2Click() {
 #ifdef _WIN32

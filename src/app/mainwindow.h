@@ -126,10 +126,10 @@ public slots:
     void Button2Click();
     void btnEXEClick();
 
-    void BitBtn1Click(); // "OK": saves the switches and closes
-    void BitBtn2Click(); // connection test
-    void BitBtn3Click(); // ping
-    void BitBtn4Click(); // port probe
+    void BitBtn1Click();       // "OK": saves the switches and closes
+    void BitBtn2Click();       // connection test
+    void BitBtn3Click();       // ping
+    void BitBtn4Click();       // port probe
     void sbLimpaUsrWinClick(); // user-folder clean-up
 
 protected:

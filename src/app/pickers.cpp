@@ -26,7 +26,9 @@ std::optional<QString> QtPickers::pickFile(QWidget* parent, const QString& filte
     return QDir::toNativeSeparators(file);
 }
 
-Pickers& pickers() { return *current(); }
+Pickers& pickers() {
+    return *current();
+}
 
 void setPickers(std::shared_ptr<Pickers> pickers) {
     current() = pickers ? std::move(pickers) : std::make_shared<QtPickers>();

@@ -17,7 +17,7 @@ inline constexpr const char* kPastaPadrao = "C:\\Tavrosel\\ZOLT_8\\";
 // contents (year "2010", lists on their first item, other fields empty).
 struct StationFields {
     std::string edAno = "2010";
-    std::string edSO = "WINDOWS";   // "WINDOWS" or "LINUX"
+    std::string edSO = "WINDOWS";    // "WINDOWS" or "LINUX"
     std::string cbTipo = "SERVIDOR"; // "SERVIDOR" or "TERMINAL"
     std::string edServidor;
     std::string edServidorTABDEF;

@@ -22,9 +22,13 @@ std::string lerOu(const IniFile& ini, const char* section, const char* key,
 
 } // namespace
 
-std::string arquivoInstalacao() { return platform::programDir() + "Zolt.ini"; }
+std::string arquivoInstalacao() {
+    return platform::programDir() + "Zolt.ini";
+}
 
-std::string arquivoEfetivo() { return getPastaIni("ZOLT.INI") + "Zolt.ini"; }
+std::string arquivoEfetivo() {
+    return getPastaIni("ZOLT.INI") + "Zolt.ini";
+}
 
 void importaParametrosCidades() {
     const std::string pasta = platform::programDir();
@@ -75,7 +79,8 @@ void loadFields(StationFields& f, FieldSet& loaded) {
     if (ini.readString(kZolt, "Tipo", "").empty())
         f.cbTipo = "TERMINAL";
     else
-        f.cbTipo = ini.readString(kZolt, "Tipo", "TERMINAL") == "TERMINAL" ? "TERMINAL" : "SERVIDOR";
+        f.cbTipo =
+            ini.readString(kZolt, "Tipo", "TERMINAL") == "TERMINAL" ? "TERMINAL" : "SERVIDOR";
     loaded.add(Field::Tipo);
 
     // The station list's change handler runs here once; the path fields are

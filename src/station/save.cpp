@@ -41,8 +41,9 @@ void escreveCidades(IniFile& ini, const StationFields& f, const FieldSet& known,
     // A database file name is kept whole; a folder goes one level up.
     const std::string fotos = trim(f.edCaminhoFOTOS);
     escreve({F::CaminhoFOTOS, F::SO}, "Caminho_Base_Fotos",
-            upperAscii(extractFileExt(fotos)) == ".FDB" ? fotos
-                                                        : getPastaPai(f.edCaminhoFOTOS, sepServidor));
+            upperAscii(extractFileExt(fotos)) == ".FDB"
+                ? fotos
+                : getPastaPai(f.edCaminhoFOTOS, sepServidor));
     escreve({F::DiretorioFOTOS, F::SemCompartilhamento}, "Diretorio_Servidor_FOTOS",
             f.EvSemCompartilhamento ? trim(f.edDiretorioFOTOS)
                                     : getPastaPai(f.edDiretorioFOTOS, sepFotos));
@@ -127,8 +128,7 @@ void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
     const std::string pasta = getPastaIni("ZOLT.INI");
     {
         IniFile ini(pasta + "Zolt.ini");
-        auto escreve = [&](Field from, const char* section, const char* key,
-                           const std::string& v) {
+        auto escreve = [&](Field from, const char* section, const char* key, const std::string& v) {
             if (known.has(from))
                 ini.writeString(section, key, v);
         };

@@ -29,6 +29,8 @@ inline void saveOnOk(StationFields& fields) {
 // The writes done when the window is destroyed, however it was closed: the
 // main keys of [ZOLT], [COFIG] CAMEXE, Tipo, and [SYSTEM] of system.ini.
 void saveOnExit(StationFields& fields, const FieldSet& known);
-inline void saveOnExit(StationFields& fields) { saveOnExit(fields, FieldSet::all()); }
+inline void saveOnExit(StationFields& fields) {
+    saveOnExit(fields, FieldSet::all());
+}
 
 } // namespace vordex::station

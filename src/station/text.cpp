@@ -3,8 +3,12 @@
 namespace vordex::station {
 
 namespace {
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 } // namespace
 
 std::string trim(const std::string& s) {
@@ -41,7 +45,9 @@ std::string getPastaPai(const std::string& path, char separator) {
     return text.substr(0, pos + 1);
 }
 
-char separadorServidor(const std::string& edSO) { return edSO == "WINDOWS" ? '\\' : '/'; }
+char separadorServidor(const std::string& edSO) {
+    return edSO == "WINDOWS" ? '\\' : '/';
+}
 
 char separadorDoCaminho(const std::string& path) {
     return path.find('/') != std::string::npos ? '/' : '\\';

@@ -182,14 +182,22 @@ TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {
 
     // Each field sits on its page.
     const char* onPage[][2] = {
-        {"edServidor", "TabSheet3"},     {"edCaminho", "tsFisico"},
-        {"edDiretorio", "tsRede"},       {"edServidorTABDEF", "TabSheet4"},
-        {"edCaminhoTABDEF", "tsFisicoTABDEF"}, {"edDiretorioTABDEF", "tsRedeTABDEF"},
-        {"edServidorFOTOS", "TabSheet2"}, {"edCaminhoFOTOS", "tsFisicoFOTOS"},
-        {"edDiretorioFOTOS", "tsRedeFOTOS"}, {"edCaminhoDLL", "TabSheet1"},
-        {"edEXE", "gbCamExe"},           {"Button1", "tsRede"},
-        {"Button4", "tsRedeTABDEF"},     {"Button3", "tsRedeFOTOS"},
-        {"Button2", "TabSheet1"},        {"btnEXE", "gbCamExe"},
+        {"edServidor", "TabSheet3"},
+        {"edCaminho", "tsFisico"},
+        {"edDiretorio", "tsRede"},
+        {"edServidorTABDEF", "TabSheet4"},
+        {"edCaminhoTABDEF", "tsFisicoTABDEF"},
+        {"edDiretorioTABDEF", "tsRedeTABDEF"},
+        {"edServidorFOTOS", "TabSheet2"},
+        {"edCaminhoFOTOS", "tsFisicoFOTOS"},
+        {"edDiretorioFOTOS", "tsRedeFOTOS"},
+        {"edCaminhoDLL", "TabSheet1"},
+        {"edEXE", "gbCamExe"},
+        {"Button1", "tsRede"},
+        {"Button4", "tsRedeTABDEF"},
+        {"Button3", "tsRedeFOTOS"},
+        {"Button2", "TabSheet1"},
+        {"btnEXE", "gbCamExe"},
     };
     for (auto& p : onPage)
         EXPECT_TRUE(find<QWidget>(p[1])->isAncestorOf(find<QWidget>(p[0]))) << p[0];
@@ -226,8 +234,7 @@ TEST_F(MainWindowTest, HelpMemosHoldTheirLines) {
     const QStringList caminho = {
         "Especificar o caminho que se encontra a base de dados no servidor ou local, sem "
         "especificar o ano e de acordo com sistema ",
-        "operacional do servidor. ",
-        "Ex:   WINDOWS (local)  - \"C:\\Tavrosel\\ZOLT_8\\\"",
+        "operacional do servidor. ", "Ex:   WINDOWS (local)  - \"C:\\Tavrosel\\ZOLT_8\\\"",
         "        WINDOWS (rede)  - \"C:\\Tavrosel\\ZOLT_8\\\" (diretório local no servidor.)",
         "        LINUX (rede)          - \"/home/samba/Tavrosel/ZOLT_8/\"         (o Linux "
         "diferencia letras maiúsculas e minúsculas.) "};
@@ -349,9 +356,11 @@ TEST_F(MainWindowTest, StationChangeFillsBlankSharePaths) {
 
 TEST_F(MainWindowTest, PickersFillTheirFieldOnlyWhenConfirmed) {
     auto& w = show();
-    const std::pair<QPushButton*, QLineEdit*> pickersOf[] = {
-        {w.Button1, w.edDiretorio}, {w.Button4, w.edDiretorioTABDEF},
-        {w.Button3, w.edDiretorioFOTOS}, {w.btnEXE, w.edEXE}, {w.Button2, w.edCaminhoDLL}};
+    const std::pair<QPushButton*, QLineEdit*> pickersOf[] = {{w.Button1, w.edDiretorio},
+                                                             {w.Button4, w.edDiretorioTABDEF},
+                                                             {w.Button3, w.edDiretorioFOTOS},
+                                                             {w.btnEXE, w.edEXE},
+                                                             {w.Button2, w.edCaminhoDLL}};
     for (auto [button, field] : pickersOf) {
         const QString before = field->text();
         button->click(); // cancelled

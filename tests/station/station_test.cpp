@@ -176,13 +176,12 @@ TEST_F(StationTest, EachKeyFallsBackAsLoadingRules) {
          &StationFields::edCaminhoTABDEF, "E:\\T\\"},
         // The photos path falls back to the default, not to the data path.
         {"Caminho_Base_Dados=D:\\B\\", &StationFields::edCaminhoFOTOS, kPastaPadrao},
-        {"Caminho_Base_Fotos=D:\\F\\FOTOS.FDB", &StationFields::edCaminhoFOTOS,
-         "D:\\F\\FOTOS.FDB"},
+        {"Caminho_Base_Fotos=D:\\F\\FOTOS.FDB", &StationFields::edCaminhoFOTOS, "D:\\F\\FOTOS.FDB"},
         {"Diretorio_Servidor=F:\\Z\\", &StationFields::edDiretorio, "F:\\Z\\"},
         {"Diretorio_Servidor=F:\\Z\\", &StationFields::edDiretorioTABDEF, "F:\\Z\\"},
         {"Diretorio_Servidor=F:\\Z\\", &StationFields::edDiretorioFOTOS, "F:\\Z\\"},
-        {"Diretorio_Servidor=F:\\Z\\\r\nDiretorio_Servidor_FOTOS=G:\\", &StationFields::edDiretorioFOTOS,
-         "G:\\"},
+        {"Diretorio_Servidor=F:\\Z\\\r\nDiretorio_Servidor_FOTOS=G:\\",
+         &StationFields::edDiretorioFOTOS, "G:\\"},
         {"Diretorio_Servidor=F:\\Z\\\r\nDiretorio_Servidor_TABDEF=H:\\",
          &StationFields::edDiretorioTABDEF, "H:\\"},
         {"DLL=", &StationFields::edCaminhoDLL, ""},
@@ -341,9 +340,10 @@ TEST_F(StationTest, OkWritesTheCidadesSectionOneLevelUp) {
         {"windows", [](StationFields&) {}, "Diretorio_Servidor_FOTOS", "F:\\Tavrosel\\"},
         {"windows", [](StationFields&) {}, "Ano", "2024"},
         {"windows", [](StationFields&) {}, "SO_Servidor", "WINDOWS"},
-        {"linux separator not in a windows path",
-         [](StationFields& f) { f.edSO = "LINUX"; }, "Caminho_Base_Dados", ""},
-        {"linux paths", [](StationFields& f) {
+        {"linux separator not in a windows path", [](StationFields& f) { f.edSO = "LINUX"; },
+         "Caminho_Base_Dados", ""},
+        {"linux paths",
+         [](StationFields& f) {
              f.edSO = "LINUX";
              f.edCaminho = "/home/samba/Tavrosel/ZOLT_8/";
              f.edDiretorio = "Z:/Tavrosel/ZOLT_8/";
