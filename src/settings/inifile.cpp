@@ -323,21 +323,33 @@ Document loadForWrite(const std::string& path) {
     return std::move(*doc);
 }
 
+// An existing document and the first section of a name in it.
+struct Found {
+    Document doc;
+    Section sec;
+};
+
+// nullopt when the file cannot be read or holds no such section.
+std::optional<Found> findIn(const std::string& path, std::string_view section) {
+    auto doc = load(path);
+    if (!doc)
+        return std::nullopt;
+    const auto sec = findSection(*doc, trimBlanks(section));
+    if (!sec)
+        return std::nullopt;
+    return Found{std::move(*doc), *sec};
+}
+
 } // namespace
 
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
     resolve();
-    const auto doc = load(path_);
-    if (!doc)
-        return def;
-    const auto sec = findSection(*doc, trimBlanks(section));
-    if (!sec)
-        return def;
-    const auto at = findKey(*doc, *sec, trimBlanks(key));
+    const auto f = findIn(path_, section);
+    const auto at = f ? findKey(f->doc, f->sec, trimBlanks(key)) : npos;
     if (at == npos)
         return def;
-    return codec::cutToUtf16Units(stripQuotes(doc->lines[at].entry.value), maxValueLength);
+    return codec::cutToUtf16Units(stripQuotes(f->doc.lines[at].entry.value), maxValueLength);
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key,
@@ -366,44 +378,34 @@ void IniFile::writeString(const std::string& section, const std::string& key,
 
 bool IniFile::sectionExists(const std::string& section) const {
     resolve();
-    const auto doc = load(path_);
-    if (!doc)
+    const auto f = findIn(path_, section);
+    if (!f)
         return false;
-    const auto name = trimBlanks(section);
-    const auto sec = findSection(*doc, name);
-    if (!sec)
-        return false;
-    if (!name.empty())
+    if (f->sec.header != npos)
         return true;
-    for (std::size_t i = sec->begin; i < sec->end; ++i)
-        if (doc->lines[i].entry.kind == Entry::Kind::Key)
+    for (std::size_t i = f->sec.begin; i < f->sec.end; ++i)
+        if (f->doc.lines[i].entry.kind == Entry::Kind::Key)
             return true;
     return false;
 }
 
 bool IniFile::valueExists(const std::string& section, const std::string& key) const {
     resolve();
-    const auto doc = load(path_);
-    if (!doc)
-        return false;
-    const auto sec = findSection(*doc, trimBlanks(section));
-    return sec && findKey(*doc, *sec, trimBlanks(key)) != npos;
+    const auto f = findIn(path_, section);
+    return f && findKey(f->doc, f->sec, trimBlanks(key)) != npos;
 }
 
 std::vector<std::string> IniFile::readSectionKeys(const std::string& section) const {
     resolve();
     std::vector<std::string> keys;
-    const auto doc = load(path_);
-    if (!doc)
+    const auto f = findIn(path_, section);
+    if (!f)
         return keys;
-    const auto sec = findSection(*doc, trimBlanks(section));
-    if (!sec)
-        return keys;
-    for (std::size_t i = sec->begin; i < sec->end; ++i) {
-        const Entry& e = doc->lines[i].entry;
+    for (std::size_t i = f->sec.begin; i < f->sec.end; ++i) {
+        const Entry& e = f->doc.lines[i].entry;
         if (e.kind == Entry::Kind::Key &&
-            findKey(*doc, Section{sec->header, sec->begin, i}, e.name) == npos)
-            keys.push_back(e.name);
+            findKey(f->doc, Section{f->sec.header, f->sec.begin, i}, e.name) == npos)
+            keys.push_back(e.name); // the first of its name
     }
     return keys;
 }
