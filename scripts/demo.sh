@@ -33,7 +33,7 @@ create_base() { # path [extra SQL]
     "$server" "$1" "${2:-}" | isql >/dev/null
 }
 create_base "$db/ARQ$year/ZOLT$year.FDB" \
-  "create table PARAMPATRI (ID integer not null primary key, FOTOS char(1)); insert into PARAMPATRI values (1, 'S');"
+  "create table PARAMPATRI (ID integer not null primary key, FOTOS char(1)); insert into PARAMPATRI values (1, 'S'); grant select on PARAMPATRI to IZHXKEZ3;"
 create_base "$db/TABDEF/TABDEF.FDB"
 create_base "$db/FOTOS/ZOLTFOTOS.FDB"
 # Where the photos set-up of the first test places the photos base.

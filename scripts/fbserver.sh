@@ -129,10 +129,14 @@ cmd_start() {
   local fotos=$data/FOTOS/ZOLTFOTOS.FDB local_db=$data/LOCAL/LOCAL.FDB
   local parampatri="create table PARAMPATRI (ID integer not null primary key, FOTOS char(1), DESCRICAO varchar(60));
 commit;
-insert into PARAMPATRI (ID, FOTOS, DESCRICAO) values (1, 'S', 'Configuração');"
+insert into PARAMPATRI (ID, FOTOS, DESCRICAO) values (1, 'S', 'Configuração');
+grant select on PARAMPATRI to IZHXKEZ3;"
   create_base "$port" "$pw" "$dados" "$parampatri" || die "could not create $dados"
   create_base "$port" "$pw" "$tabdef" || die "could not create $tabdef"
   create_base "$port" "$pw" "$fotos" || die "could not create $fotos"
+  # Where the first connection test's photos set-up places the photos base.
+  local fotos_bk=$data/ARQ2024/ZOLT2024F.FDB
+  create_base "$port" "$pw" "$fotos_bk" || die "could not create $fotos_bk"
   # Only ever opened through the local protocol (embedded engine), never by the server.
   create_base "$port" "$pw" "$local_db" "$parampatri" || die "could not create $local_db"
   say "bases ready in $data"
@@ -150,6 +154,7 @@ export VORDEX_TEST_FB_YEAR=2024
 export VORDEX_TEST_FB_DB_DADOS=$dados
 export VORDEX_TEST_FB_DB_TABDEF=$tabdef
 export VORDEX_TEST_FB_DB_FOTOS=$fotos
+export VORDEX_TEST_FB_DB_FOTOS_BK=$fotos_bk
 export VORDEX_TEST_FB_DB_LOCAL=$local_db
 EOF
 }

@@ -1,0 +1,246 @@
+#include "conntest/run.h"
+
+#include "db/connection.h"
+#include "db/provisioning.h"
+#include "db/versions.h"
+#include "errors/messagebox.h"
+#include "platform/platform.h"
+#include "settings/inifile.h"
+#include "settings/location.h"
+#include "settings/pathcodes.h"
+#include "settings/toolconfig.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+
+namespace vordex::conntest {
+
+namespace {
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string upper(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return s;
+}
+
+IniFile installationIni() { return IniFile(platform::programDir() + "Zolt.ini"); }
+IniFile effectiveIni() { return IniFile(getPastaIni("ZOLT.INI") + "Zolt.ini"); }
+
+// The title of the plain message dialog of the tool.
+const char* const kAppTitle = "Vordex";
+} // namespace
+
+std::vector<std::string> conexaoParams(const std::string& appPassword) {
+    return {"DriverID=FB",          "DriverName=Firebird",   "Database=",
+            "User_Name=IZHXKEZ3",   "Password=" + appPassword, "CharacterSet=WIN1252",
+            "ServerCharSet=WIN1252", "SQLDialect=3",          "UseUnicode=False"};
+}
+
+ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnection& conexao,
+                                     RunView& view, RunState& state)
+    : f_(fields), conexao_(conexao), view_(view), state_(state) {}
+
+bool ConnectionTestRun::run(Tab tabInView) {
+    if (!checkClientLibrary())
+        return false;
+    verificaUsuario(tabInView);
+    return testaConexao();
+}
+
+bool ConnectionTestRun::checkClientLibrary() {
+    for (auto [share, path] : {std::pair{&f_.edDiretorio, &f_.edCaminho},
+                               std::pair{&f_.edDiretorioTABDEF, &f_.edCaminhoTABDEF},
+                               std::pair{&f_.edDiretorioFOTOS, &f_.edCaminhoFOTOS}}) {
+        if (trim(*share).empty())
+            *share = *path;
+    }
+    if (trim(f_.edCaminhoDLL).empty())
+        f_.edCaminhoDLL = platform::programDir() + "fbclient.dll";
+    view_.fieldsChanged();
+
+    const bool missing = !platform::fileExists(f_.edCaminhoDLL);
+    if (missing || isGds32(f_.edCaminhoDLL)) {
+        view_.showTab(Tab::TabSheet1);
+        showMessage(kAppTitle, missing ? dllNotFoundText() : dllInvalidText(), MsgIcon::None);
+        view_.focusDllField();
+        return false;
+    }
+    return true;
+}
+
+void ConnectionTestRun::verificaUsuario(Tab tabInView) {
+    view_.addLine(checkingAccountLine());
+    sep_ = serverSeparator(f_.edSO);
+
+    const std::string mainText =
+        connectionText(Base::Dados, {f_.edServidor, f_.edCaminho, f_.edAno}, sep_);
+    view_.runBlocking([&] { provisionAppAccount(mainText, f_.edCaminhoDLL); });
+
+    conexao_.close();
+    switch (tabInView) {
+    case Tab::TabSheet4:
+        base_ = Base::Tabdef;
+        database_ = connectionText(base_, {f_.edServidorTABDEF, f_.edCaminhoTABDEF, ""}, sep_);
+        break;
+    case Tab::TabSheet2:
+        base_ = Base::Fotos;
+        database_ = connectionText(base_, {f_.edServidorFOTOS, f_.edCaminhoFOTOS, ""}, sep_);
+        break;
+    case Tab::TabSheet3:
+    case Tab::TabSheet1:
+        base_ = Base::Dados;
+        database_ = mainText;
+        view_.showTab(Tab::TabSheet3);
+        break;
+    }
+    conexao_.setParam("Database", database_);
+}
+
+bool ConnectionTestRun::testaConexao() {
+    view_.clearLines();
+    view_.addLine("String de Conexão:");
+    view_.addLine(database_);
+    view_.repaint();
+    try {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        conexaoBeforeConnect();
+        conexao_.setVendorLib(f_.edCaminhoDLL);
+        view_.runBlocking([&] { conexao_.open(); });
+        conexaoAfterConnect();
+        const auto end = Clock::now();
+
+        view_.setPanel(Panel::Success);
+        view_.addLine(successLine(
+            base_, elapsedSecondsField(
+                       std::chrono::duration_cast<std::chrono::milliseconds>(end - start))));
+        view_.addLine("Conectado em: ");
+        view_.addLine(database_);
+
+        const std::string r1 = CNX_VERSAO_FIREBIRD();
+        const std::string r2 = VERSAO_FIREBIRD();
+        if (needsVersionWarning(r1, r2, database_)) {
+            view_.pumpMessages();
+            showMessage("Atenção", versionWarningText(r1, r2), MsgIcon::Warning);
+            view_.pumpMessages();
+        }
+        if (isTabdefDatabase(database_) && !trim(state_.FsiglaCnxFireBird).empty())
+            recordTabdefVersions();
+
+        view_.caretToStart();
+        conexao_.close();
+        view_.enableOk();
+        return true;
+    } catch (...) {
+        failurePath();
+        throw;
+    }
+}
+
+// Reports the failure on the panel and offers to keep the TABDEF versions. An
+// exception raised here replaces the one being handled.
+void ConnectionTestRun::failurePath() {
+    view_.setPanel(Panel::Failure);
+    view_.addLine(failureLine(base_));
+    view_.addLine("Não conseguiu conectar em: ");
+    view_.addLine(database_);
+    if (!platform::fileExists(f_.edCaminhoDLL))
+        showMessage(kAppTitle, dllNotFoundText(), MsgIcon::None);
+    if (!isTabdefDatabase(database_))
+        return;
+    const std::string r1 = CNX_VERSAO_FIREBIRD();
+    if (trim(r1).empty())
+        return;
+    std::string stored = trim(installationIni().readString("ZOLT", "TABDEF_VERSAO", "FB25"));
+    if (stored.empty())
+        stored = "FB25";
+    if (trim(state_.FsiglaCnxFireBird) == stored)
+        return;
+    MessageRequest ask{"Atenção", tabdefQuestionText(r1), MsgIcon::Question, MsgButtons::YesNo,
+                       MsgResult::No};
+    if (messageBoxes().show(ask) == MsgResult::Yes)
+        recordTabdefVersions();
+}
+
+void ConnectionTestRun::recordTabdefVersions() {
+    IniFile ini = installationIni();
+    ini.writeString("ZOLT", "TABDEF_VERSAO", trim(state_.FsiglaCnxFireBird));
+    ini.writeString("ZOLT", "FB_CLIENT_REQUIRED", trim(state_.FvrsFBClientRequired));
+}
+
+void ConnectionTestRun::conexaoBeforeConnect() {
+    view_.setVersionLabels("", "");
+    view_.repaint();
+}
+
+void ConnectionTestRun::conexaoAfterConnect() {
+    const std::string con = CNX_VERSAO_FIREBIRD();
+    const std::string db = VERSAO_FIREBIRD();
+    view_.setVersionLabels(" Conectado: " + con + " ", " Base de dados: " + db + " ");
+    if (upper(trim(effectiveIni().readString("ZOLT", "FotosDB", ""))) != "OK")
+        setupPhotos();
+    view_.repaint();
+}
+
+// First connection of an installation: the photos base goes beside this
+// year's data, on the main server, when the system keeps photos.
+void ConnectionTestRun::setupPhotos() {
+    std::string fotos;
+    view_.runBlocking([&] {
+        TFDQuery sqlAux(&conexao_);
+        sqlAux.cachedUpdates = true;
+        sqlAux.setSQL("SELECT FOTOS FROM PARAMPATRI WHERE ID = 1");
+        sqlAux.open();
+        fotos = trim(sqlAux.fieldByName("FOTOS"));
+        sqlAux.close();
+    });
+    // Only a query that worked changes the photos fields: a failed one keeps
+    // the user's values.
+    f_.edServidorFOTOS = f_.edServidor;
+    f_.edCaminhoFOTOS = fotos == "S" ? getCaminhoSistema("BK") + "ZOLT" + trim(f_.edAno) + "F.FDB"
+                                     : std::string(station::kPastaPadrao);
+    view_.fieldsChanged();
+
+    {
+        IniFile ini = installationIni();
+        ini.writeString("ZOLT", "TERMINAL_SERVICES", f_.EvTerminalService ? "S" : "N");
+        const char* const cityKey = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
+        if (ini.readString("ZOLT", cityKey, "N") == "N")
+            ini.writeString("ZOLT", cityKey, "N");
+    }
+    IniFile ini = effectiveIni();
+    ini.writeString("ZOLT", "FotosDB", "OK");
+    ini.writeString("ZOLT", "ServidorFOTOS", f_.edServidorFOTOS);
+    ini.writeString("ZOLT", "Caminho_Base_Fotos", f_.edCaminhoFOTOS);
+    ini.writeString("ZOLT_CIDADES", "ServidorFOTOS", f_.EvCidades ? f_.edServidorFOTOS : "");
+    ini.writeString("ZOLT_CIDADES", "Caminho_Base_Fotos", f_.EvCidades ? f_.edCaminhoFOTOS : "");
+}
+
+std::string ConnectionTestRun::VERSAO_FIREBIRD() {
+    std::string result;
+    const auto params = conexao_.params();
+    view_.runBlocking([&] { result = vordex::VERSAO_FIREBIRD(params, f_.edCaminhoDLL); });
+    return result;
+}
+
+std::string ConnectionTestRun::CNX_VERSAO_FIREBIRD() {
+    std::string result, sigla, client;
+    const auto params = conexao_.params();
+    state_.FsiglaCnxFireBird.clear();
+    state_.FvrsFBClientRequired.clear();
+    view_.runBlocking(
+        [&] { result = vordex::CNX_VERSAO_FIREBIRD(params, f_.edCaminhoDLL, sigla, client); });
+    state_.FsiglaCnxFireBird = sigla;
+    state_.FvrsFBClientRequired = client;
+    return result;
+}
+
+} // namespace vordex::conntest

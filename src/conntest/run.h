@@ -1,0 +1,93 @@
+// One run of the Test button: client-library checks, the system's account, the
+// connection to the base of the tab in view, the result panel, the version
+// checks, the photos set-up and the TABDEF versions. The window supplies its
+// fields and shows what the run reports through RunView.
+#pragma once
+
+#include "conntest/conntest.h"
+#include "station/fields.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vordex {
+class TFDConnection;
+}
+
+namespace vordex::conntest {
+
+// The window's tabs: data, table definitions, photos, client library.
+enum class Tab { TabSheet3, TabSheet4, TabSheet2, TabSheet1 };
+
+enum class Panel { Success, Failure };
+
+// What the run shows on the window.
+class RunView {
+public:
+    virtual ~RunView() = default;
+    virtual void showTab(Tab tab) = 0;
+    virtual void focusDllField() = 0;
+    virtual void addLine(const std::string& line) = 0;
+    virtual void clearLines() = 0;
+    // Result panel colours: blue or red background, white text.
+    virtual void setPanel(Panel panel) = 0;
+    virtual void setVersionLabels(const std::string& server, const std::string& database) = 0;
+    virtual void caretToStart() = 0;
+    virtual void enableOk() = 0;
+    // The run changed some fields (share paths, client library, photos).
+    virtual void fieldsChanged() = 0;
+    virtual void repaint() = 0;
+    virtual void pumpMessages() = 0;
+    // Runs blocking database work; a window keeps drawing meanwhile. The work
+    // never touches the view.
+    virtual void runBlocking(const std::function<void()>& work) { work(); }
+};
+
+// Parameter list of the window's connection, everything but the database.
+std::vector<std::string> conexaoParams(const std::string& appPassword);
+
+// Fields of the window that outlive one run.
+struct RunState {
+    std::string FsiglaCnxFireBird;
+    std::string FvrsFBClientRequired;
+};
+
+class ConnectionTestRun {
+public:
+    ConnectionTestRun(station::StationFields& fields, TFDConnection& conexao, RunView& view,
+                      RunState& state);
+
+    // The whole run for the tab in view. False when a client-library check
+    // stopped it (its message shown); true on success. A failure is reported
+    // on the panel and then raised for the application-wide handler.
+    bool run(Tab tabInView);
+
+    // Steps, in the order run() calls them.
+    bool checkClientLibrary();
+    void verificaUsuario(Tab tabInView);
+    bool testaConexao();
+    void conexaoBeforeConnect();
+    void conexaoAfterConnect();
+
+    // The version frames over the connection's parameters.
+    std::string VERSAO_FIREBIRD();
+    std::string CNX_VERSAO_FIREBIRD();
+
+    const std::string& database() const { return database_; }
+
+private:
+    void failurePath();
+    void setupPhotos();
+    void recordTabdefVersions();
+
+    station::StationFields& f_;
+    TFDConnection& conexao_;
+    RunView& view_;
+    RunState& state_;
+    Base base_ = Base::Dados;
+    std::string sep_ = "\\";
+    std::string database_;
+};
+
+} // namespace vordex::conntest
