@@ -2,6 +2,10 @@
 
 #include "app/helptexts.h"
 #include "app/pickers.h"
+#include "app/testview.h"
+#include "conntest/run.h"
+#include "db/connection.h"
+#include "db/versions.h"
 #include "controls/maskedit.h"
 #include "errors/exceptions.h"
 #include "errors/messagebox.h"
@@ -9,6 +13,7 @@
 #include "platform/platform.h"
 #include "station/load.h"
 #include "station/save.h"
+#include "settings/toolconfig.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -535,7 +540,15 @@ void TFRMVORDEX::FormCreate() {
     RzPageControl1->setCurrentWidget(TabSheet3);
     pcDB_ZOLT->setCurrentWidget(tsFisico);
     ui::setApplicationExceptionHandler(&TFRMVORDEX::AppException);
-    // The connection component and its parameters come with the connection test.
+    Conexao = std::make_unique<TFDConnection>();
+    std::string senha;
+    try {
+        senha = toolConfig().appPassword;
+    } catch (...) {
+        // An unreadable configuration leaves the password empty: the test
+        // then stops with a clear message.
+    }
+    Conexao->setParams(conntest::conexaoParams(senha));
 }
 
 void TFRMVORDEX::showEvent(QShowEvent* event) {
@@ -570,6 +583,11 @@ void TFRMVORDEX::FormShow() {
 }
 
 void TFRMVORDEX::closeEvent(QCloseEvent* event) {
+    // A running connection test ends first; the window stays until then.
+    if (testando_) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -672,6 +690,8 @@ void TFRMVORDEX::Button2Click() {
 }
 
 void TFRMVORDEX::BitBtn1Click() {
+    if (testando_)
+        return;
     // Leaving an incomplete year for the button fails as leaving it for any
     // other control does, and nothing is saved.
     if (!edAno->hasAcceptableInput()) {
@@ -690,8 +710,49 @@ void TFRMVORDEX::BitBtn1Click() {
     close();
 }
 
-// Filled by the connection test.
-void TFRMVORDEX::BitBtn2Click() {}
+static conntest::Tab abaEmVista(const TFRMVORDEX& w) {
+    QWidget* aba = w.RzPageControl1->currentWidget();
+    if (aba == w.TabSheet4)
+        return conntest::Tab::TabSheet4;
+    if (aba == w.TabSheet2)
+        return conntest::Tab::TabSheet2;
+    if (aba == w.TabSheet1)
+        return conntest::Tab::TabSheet1;
+    return conntest::Tab::TabSheet3;
+}
+
+// Connection test of the base whose tab is in view. One at a time: the button
+// stays disabled until the run ends and the input that waited meanwhile is
+// handled.
+void TFRMVORDEX::BitBtn2Click() {
+    if (testando_)
+        return;
+    testando_ = true;
+    BitBtn2->setEnabled(false);
+    struct Fim {
+        TFRMVORDEX& w;
+        ~Fim() {
+            QCoreApplication::processEvents();
+            w.BitBtn2->setEnabled(true);
+            w.testando_ = false;
+        }
+    } fim{*this};
+
+    station::StationFields f = campos();
+    JanelaTeste janela(*this, f);
+    conntest::ConnectionTestRun teste(f, *Conexao, janela, estado_);
+    teste.run(abaEmVista(*this));
+}
+
+QString TFRMVORDEX::VERSAO_FIREBIRD() {
+    return q(vordex::VERSAO_FIREBIRD(Conexao->params(), s(edCaminhoDLL->text())));
+}
+
+QString TFRMVORDEX::CNX_VERSAO_FIREBIRD() {
+    return q(vordex::CNX_VERSAO_FIREBIRD(Conexao->params(), s(edCaminhoDLL->text()),
+                                         estado_.FsiglaCnxFireBird,
+                                         estado_.FvrsFBClientRequired));
+}
 // Filled by the ping window.
 void TFRMVORDEX::BitBtn3Click() {}
 // Filled by the port probe.

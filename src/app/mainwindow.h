@@ -3,12 +3,14 @@
 // decisions live in station/, the window maps its widgets to that record.
 #pragma once
 
+#include "conntest/run.h"
 #include "station/fields.h"
 
 #include <QStringList>
 #include <QWidget>
 
 #include <exception>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +23,9 @@ class QTabWidget;
 class QToolButton;
 class QFrame;
 
+namespace vordex {
+class TFDConnection;
+}
 namespace vordex::controls {
 class MaskEdit;
 }
@@ -45,6 +50,23 @@ public:
 
     // "1.0.0.1": the version compiled into the program.
     static QString getVersaoArquivo();
+
+    // Marks a field as holding a known value (set by the user or the tool).
+    void marcaConhecido(station::Field field) { conhece(field); }
+
+    // Version of the database's on-disk structure, and of the server, for the
+    // base that Conexao names; the second also sets FsiglaCnxFireBird and
+    // FvrsFBClientRequired.
+    QString VERSAO_FIREBIRD();
+    QString CNX_VERSAO_FIREBIRD();
+    const std::string& FsiglaCnxFireBird() const { return estado_.FsiglaCnxFireBird; }
+    const std::string& FvrsFBClientRequired() const { return estado_.FvrsFBClientRequired; }
+    // True while a connection test runs.
+    bool testando() const { return testando_; }
+
+    // The connection under test: the system's account, every parameter but
+    // the database set at creation.
+    std::unique_ptr<TFDConnection> Conexao;
 
     // The window's own exception handler: a plain box titled "Atenção".
     static void AppException(std::exception_ptr error);
@@ -146,6 +168,8 @@ private:
     station::FieldSet conhecidos_;
     bool carregado_ = false;
     bool destruido_ = false;
+    bool testando_ = false;
+    conntest::RunState estado_;
 };
 
 // The single instance (the application's main window), or null.

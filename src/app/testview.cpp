@@ -1,0 +1,119 @@
+#include "app/testview.h"
+
+#include "app/mainwindow.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <exception>
+#include <thread>
+
+namespace vordex::app {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+} // namespace
+
+JanelaTeste::JanelaTeste(TFRMVORDEX& janela, station::StationFields& campos)
+    : janela_(janela), campos_(campos), mostrados_(campos) {}
+
+void JanelaTeste::showTab(conntest::Tab tab) {
+    QWidget* aba = nullptr;
+    switch (tab) {
+    case conntest::Tab::TabSheet3:
+        aba = janela_.TabSheet3;
+        break;
+    case conntest::Tab::TabSheet4:
+        aba = janela_.TabSheet4;
+        break;
+    case conntest::Tab::TabSheet2:
+        aba = janela_.TabSheet2;
+        break;
+    case conntest::Tab::TabSheet1:
+        aba = janela_.TabSheet1;
+        break;
+    }
+    janela_.RzPageControl1->setCurrentWidget(aba);
+}
+
+void JanelaTeste::focusDllField() { janela_.edCaminhoDLL->setFocus(Qt::OtherFocusReason); }
+
+void JanelaTeste::addLine(const std::string& line) { janela_.Memo5->appendPlainText(q(line)); }
+
+void JanelaTeste::clearLines() { janela_.Memo5->clear(); }
+
+void JanelaTeste::setPanel(conntest::Panel panel) {
+    QPalette p = janela_.Memo5->palette();
+    p.setColor(QPalette::Base, panel == conntest::Panel::Success ? QColor(Qt::blue)
+                                                                 : QColor(Qt::red));
+    p.setColor(QPalette::Text, Qt::white);
+    janela_.Memo5->setPalette(p);
+}
+
+void JanelaTeste::setVersionLabels(const std::string& server, const std::string& database) {
+    janela_.lbVrsCon->setText(q(server));
+    janela_.lbVrsDB->setText(q(database));
+}
+
+void JanelaTeste::caretToStart() {
+    janela_.Memo5->moveCursor(QTextCursor::Start);
+    janela_.Memo5->ensureCursorVisible();
+}
+
+void JanelaTeste::enableOk() { janela_.BitBtn1->setEnabled(true); }
+
+// Shows the fields that the run changed, and only those: what the user typed
+// elsewhere meanwhile stays.
+void JanelaTeste::fieldsChanged() {
+    using station::Field;
+    struct Campo {
+        std::string station::StationFields::*membro;
+        QLineEdit* edit;
+        Field field;
+    } campos[] = {
+        {&station::StationFields::edDiretorio, janela_.edDiretorio, Field::Diretorio},
+        {&station::StationFields::edDiretorioTABDEF, janela_.edDiretorioTABDEF,
+         Field::DiretorioTABDEF},
+        {&station::StationFields::edDiretorioFOTOS, janela_.edDiretorioFOTOS,
+         Field::DiretorioFOTOS},
+        {&station::StationFields::edCaminhoDLL, janela_.edCaminhoDLL, Field::DLL},
+        {&station::StationFields::edServidorFOTOS, janela_.edServidorFOTOS, Field::ServidorFOTOS},
+        {&station::StationFields::edCaminhoFOTOS, janela_.edCaminhoFOTOS, Field::CaminhoFOTOS},
+    };
+    for (const Campo& c : campos) {
+        if (campos_.*c.membro == mostrados_.*c.membro)
+            continue;
+        c.edit->setText(q(campos_.*c.membro));
+        janela_.marcaConhecido(c.field);
+    }
+    mostrados_ = campos_;
+}
+
+void JanelaTeste::repaint() { janela_.repaint(); }
+
+void JanelaTeste::pumpMessages() { QCoreApplication::processEvents(); }
+
+void JanelaTeste::runBlocking(const std::function<void()>& work) {
+    std::exception_ptr erro;
+    QEventLoop espera;
+    std::thread trabalho([&] {
+        try {
+            work();
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&espera, "quit", Qt::QueuedConnection);
+    });
+    espera.exec(QEventLoop::ExcludeUserInputEvents);
+    trabalho.join();
+    if (erro)
+        std::rethrow_exception(erro);
+}
+
+} // namespace vordex::app

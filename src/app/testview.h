@@ -1,0 +1,37 @@
+// The window side of a connection test: shows what the run reports on the
+// result panel, and keeps the window drawn while the database work runs.
+#pragma once
+
+#include "conntest/run.h"
+#include "station/fields.h"
+
+namespace vordex::app {
+
+class TFRMVORDEX;
+
+class JanelaTeste : public conntest::RunView {
+public:
+    JanelaTeste(TFRMVORDEX& janela, station::StationFields& campos);
+
+    void showTab(conntest::Tab tab) override;
+    void focusDllField() override;
+    void addLine(const std::string& line) override;
+    void clearLines() override;
+    void setPanel(conntest::Panel panel) override;
+    void setVersionLabels(const std::string& server, const std::string& database) override;
+    void caretToStart() override;
+    void enableOk() override;
+    void fieldsChanged() override;
+    void repaint() override;
+    void pumpMessages() override;
+    // The work runs on a worker thread while this thread goes on drawing the
+    // window; user input waits until the work is done.
+    void runBlocking(const std::function<void()>& work) override;
+
+private:
+    TFRMVORDEX& janela_;
+    station::StationFields& campos_;
+    station::StationFields mostrados_;
+};
+
+} // namespace vordex::app
