@@ -1,0 +1,203 @@
+// The Test button of the main window, offscreen, against the private Firebird
+// server that the test command starts.
+#include "app/mainwindow.h"
+#include "errors/ui/apphandler.h"
+#include "platform/platform.h"
+#include "settings/inifile.h"
+#include "settings/location.h"
+#include "support/tempdir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vordex::app {
+namespace {
+
+ui::VordexApplication& application() {
+    static int argc = 1;
+    static char name[] = "test_app_conntest";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new ui::VordexApplication(argc, argv);
+    return *app;
+}
+
+std::string env(const char* name) { return platform::getEnv(name).value_or(""); }
+
+class TestButton : public ::testing::Test {
+protected:
+    void SetUp() override {
+        application();
+        if (env("VORDEX_TEST_FB_PORT").empty())
+            GTEST_FAIL() << "The private Firebird server is not running: run scripts/test.sh.";
+        platform::setProgramDirOverride(prog.path());
+        platform::setEnv("VORDEX_ADMIN_PASSWORD", env("VORDEX_TEST_FB_ADMIN_PASSWORD"));
+        platform::setEnv("VORDEX_APP_PASSWORD", env("VORDEX_TEST_FB_APP_PASSWORD"));
+        setAtivaAppExceptionHook(&ui::ativaAppException);
+        data = env("VORDEX_TEST_FB_DATA") + "/";
+        server = env("VORDEX_TEST_FB_HOST") + "/" + env("VORDEX_TEST_FB_PORT");
+        test::writeBytes(prog.file("ZOLT.INI"),
+                         "[ZOLT]\r\nAno=2024\r\nSO_Servidor=LINUX\r\nTipo=SERVIDOR\r\n"
+                         "Servidor=" + server + "\r\nServidorTABDEF=" + server +
+                             "\r\nServidorFOTOS=" + server + "\r\nCaminho_Base_Dados=" + data +
+                             "\r\nCaminho_Base_Dados_TABDEF=" + data +
+                             "\r\nCaminho_Base_Fotos=" + data + "\r\nDiretorio_Servidor=" + data +
+                             "\r\nDLL=" + env("VORDEX_TEST_FB_CLIENT") + "\r\n");
+    }
+    void TearDown() override {
+        window.reset();
+        setAtivaAppExceptionHook({});
+        platform::setProgramDirOverride("");
+    }
+
+    TFRMVORDEX& show(QStringList args = {QStringLiteral("vordex")}) {
+        window = std::make_unique<TFRMVORDEX>(args);
+        window->show();
+        return *window;
+    }
+    // A click as the user makes it: through the event loop and its handler.
+    void clickTest() { QTest::mouseClick(window->BitBtn2, Qt::LeftButton); }
+    QStringList lines() const {
+        return window->Memo5->toPlainText().split(QLatin1Char('\n'));
+    }
+    QColor memoColour() const { return window->Memo5->palette().color(QPalette::Base); }
+    QColor labelColour() const { return window->lbVrsCon->palette().color(QPalette::Window); }
+    std::string read(const std::string& key) const {
+        return IniFile(prog.file("ZOLT.INI")).readString("ZOLT", key, "<missing>");
+    }
+
+    test::TempDir prog;
+    test::MessageBoxCapture boxes;
+    std::unique_ptr<TFRMVORDEX> window;
+    std::string data, server;
+};
+
+TEST_F(TestButton, SucceedsOnEachTab) {
+    auto& w = show();
+    ASSERT_FALSE(w.BitBtn1->isEnabled());
+    struct Case {
+        QWidget* tab;
+        std::string database;
+        std::string label;
+    } cases[] = {
+        {w.TabSheet3, server + ":" + data + "ARQ2024/ZOLT2024.FDB", "BASE ZOLT"},
+        // the photos set-up of the first test named the photos base by its file
+        {w.TabSheet2, server + ":" + data + "ARQ2024/ZOLT2024F.FDB", "BASE FOTOS"},
+        {w.TabSheet4, server + ":" + data + "TABDEF/TABDEF.FDB", "BASE TABDEF"},
+    };
+    std::string afterFirst;
+    for (const auto& c : cases) {
+        w.RzPageControl1->setCurrentWidget(c.tab);
+        clickTest();
+        EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
+        const QStringList l = lines();
+        ASSERT_EQ(l.size(), 5) << l.join('|').toStdString();
+        EXPECT_EQ(l[0], "String de Conexão:");
+        EXPECT_EQ(l[1].toStdString(), c.database);
+        EXPECT_TRUE(l[2].startsWith(QString::fromStdString("Conexão " + c.label +
+                                                           " estabelecida em ")));
+        EXPECT_EQ(l[3], "Conectado em: ");
+        EXPECT_EQ(l[4].toStdString(), c.database);
+        EXPECT_EQ(memoColour(), QColor(Qt::blue));
+        EXPECT_EQ(w.Memo5->palette().color(QPalette::Text), QColor(Qt::white));
+        EXPECT_EQ(labelColour(), QColor(Qt::blue));
+        EXPECT_EQ(w.lbVrsCon->text(), " Conectado: LI-V3.0.11.33637 Firebird 3.0 ");
+        EXPECT_EQ(w.lbVrsDB->text(), " Base de dados: FireBird 3.0 ");
+        EXPECT_TRUE(w.BitBtn1->isEnabled());
+        EXPECT_TRUE(w.BitBtn2->isEnabled());
+        EXPECT_EQ(w.RzPageControl1->currentWidget(), c.tab);
+        if (afterFirst.empty()) {
+            EXPECT_EQ(w.edServidorFOTOS->text().toStdString(), server);
+            EXPECT_EQ(w.edCaminhoFOTOS->text().toStdString(), data + "ARQ2024/ZOLT2024F.FDB");
+            EXPECT_EQ(read("FotosDB"), "OK");
+            afterFirst = test::readBytes(prog.file("ZOLT.INI"));
+        } else if (c.tab == w.TabSheet2) {
+            EXPECT_EQ(test::readBytes(prog.file("ZOLT.INI")), afterFirst) << "set up once";
+        }
+    }
+    EXPECT_EQ(read("TABDEF_VERSAO"), "FB30");
+    EXPECT_EQ(read("FB_CLIENT_REQUIRED"), "");
+}
+
+TEST_F(TestButton, UnreachableServerShowsTheConnectionFailure) {
+    auto& w = show();
+    IniFile(prog.file("ZOLT.INI")).writeString("ZOLT", "FotosDB", "OK");
+    w.edServidorFOTOS->setText("127.0.0.1/1"); // nothing listens there
+    w.RzPageControl1->setCurrentWidget(w.TabSheet2);
+    clickTest();
+    const QStringList l = lines();
+    ASSERT_EQ(l.size(), 5) << l.join('|').toStdString();
+    EXPECT_EQ(l[2], "Conexão BASE FOTOS Falhou.");
+    EXPECT_EQ(l[3], "Não conseguiu conectar em: ");
+    EXPECT_EQ(memoColour(), QColor(Qt::red));
+    EXPECT_EQ(labelColour(), QColor(Qt::red));
+    EXPECT_FALSE(w.BitBtn1->isEnabled());
+    EXPECT_TRUE(w.BitBtn2->isEnabled()) << "a new test can start";
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, "Atenção");
+    EXPECT_EQ(boxes.shown()[0].text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!", 0), 0u)
+        << boxes.shown()[0].text;
+    EXPECT_NE(boxes.shown()[0].text.find("127.0.0.1"), std::string::npos);
+}
+
+TEST_F(TestButton, ClientLibraryChecksShowTheLibraryTab) {
+    test::writeBytes(prog.file("gds32.dll"), "x");
+    struct Case {
+        std::string dll, message;
+    } cases[] = {
+        {prog.file("missing.so"), "Arquivo DLL de Conexão não Encontrado!"},
+        {prog.file("gds32.dll"), "Arquivo DLL de Conexão Inválido!"},
+    };
+    auto& w = show();
+    for (const auto& c : cases) {
+        boxes.boxes().shown.clear();
+        w.Memo5->clear();
+        w.RzPageControl1->setCurrentWidget(w.TabSheet4);
+        w.edCaminhoDLL->setText(QString::fromStdString(c.dll));
+        clickTest();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text.rfind(c.message, 0), 0u);
+        EXPECT_EQ(w.RzPageControl1->currentWidget(), w.TabSheet1);
+        EXPECT_TRUE(w.Memo5->toPlainText().isEmpty()) << "nothing else happens";
+        EXPECT_FALSE(w.BitBtn1->isEnabled());
+    }
+}
+
+TEST_F(TestButton, ArgumentOneTestsOnceLoaded) {
+    auto& w = show({"vordex", "1"});
+    EXPECT_EQ(lines().value(2).left(30), QString("Conexão BASE ZOLT estabelecida"));
+    EXPECT_TRUE(w.BitBtn1->isEnabled());
+}
+
+TEST_F(TestButton, WindowKeepsDrawingAndOneTestRunsAtATime) {
+    auto& w = show();
+    int ticks = 0, whileTesting = 0;
+    bool buttonEnabledWhileTesting = true;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!w.testando())
+            return;
+        ++whileTesting;
+        buttonEnabledWhileTesting = buttonEnabledWhileTesting && w.BitBtn2->isEnabled();
+        w.BitBtn2Click(); // a second start is refused
+    });
+    timer.start(0);
+    clickTest();
+    timer.stop();
+    EXPECT_GT(whileTesting, 0) << "events are handled while the test connects";
+    EXPECT_FALSE(buttonEnabledWhileTesting);
+    EXPECT_EQ(lines().size(), 5) << "one run only: " << lines().join('|').toStdString();
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+} // namespace
+} // namespace vordex::app
