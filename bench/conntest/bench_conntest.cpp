@@ -1,0 +1,122 @@
+// Times one whole connection test (account check, connection, both version
+// look-ups twice, the after-connect step, closing) against its floor: the same
+// number of bare database and service attachments through the client API, with
+// the same queries. Needs the private server (eval "$(scripts/fbserver.sh start
+// DIR)" first); prints the ratio of the medians.
+#include "bare.h"
+#include "conntest/run.h"
+#include "db/connection.h"
+#include "platform/platform.h"
+#include "settings/inifile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vordex;
+
+// A window that shows nothing.
+struct NoView : conntest::RunView {
+    void showTab(conntest::Tab) override {}
+    void focusDllField() override {}
+    void addLine(const std::string&) override {}
+    void clearLines() override {}
+    void setPanel(conntest::Panel) override {}
+    void setVersionLabels(const std::string&, const std::string&) override {}
+    void caretToStart() override {}
+    void enableOk() override {}
+    void fieldsChanged() override {}
+    void repaint() override {}
+    void pumpMessages() override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const std::string host = bench::env("VORDEX_TEST_FB_HOST") + "/" +
+                             bench::env("VORDEX_TEST_FB_PORT");
+    const std::string data = bench::env("VORDEX_TEST_FB_DATA") + "/";
+    const std::string admin = bench::env("VORDEX_TEST_FB_ADMIN_PASSWORD");
+    const std::string app = bench::env("VORDEX_TEST_FB_APP_PASSWORD");
+    const std::string lib = bench::env("VORDEX_TEST_FB_CLIENT");
+    platform::setEnv("VORDEX_ADMIN_PASSWORD", admin);
+    platform::setEnv("VORDEX_APP_PASSWORD", app);
+
+    // A program folder of its own, its settings naming the test server.
+    const std::string prog =
+        (std::filesystem::temp_directory_path() / ("vordex-bench-" + std::to_string(getpid())))
+            .string() + "/";
+    std::filesystem::create_directories(prog);
+    platform::setProgramDirOverride(prog);
+    {
+        IniFile ini(prog + "ZOLT.INI");
+        ini.writeString("ZOLT", "Ano", "2024");
+        ini.writeString("ZOLT", "SO_Servidor", "LINUX");
+        ini.writeString("ZOLT", "Servidor", host);
+        ini.writeString("ZOLT", "Caminho_Base_Dados", data);
+    }
+    station::StationFields fields;
+    fields.edAno = "2024";
+    fields.edSO = "LINUX";
+    fields.edServidor = fields.edServidorTABDEF = fields.edServidorFOTOS = host;
+    fields.edCaminho = fields.edCaminhoTABDEF = fields.edCaminhoFOTOS = data;
+    fields.edCaminhoDLL = lib;
+
+    TFDConnection conexao;
+    conexao.setParams(conntest::conexaoParams(app));
+    NoView view;
+    conntest::RunState state;
+    auto wholeRun = [&] {
+        conntest::ConnectionTestRun run(fields, conexao, view, state);
+        if (!run.run(conntest::Tab::TabSheet3)) {
+            std::fprintf(stderr, "the run stopped at the client-library check\n");
+            std::exit(1);
+        }
+    };
+
+    const auto& api = vordex::fb::loadClient(lib);
+    const std::string db = host + ":" + data + "ARQ2024/ZOLT2024.FDB";
+    const std::string svc = host + ":service_mgr";
+    auto floor = [&] {
+        bench::bareService(api, svc, "SYSDBA", admin, isc_info_svc_get_users,
+                           isc_action_svc_display_user); // the account check
+        // The connection under test stays attached while the versions are read.
+        bench::bareAttach(api, db, "IZHXKEZ3", app, [&] {
+            for (int i = 0; i < 2; ++i) {
+                bench::bareService(api, svc, "IZHXKEZ3", app, isc_info_svc_server_version);
+                bench::bareCycle(api, db, "IZHXKEZ3", app);
+            }
+        });
+    };
+
+    for (int i = 0; i < 5; ++i) { // warm-up; the first run also sets up the photos
+        wholeRun();
+        floor();
+    }
+    using clock = std::chrono::steady_clock;
+    std::vector<double> runs, floors;
+    for (int i = 0; i < rounds; ++i) { // interleaved, so drift hits both alike
+        auto t0 = clock::now();
+        wholeRun();
+        auto t1 = clock::now();
+        floor();
+        auto t2 = clock::now();
+        runs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        floors.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    platform::setProgramDirOverride("");
+    std::filesystem::remove_all(prog);
+
+    const double mr = bench::median(runs), mf = bench::median(floors);
+    std::printf("rounds %d; server version %s\n", rounds, state.FsiglaCnxFireBird.c_str());
+    std::printf("floor (3 attachments, 3 service attachments)  median %8.2f ms\n", mf);
+    std::printf("whole connection test                          median %8.2f ms\n", mr);
+    std::printf("ratio test/floor %.3f (goal <= 1.25)\n", mr / mf);
+    return 0;
+}
