@@ -13,7 +13,7 @@
 namespace bench {
 
 inline const char* kSql = "SELECT I.MON$ODS_MAJOR AS ODS_MAJOR, I.MON$ODS_MINOR AS ODS_MINOR, "
-                   "I.MON$PAGE_SIZE AS PAGE_SIZE FROM MON$DATABASE I";
+                          "I.MON$PAGE_SIZE AS PAGE_SIZE FROM MON$DATABASE I";
 
 inline std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -29,9 +29,11 @@ inline void fail(const char* step, const ISC_STATUS* st) {
     std::exit(1);
 }
 
-// The same work through the client API alone.
-inline std::string bareCycle(const vordex::fb::ClientApi& api, const std::string& db,
-                      const std::string& user, const std::string& pw) {
+// Attaches to a database (dialect 3, WIN1252), runs `whileAttached` with the
+// handle, and detaches again.
+template <class F>
+void bareAttach(const vordex::fb::ClientApi& api, const std::string& db, const std::string& user,
+                const std::string& pw, F whileAttached) {
     ISC_STATUS_ARRAY st{};
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
     auto add = [&](char tag, const std::string& v) {
@@ -49,36 +51,46 @@ inline std::string bareCycle(const vordex::fb::ClientApi& api, const std::string
                         static_cast<short>(dpb.size()), dpb.data());
     if (st[0] == 1 && st[1])
         fail("attach", st);
-    const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                        isc_tpb_rec_version, isc_tpb_wait};
-    isc_tr_handle tr = 0;
-    api.start_transaction(st, &tr, 1, &att, static_cast<unsigned short>(sizeof tpb), tpb);
-    isc_stmt_handle stmt = 0;
-    api.dsql_allocate_statement(st, &att, &stmt);
-    alignas(XSQLDA) char storage[XSQLDA_LENGTH(3)] = {};
-    auto* da = reinterpret_cast<XSQLDA*>(storage);
-    da->version = SQLDA_VERSION1;
-    da->sqln = 3;
-    api.dsql_prepare(st, &tr, &stmt, 0, kSql, 3, da);
-    if (st[0] == 1 && st[1])
-        fail("prepare", st);
-    ISC_SHORT vals[3] = {};
-    ISC_LONG page = 0;
-    short ind[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        da->sqlvar[i].sqldata =
-            i == 2 ? reinterpret_cast<char*>(&page) : reinterpret_cast<char*>(&vals[i]);
-        da->sqlvar[i].sqlind = &ind[i];
-    }
-    api.dsql_execute(st, &tr, &stmt, SQLDA_VERSION1, nullptr);
-    std::string ods;
-    if (api.dsql_fetch(st, &stmt, SQLDA_VERSION1, da) == 0)
-        ods = std::to_string(vals[0]) + "." + std::to_string(vals[1]) + "/" + std::to_string(page);
-    api.dsql_free_statement(st, &stmt, DSQL_drop);
-    api.commit_transaction(st, &tr);
+    whileAttached(att);
     api.detach_database(st, &att);
     if (st[0] == 1 && st[1])
         fail("detach", st);
+}
+
+// Attach, the monitoring query of the version look-up, detach.
+inline std::string bareCycle(const vordex::fb::ClientApi& api, const std::string& db,
+                             const std::string& user, const std::string& pw) {
+    std::string ods;
+    bareAttach(api, db, user, pw, [&](isc_db_handle& att) {
+        ISC_STATUS_ARRAY st{};
+        const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                            isc_tpb_rec_version, isc_tpb_wait};
+        isc_tr_handle tr = 0;
+        api.start_transaction(st, &tr, 1, &att, static_cast<unsigned short>(sizeof tpb), tpb);
+        isc_stmt_handle stmt = 0;
+        api.dsql_allocate_statement(st, &att, &stmt);
+        alignas(XSQLDA) char storage[XSQLDA_LENGTH(3)] = {};
+        auto* da = reinterpret_cast<XSQLDA*>(storage);
+        da->version = SQLDA_VERSION1;
+        da->sqln = 3;
+        api.dsql_prepare(st, &tr, &stmt, 0, kSql, 3, da);
+        if (st[0] == 1 && st[1])
+            fail("prepare", st);
+        ISC_SHORT vals[3] = {};
+        ISC_LONG page = 0;
+        short ind[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            da->sqlvar[i].sqldata =
+                i == 2 ? reinterpret_cast<char*>(&page) : reinterpret_cast<char*>(&vals[i]);
+            da->sqlvar[i].sqlind = &ind[i];
+        }
+        api.dsql_execute(st, &tr, &stmt, SQLDA_VERSION1, nullptr);
+        if (api.dsql_fetch(st, &stmt, SQLDA_VERSION1, da) == 0)
+            ods = std::to_string(vals[0]) + "." + std::to_string(vals[1]) + "/" +
+                  std::to_string(page);
+        api.dsql_free_statement(st, &stmt, DSQL_drop);
+        api.commit_transaction(st, &tr);
+    });
     return ods;
 }
 
@@ -117,29 +129,6 @@ inline void bareService(const vordex::fb::ClientApi& api, const std::string& nam
         more = buf[0] == isc_info_truncated || buf[0] == isc_info_data_not_ready;
     }
     api.service_detach(st, &svc);
-}
-
-// Attaches to a database, runs `whileAttached`, and detaches again.
-template <class F>
-void bareAttach(const vordex::fb::ClientApi& api, const std::string& db, const std::string& user,
-                const std::string& pw, F whileAttached) {
-    ISC_STATUS_ARRAY st{};
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    auto add = [&](char tag, const std::string& v) {
-        dpb += tag;
-        dpb += static_cast<char>(v.size());
-        dpb += v;
-    };
-    add(isc_dpb_user_name, user);
-    add(isc_dpb_password, pw);
-    add(isc_dpb_lc_ctype, "WIN1252");
-    isc_db_handle att = 0;
-    api.attach_database(st, static_cast<short>(db.size()), db.c_str(), &att,
-                        static_cast<short>(dpb.size()), dpb.data());
-    if (st[0] == 1 && st[1])
-        fail("attach", st);
-    whileAttached();
-    api.detach_database(st, &att);
 }
 
 inline double median(std::vector<double> v) {

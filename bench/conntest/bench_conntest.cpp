@@ -39,8 +39,8 @@ struct NoView : conntest::RunView {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 60;
-    const std::string host = bench::env("VORDEX_TEST_FB_HOST") + "/" +
-                             bench::env("VORDEX_TEST_FB_PORT");
+    const std::string host =
+        bench::env("VORDEX_TEST_FB_HOST") + "/" + bench::env("VORDEX_TEST_FB_PORT");
     const std::string data = bench::env("VORDEX_TEST_FB_DATA") + "/";
     const std::string admin = bench::env("VORDEX_TEST_FB_ADMIN_PASSWORD");
     const std::string app = bench::env("VORDEX_TEST_FB_APP_PASSWORD");
@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     // A program folder of its own, its settings naming the test server.
     const std::string prog =
         (std::filesystem::temp_directory_path() / ("vordex-bench-" + std::to_string(getpid())))
-            .string() + "/";
+            .string() +
+        "/";
     std::filesystem::create_directories(prog);
     platform::setProgramDirOverride(prog);
     {
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
         bench::bareService(api, svc, "SYSDBA", admin, isc_info_svc_get_users,
                            isc_action_svc_display_user); // the account check
         // The connection under test stays attached while the versions are read.
-        bench::bareAttach(api, db, "IZHXKEZ3", app, [&] {
+        bench::bareAttach(api, db, "IZHXKEZ3", app, [&](isc_db_handle&) {
             for (int i = 0; i < 2; ++i) {
                 bench::bareService(api, svc, "IZHXKEZ3", app, isc_info_svc_server_version);
                 bench::bareCycle(api, db, "IZHXKEZ3", app);

@@ -17,7 +17,9 @@
 namespace vordex::app {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 } // namespace
 
 JanelaTeste::JanelaTeste(TFRMVORDEX& janela, station::StationFields& campos)
@@ -42,16 +44,22 @@ void JanelaTeste::showTab(conntest::Tab tab) {
     janela_.RzPageControl1->setCurrentWidget(aba);
 }
 
-void JanelaTeste::focusDllField() { janela_.edCaminhoDLL->setFocus(Qt::OtherFocusReason); }
+void JanelaTeste::focusDllField() {
+    janela_.edCaminhoDLL->setFocus(Qt::OtherFocusReason);
+}
 
-void JanelaTeste::addLine(const std::string& line) { janela_.Memo5->appendPlainText(q(line)); }
+void JanelaTeste::addLine(const std::string& line) {
+    janela_.Memo5->appendPlainText(q(line));
+}
 
-void JanelaTeste::clearLines() { janela_.Memo5->clear(); }
+void JanelaTeste::clearLines() {
+    janela_.Memo5->clear();
+}
 
 void JanelaTeste::setPanel(conntest::Panel panel) {
     QPalette p = janela_.Memo5->palette();
-    p.setColor(QPalette::Base, panel == conntest::Panel::Success ? QColor(Qt::blue)
-                                                                 : QColor(Qt::red));
+    p.setColor(QPalette::Base,
+               panel == conntest::Panel::Success ? QColor(Qt::blue) : QColor(Qt::red));
     p.setColor(QPalette::Text, Qt::white);
     janela_.Memo5->setPalette(p);
 }
@@ -66,7 +74,9 @@ void JanelaTeste::caretToStart() {
     janela_.Memo5->ensureCursorVisible();
 }
 
-void JanelaTeste::enableOk() { janela_.BitBtn1->setEnabled(true); }
+void JanelaTeste::enableOk() {
+    janela_.BitBtn1->setEnabled(true);
+}
 
 // Shows the fields that the run changed, and only those: what the user typed
 // elsewhere meanwhile stays.
@@ -95,9 +105,13 @@ void JanelaTeste::fieldsChanged() {
     mostrados_ = campos_;
 }
 
-void JanelaTeste::repaint() { janela_.repaint(); }
+void JanelaTeste::repaint() {
+    janela_.repaint();
+}
 
-void JanelaTeste::pumpMessages() { QCoreApplication::processEvents(); }
+void JanelaTeste::pumpMessages() {
+    QCoreApplication::processEvents();
+}
 
 void JanelaTeste::runBlocking(const std::function<void()>& work) {
     std::exception_ptr erro;

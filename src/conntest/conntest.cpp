@@ -1,43 +1,16 @@
 #include "conntest/conntest.h"
 
+#include "common/strutil.h"
+#include "station/text.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace vordex::conntest {
 
 namespace {
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-bool containsNoCase(const std::string& text, const std::string& part) {
-    return upper(text).find(upper(part)) != std::string::npos;
-}
-
-// Extension of a file name: from the last '.' after the last separator.
-std::string extension(const std::string& path) {
-    auto dot = path.rfind('.');
-    auto sep = path.find_last_of("\\/:");
-    if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
-        return {};
-    return path.substr(dot);
-}
+using strutil::containsNoCase;
+using strutil::trim;
+using strutil::upperAscii;
 
 const char* const kDllExample = "\r\rEx.:\r   C:\\Tavrosel\\ZOLT_8\\fbclient.DLL";
 } // namespace
@@ -55,7 +28,7 @@ std::string baseLabel(Base base) {
 }
 
 std::string serverSeparator(const std::string& serverOs) {
-    return serverOs == "WINDOWS" ? "\\" : "/";
+    return std::string(1, station::separadorServidor(serverOs));
 }
 
 std::string connectionText(Base base, const BaseFields& f, const std::string& sep) {
@@ -66,7 +39,7 @@ std::string connectionText(Base base, const BaseFields& f, const std::string& se
     case Base::Tabdef:
         return text + f.path + "TABDEF" + sep + "TABDEF.FDB";
     case Base::Fotos:
-        if (upper(trim(extension(f.path))) == ".FDB")
+        if (upperAscii(trim(strutil::extractFileExt(f.path))) == ".FDB")
             return text + f.path;
         return text + f.path + "FOTOS" + sep + "ZOLTFOTOS.FDB";
     }
@@ -90,7 +63,9 @@ std::string elapsedSecondsField(std::chrono::milliseconds elapsed) {
     return seconds < 10 ? "0" + s : s;
 }
 
-std::string checkingAccountLine() { return "Aguarde... Verificando Usuário..."; }
+std::string checkingAccountLine() {
+    return "Aguarde... Verificando Usuário...";
+}
 
 std::string dllNotFoundText() {
     return std::string("Arquivo DLL de Conexão não Encontrado!, (Selecione Manualmente a dll de "
@@ -124,12 +99,12 @@ std::string successLine(Base base, const std::string& seconds) {
     return "Conexão " + baseLabel(base) + " estabelecida em " + seconds + " segundos.";
 }
 
-std::string failureLine(Base base) { return "Conexão " + baseLabel(base) + " Falhou."; }
+std::string failureLine(Base base) {
+    return "Conexão " + baseLabel(base) + " Falhou.";
+}
 
 bool isGds32(const std::string& dllPath) {
-    auto sep = dllPath.find_last_of("\\/");
-    std::string name = sep == std::string::npos ? dllPath : dllPath.substr(sep + 1);
-    return trim(lower(name)) == "gds32.dll";
+    return trim(strutil::lowerAscii(strutil::fileNamePart(dllPath))) == "gds32.dll";
 }
 
 } // namespace vordex::conntest

@@ -1,5 +1,6 @@
 #include "conntest/run.h"
 
+#include "common/strutil.h"
 #include "db/connection.h"
 #include "db/provisioning.h"
 #include "db/versions.h"
@@ -17,31 +18,30 @@
 namespace vordex::conntest {
 
 namespace {
-std::string trim(const std::string& s) {
-    auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
+using strutil::trim;
+using strutil::upperAscii;
 
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
+IniFile installationIni() {
+    return IniFile(platform::programDir() + "Zolt.ini");
 }
-
-IniFile installationIni() { return IniFile(platform::programDir() + "Zolt.ini"); }
-IniFile effectiveIni() { return IniFile(getPastaIni("ZOLT.INI") + "Zolt.ini"); }
+IniFile effectiveIni() {
+    return IniFile(getPastaIni("ZOLT.INI") + "Zolt.ini");
+}
 
 // The title of the plain message dialog of the tool.
 const char* const kAppTitle = "Vordex";
 } // namespace
 
 std::vector<std::string> conexaoParams(const std::string& appPassword) {
-    return {"DriverID=FB",          "DriverName=Firebird",   "Database=",
-            "User_Name=IZHXKEZ3",   "Password=" + appPassword, "CharacterSet=WIN1252",
-            "ServerCharSet=WIN1252", "SQLDialect=3",          "UseUnicode=False"};
+    return {"DriverID=FB",
+            "DriverName=Firebird",
+            "Database=",
+            "User_Name=IZHXKEZ3",
+            "Password=" + appPassword,
+            "CharacterSet=WIN1252",
+            "ServerCharSet=WIN1252",
+            "SQLDialect=3",
+            "UseUnicode=False"};
 }
 
 ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnection& conexao,
@@ -185,7 +185,7 @@ void ConnectionTestRun::conexaoAfterConnect() {
     const std::string con = CNX_VERSAO_FIREBIRD();
     const std::string db = VERSAO_FIREBIRD();
     view_.setVersionLabels(" Conectado: " + con + " ", " Base de dados: " + db + " ");
-    if (upper(trim(effectiveIni().readString("ZOLT", "FotosDB", ""))) != "OK")
+    if (upperAscii(trim(effectiveIni().readString("ZOLT", "FotosDB", ""))) != "OK")
         setupPhotos();
     view_.repaint();
 }

@@ -1,16 +1,14 @@
-// Small text helpers of the database helper.
+// Small text helpers of the database helper: the core's shared ones.
 #pragma once
 
-#include <string>
+#include "common/strutil.h"
 
 namespace vordex::db {
 
-// Leading and trailing blanks and control characters removed.
-std::string trim(const std::string& s);
-std::string upperAscii(std::string s);
-std::string lowerAscii(std::string s);
-bool containsNoCase(const std::string& haystack, const std::string& needle);
-// File-name part of a path ('/' or '\\' separated).
-std::string fileNamePart(const std::string& path);
+using strutil::containsNoCase;
+using strutil::fileNamePart;
+using strutil::lowerAscii;
+using strutil::trim;
+using strutil::upperAscii;
 
 } // namespace vordex::db

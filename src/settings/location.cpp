@@ -3,7 +3,7 @@
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
-#include "settings/strutil.h"
+#include "common/strutil.h"
 #include "settings/toolconfig.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
-#include "settings/strutil.h"
+#include "common/strutil.h"
 
 #include <climits>
 #include <optional>

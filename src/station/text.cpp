@@ -3,37 +3,10 @@
 namespace vordex::station {
 
 namespace {
-bool isBlank(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
 bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 } // namespace
-
-std::string trim(const std::string& s) {
-    std::size_t first = 0;
-    std::size_t last = s.size();
-    while (first < last && isBlank(s[first]))
-        ++first;
-    while (last > first && isBlank(s[last - 1]))
-        --last;
-    return s.substr(first, last - first);
-}
-
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string extractFileExt(const std::string& fileName) {
-    auto pos = fileName.find_last_of(".\\/:");
-    if (pos == std::string::npos || fileName[pos] != '.')
-        return {};
-    return fileName.substr(pos);
-}
 
 std::string getPastaPai(const std::string& path, char separator) {
     std::string text = trim(path);

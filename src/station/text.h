@@ -1,18 +1,15 @@
 // Small text rules shared by loading and saving.
 #pragma once
 
+#include "common/strutil.h"
+
 #include <string>
 
 namespace vordex::station {
 
-// Removes blanks and control characters (codes up to 32) from both ends.
-std::string trim(const std::string& s);
-// Upper-cases the ASCII letters only.
-std::string upperAscii(std::string s);
-
-// Extension of a file name: from its last "." after the last "\", "/" or ":";
-// empty when there is none.
-std::string extractFileExt(const std::string& fileName);
+using strutil::extractFileExt;
+using strutil::trim;
+using strutil::upperAscii;
 
 // Parent folder of `path` with its trailing separator: the path is trimmed,
 // one final "/" or "\" is dropped, and the rest is cut after its last

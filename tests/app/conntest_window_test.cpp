@@ -30,7 +30,9 @@ ui::VordexApplication& application() {
     return *app;
 }
 
-std::string env(const char* name) { return platform::getEnv(name).value_or(""); }
+std::string env(const char* name) {
+    return platform::getEnv(name).value_or("");
+}
 
 class TestButton : public ::testing::Test {
 protected:
@@ -46,7 +48,8 @@ protected:
         server = env("VORDEX_TEST_FB_HOST") + "/" + env("VORDEX_TEST_FB_PORT");
         test::writeBytes(prog.file("ZOLT.INI"),
                          "[ZOLT]\r\nAno=2024\r\nSO_Servidor=LINUX\r\nTipo=SERVIDOR\r\n"
-                         "Servidor=" + server + "\r\nServidorTABDEF=" + server +
+                         "Servidor=" +
+                             server + "\r\nServidorTABDEF=" + server +
                              "\r\nServidorFOTOS=" + server + "\r\nCaminho_Base_Dados=" + data +
                              "\r\nCaminho_Base_Dados_TABDEF=" + data +
                              "\r\nCaminho_Base_Fotos=" + data + "\r\nDiretorio_Servidor=" + data +
@@ -65,9 +68,7 @@ protected:
     }
     // A click as the user makes it: through the event loop and its handler.
     void clickTest() { QTest::mouseClick(window->BitBtn2, Qt::LeftButton); }
-    QStringList lines() const {
-        return window->Memo5->toPlainText().split(QLatin1Char('\n'));
-    }
+    QStringList lines() const { return window->Memo5->toPlainText().split(QLatin1Char('\n')); }
     QColor memoColour() const { return window->Memo5->palette().color(QPalette::Base); }
     QColor labelColour() const { return window->lbVrsCon->palette().color(QPalette::Window); }
     std::string read(const std::string& key) const {
@@ -102,8 +103,8 @@ TEST_F(TestButton, SucceedsOnEachTab) {
         ASSERT_EQ(l.size(), 5) << l.join('|').toStdString();
         EXPECT_EQ(l[0], "String de Conexão:");
         EXPECT_EQ(l[1].toStdString(), c.database);
-        EXPECT_TRUE(l[2].startsWith(QString::fromStdString("Conexão " + c.label +
-                                                           " estabelecida em ")));
+        EXPECT_TRUE(
+            l[2].startsWith(QString::fromStdString("Conexão " + c.label + " estabelecida em ")));
         EXPECT_EQ(l[3], "Conectado em: ");
         EXPECT_EQ(l[4].toStdString(), c.database);
         EXPECT_EQ(memoColour(), QColor(Qt::blue));

@@ -11,11 +11,17 @@ TEST(ConnTest, ConnectionTextPerBase) {
         BaseFields fields;
         std::string os, expected;
     } cases[] = {
-        {Base::Dados, {"10.0.0.5/3050", "C:\\Sys\\", "2024"}, "WINDOWS",
+        {Base::Dados,
+         {"10.0.0.5/3050", "C:\\Sys\\", "2024"},
+         "WINDOWS",
          "10.0.0.5/3050:C:\\Sys\\ARQ2024\\ZOLT2024.FDB"},
-        {Base::Tabdef, {"10.0.0.5/3050", "C:\\Sys\\", ""}, "WINDOWS",
+        {Base::Tabdef,
+         {"10.0.0.5/3050", "C:\\Sys\\", ""},
+         "WINDOWS",
          "10.0.0.5/3050:C:\\Sys\\TABDEF\\TABDEF.FDB"},
-        {Base::Fotos, {"10.0.0.5/3050", "C:\\Sys\\", ""}, "WINDOWS",
+        {Base::Fotos,
+         {"10.0.0.5/3050", "C:\\Sys\\", ""},
+         "WINDOWS",
          "10.0.0.5/3050:C:\\Sys\\FOTOS\\ZOLTFOTOS.FDB"},
         {Base::Dados, {"srv", "/opt/zolt/", "2025"}, "LINUX", "srv:/opt/zolt/ARQ2025/ZOLT2025.FDB"},
         // blank server: the local protocol, a bare path; fields are used as typed
@@ -54,7 +60,7 @@ TEST(ConnTest, ElapsedSecondsField) {
     struct Case {
         long long ms;
         std::string field;
-    } cases[] = {{0, "00"}, {999, "00"}, {1500, "01"}, {59999, "59"},
+    } cases[] = {{0, "00"},     {999, "00"},   {1500, "01"},           {59999, "59"},
                  {60000, "00"}, {75000, "15"}, {3600000 + 9000, "09"}, {-5, "00"}};
     for (const auto& c : cases)
         EXPECT_EQ(elapsedSecondsField(milliseconds(c.ms)), c.field) << c.ms;

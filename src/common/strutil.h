@@ -1,0 +1,57 @@
+// Small text helpers shared by the core (ASCII case, trimming as the system
+// trims: every character up to and including the space, file-name parts).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vordex::strutil {
+
+inline bool isBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+
+// Removes leading and trailing spaces and control characters.
+inline std::string trim(std::string_view s) {
+    while (!s.empty() && isBlankOrControl(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlankOrControl(s.back()))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+inline std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return s;
+}
+
+inline std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+// Case-insensitive (ASCII) substring test.
+inline bool containsNoCase(const std::string& haystack, const std::string& needle) {
+    return upperAscii(haystack).find(upperAscii(needle)) != std::string::npos;
+}
+
+// File-name part of a path ('/' or '\\' separated).
+inline std::string fileNamePart(const std::string& path) {
+    const auto p = path.find_last_of("/\\");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+// Extension of a file name: from its last "." after the last "\\", "/" or
+// ":"; empty when there is none.
+inline std::string extractFileExt(const std::string& fileName) {
+    const auto pos = fileName.find_last_of(".\\/:");
+    if (pos == std::string::npos || fileName[pos] != '.')
+        return {};
+    return fileName.substr(pos);
+}
+
+} // namespace vordex::strutil
