@@ -1,6 +1,7 @@
 #include "conntest/conntest.h"
 
 #include "common/strutil.h"
+#include "platform/platform.h"
 #include "station/text.h"
 
 #include <algorithm>
@@ -101,6 +102,23 @@ std::string successLine(Base base, const std::string& seconds) {
 
 std::string failureLine(Base base) {
     return "Conexão " + baseLabel(base) + " Falhou.";
+}
+
+std::string defaultClientLibraryPath() {
+#ifdef _WIN32
+    return platform::programDir() + "fbclient.dll";
+#else
+    const std::string beside = platform::programDir() + "libfbclient.so.2";
+    if (platform::fileExists(beside))
+        return beside;
+    for (const char* dir : {"/usr/lib/x86_64-linux-gnu/", "/usr/lib/aarch64-linux-gnu/",
+                            "/usr/lib64/", "/usr/lib/", "/usr/local/lib/", "/opt/firebird/lib/"}) {
+        const std::string installed = std::string(dir) + "libfbclient.so.2";
+        if (platform::fileExists(installed))
+            return installed;
+    }
+    return beside;
+#endif
 }
 
 bool isGds32(const std::string& dllPath) {

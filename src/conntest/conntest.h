@@ -46,6 +46,11 @@ std::string tabdefQuestionText(const std::string& serverVersion);
 std::string successLine(Base base, const std::string& seconds);
 std::string failureLine(Base base);
 
+// Client library a blank field stands for: fbclient.dll beside the program on
+// Windows; elsewhere libfbclient.so.2 beside the program, else the installed
+// one (the beside path when none is found, so the check reports it missing).
+std::string defaultClientLibraryPath();
+
 // True when the client-library path names the old InterBase client.
 bool isGds32(const std::string& dllPath);
 

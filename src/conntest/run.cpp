@@ -63,7 +63,7 @@ bool ConnectionTestRun::checkClientLibrary() {
             *share = *path;
     }
     if (trim(f_.edCaminhoDLL).empty())
-        f_.edCaminhoDLL = platform::programDir() + "fbclient.dll";
+        f_.edCaminhoDLL = defaultClientLibraryPath();
     view_.fieldsChanged();
 
     const bool missing = !platform::fileExists(f_.edCaminhoDLL);

@@ -142,7 +142,7 @@ TEST_F(ConnTestRun, TabdefSuccessRecordsItsVersions) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-TEST_F(ConnTestRun, ClientLibraryChecksStopTheRun) {
+TEST_F(ConnTestRun, ClientLibraryChecksAndDefault) {
     struct Case {
         std::string dll;
         std::string message;
@@ -164,12 +164,17 @@ TEST_F(ConnTestRun, ClientLibraryChecksStopTheRun) {
         EXPECT_TRUE(view.lines.empty());
         EXPECT_EQ(view.blockingCalls, 0);
     }
-    // A blank field names the client beside the program; blank share paths take the server paths.
+    // A blank field stands for the installed client; blank share paths take the server paths.
     f.edCaminhoDLL = "  ";
     f.edDiretorioTABDEF = " ";
-    EXPECT_FALSE(run(Tab::TabSheet3));
-    EXPECT_EQ(f.edCaminhoDLL, dir.path() + "fbclient.dll");
+    view = RecordingView();
+    boxes.boxes().shown.clear();
+    EXPECT_TRUE(run(Tab::TabSheet3));
+    EXPECT_EQ(f.edCaminhoDLL, env("VORDEX_TEST_FB_CLIENT"));
     EXPECT_EQ(f.edDiretorioTABDEF, f.edCaminhoTABDEF);
+    // A client library beside the program comes first.
+    test::writeBytes(dir.file("libfbclient.so.2"), "x");
+    EXPECT_EQ(defaultClientLibraryPath(), dir.file("libfbclient.so.2"));
 }
 
 TEST_F(ConnTestRun, UnreachableServerPaintsTheFailure) {
