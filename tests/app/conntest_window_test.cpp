@@ -149,6 +149,29 @@ TEST_F(TestButton, UnreachableServerShowsTheConnectionFailure) {
     EXPECT_NE(boxes.shown()[0].text.find("127.0.0.1"), std::string::npos);
 }
 
+TEST_F(TestButton, FailedTabdefTestAsksWhetherToKeepTheServerVersion) {
+    auto& w = show();
+    IniFile(prog.file("ZOLT.INI")).writeString("ZOLT", "FotosDB", "OK");
+    w.edCaminhoTABDEF->setText(QString::fromStdString(data + "missing/"));
+    w.RzPageControl1->setCurrentWidget(w.TabSheet4);
+    for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        boxes.boxes().shown.clear();
+        boxes.boxes().answers.push_back(answer);
+        clickTest();
+        ASSERT_EQ(boxes.shown().size(), 2u) << "the question, then the failure";
+        EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(boxes.shown()[0].defaultButton, MsgResult::No);
+        EXPECT_EQ(boxes.shown()[0].text.rfind("!!! Atenção !!!\r\rConexão requer \rLI-V3.0.11", 0),
+                  0u);
+        EXPECT_EQ(read("TABDEF_VERSAO"), answer == MsgResult::Yes ? "FB30" : "<missing>");
+        EXPECT_EQ(memoColour(), QColor(Qt::red));
+        EXPECT_FALSE(w.BitBtn1->isEnabled());
+    }
+    boxes.boxes().shown.clear();
+    clickTest(); // the stored code now matches: nothing asked
+    EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
 TEST_F(TestButton, ClientLibraryChecksShowTheLibraryTab) {
     test::writeBytes(prog.file("gds32.dll"), "x");
     struct Case {
