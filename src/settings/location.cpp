@@ -1,9 +1,9 @@
 #include "settings/location.h"
 
+#include "common/strutil.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
-#include "common/strutil.h"
 #include "settings/toolconfig.h"
 
 #include <algorithm>
@@ -122,10 +122,11 @@ std::string localizaPastaIni(const std::string& fileName) {
         trim(installation.readString("ZOLT", "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES",
                                      "N")) == "S";
     const std::string userDir = perUserFolder(cityFolder);
+    // An empty folder would name the file relative to the working directory.
+    if (userDir.empty())
+        throw EInOutError("Unable to create directory: APPDATA is blank, so the per-user "
+                          "settings folder has no path");
     if (!existsIn(userDir, fileName)) {
-        if (userDir.empty())
-            throw EInOutError("Unable to create directory: APPDATA is blank, so the per-user "
-                              "settings folder has no path");
         if (!platform::forceDirs(userDir))
             return programDir;
         const std::string source = IniFile(programDir + fileName).fileName();

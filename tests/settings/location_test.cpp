@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace vordex;
 
 namespace {
@@ -154,6 +156,12 @@ TEST_F(Location, BlankAppDataWithTerminalServicesIsAnError) {
     } catch (const EInOutError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Unable to create directory", 0), 0u) << e.what();
     }
+    // A settings file in the working folder is no per-user copy: the empty
+    // folder never becomes the answer.
+    const std::string before = std::filesystem::current_path().string();
+    std::filesystem::current_path(program_);
+    EXPECT_THROW(getPastaIni("ZOLT.INI"), EInOutError);
+    std::filesystem::current_path(before);
 }
 
 TEST_F(Location, FolderThatCannotBeMadeFallsBackToTheProgramFolder) {
