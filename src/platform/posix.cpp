@@ -36,16 +36,20 @@ std::string withSep(std::string dir) {
     return dir;
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool equalNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
 }
 } // namespace
 
-char pathSeparator() { return '/'; }
+char pathSeparator() {
+    return '/';
+}
 
 std::string executablePath() {
     {
@@ -181,7 +185,9 @@ bool renameFile(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool removeDirTree(const std::string& path) {
     std::error_code ec;
@@ -256,12 +262,18 @@ bool writeFileAtomic(const std::string& target, const std::string& bytes) {
         left -= size_t(n);
     }
     ok = ok && ::fsync(fd) == 0;
+    // The new file keeps the owner of the old one, as a write in place would
+    // (best effort: only a privileged process may give a file away).
+    if (ok && had) {
+        const bool owned = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+        (void)owned;
+    }
     if (ok)
         ::fchmod(fd, had ? (old.st_mode & 07777) : (0666 & ~[] {
-            mode_t m = ::umask(0);
-            ::umask(m);
-            return m;
-        }()));
+                     mode_t m = ::umask(0);
+                     ::umask(m);
+                     return m;
+                 }()));
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(name.data(), path.c_str()) == 0;
     if (!ok)
@@ -269,7 +281,9 @@ bool writeFileAtomic(const std::string& target, const std::string& bytes) {
     return ok;
 }
 
-bool isWritable(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+bool isWritable(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0;
+}
 
 std::string computerName() {
     char buf[256] = {};

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace vordex;
 
 TEST(Platform, FileOperations) {
@@ -48,6 +51,21 @@ TEST(Platform, WriteFileAtomicRefusesReadOnlyAndKeepsLinks) {
     ASSERT_TRUE(platform::writeFileAtomic(link, "new"));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(*platform::readFile(target), "new");
+}
+
+TEST(Platform, WriteFileAtomicKeepsTheOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged process can hand a file to another owner";
+    test::TempDir dir;
+    const std::string a = dir.file("ZOLT.INI");
+    ASSERT_TRUE(platform::writeFileAtomic(a, "one"));
+    ASSERT_EQ(::chown(a.c_str(), 4242, 4243), 0);
+    ASSERT_TRUE(platform::writeFileAtomic(a, "two"));
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4243u);
+    EXPECT_EQ(*platform::readFile(a), "two");
 }
 
 TEST(Platform, Identity) {
