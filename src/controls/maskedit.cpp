@@ -33,7 +33,9 @@ void MaskEdit::focusOutEvent(QFocusEvent* event) {
     // window losing activation (to the error box itself) does not.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
-    if (hasAcceptableInput())
+    // Only what the user typed is checked: a value put in by the program (the
+    // stored year) and one restored by Escape pass as they are.
+    if (!isModified() || hasAcceptableInput())
         return;
     // Back into the box, still offering the text of its entry to Escape.
     returning_ = true;

@@ -1,7 +1,7 @@
 // An edit box with an input mask that is checked when the focus leaves it, as
-// a masked edit does: an incomplete value raises "Invalid input value.  Use
-// escape key to abandon changes" and the focus goes back to the box; Escape
-// restores the text the box had when it got the focus.
+// a masked edit does: an incomplete value that the user typed raises "Invalid
+// input value.  Use escape key to abandon changes" and the focus goes back to
+// the box; Escape restores the text the box had when it got the focus.
 #pragma once
 
 #include <QLineEdit>

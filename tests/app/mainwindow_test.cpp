@@ -382,20 +382,33 @@ TEST_F(MainWindowTest, ResultLabelsFollowTheMemoColour) {
     EXPECT_EQ(w.lbVrsDB->palette().color(QPalette::Window), QColor(Qt::red));
 }
 
-TEST_F(MainWindowTest, IncompleteYearRaisesTheEditError) {
+// The user types into the year field from its start.
+void typeYear(QLineEdit* edit, const char* digits) {
+    edit->setText("");
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, digits);
+}
+
+TEST_F(MainWindowTest, IncompleteYearRaisesTheEditErrorOnlyWhenTyped) {
+    writeBytes(progIni(), "[ZOLT]\r\nAno=20\r\n");
     auto& w = show();
-    w.edAno->setText("20");
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    ASSERT_EQ(w.edAno->text(), "20");
+    QApplication::sendEvent(w.edAno, &leave);
+    EXPECT_TRUE(boxes_.shown().empty()) << "a stored value left untouched is not checked";
+
+    typeYear(w.edAno, "20");
     QApplication::sendEvent(w.edAno, &leave); // the application's handler reports it
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].text, "Invalid input value.  Use escape key to abandon changes");
     EXPECT_EQ(boxes_.shown()[0].title, "Atenção");
 
-    w.edAno->setText("2024");
+    QTest::keyClicks(w.edAno, "24");
+    ASSERT_EQ(w.edAno->text(), "2024");
     QApplication::sendEvent(w.edAno, &leave);
     EXPECT_EQ(boxes_.shown().size(), 1u);
     // The window losing activation does not check.
-    w.edAno->setText("2");
+    typeYear(w.edAno, "2");
     QFocusEvent deactivate(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QApplication::sendEvent(w.edAno, &deactivate);
     EXPECT_EQ(boxes_.shown().size(), 1u);
