@@ -142,6 +142,15 @@ TEST_F(StationTest, FreshInstallationLoadsTheDefaultsAndExitWritesThem) {
     EXPECT_EQ(read(sys, "SYSTEM", "Servidor"), "localhost/3050");
     EXPECT_EQ(read(sys, "SYSTEM", "Caminho"), pasta + "ARQ2010\\");
     EXPECT_EQ(read(sys, "SYSTEM", "DLL"), "");
+    // A new file gets its keys in the order the ERP's own files have them.
+    EXPECT_EQ(IniFile(ini).readSectionKeys("ZOLT"),
+              (std::vector<std::string>{"Ano", "SO_Servidor", "Servidor", "ServidorTABDEF",
+                                        "ServidorFOTOS", "Caminho_Base_Dados",
+                                        "Caminho_Base_Dados_TABDEF", "Caminho_Base_Fotos",
+                                        "Diretorio_Servidor", "Diretorio_Servidor_TABDEF",
+                                        "Diretorio_Servidor_FOTOS", "DLL", "Tipo"}));
+    EXPECT_EQ(IniFile(sys).readSectionKeys("SYSTEM"),
+              (std::vector<std::string>{"Servidor", "Caminho", "DLL"}));
 
     // What was written loads back unchanged.
     EXPECT_EQ(load(), expected);
