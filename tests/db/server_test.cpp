@@ -167,7 +167,32 @@ TEST_F(DbServer, TransactionsCommitAutomaticallyAndOnDisconnect) {
     other.rollback();
     q.open();
     EXPECT_EQ(q.recordCount(), 2u);
+    q.close();
+    // A statement that hands back one row at once (RETURNING) is a row like any other.
+    q.setSQL("INSERT INTO " + table + " VALUES (4, 'devolvida') RETURNING PK_ID, NOME");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1u);
+    EXPECT_EQ(q.fieldByName("PK_ID"), "4");
+    EXPECT_EQ(q.fieldByName("NOME"), "devolvida");
+    q.close();
     other.execSQL("DROP TABLE " + table);
+}
+
+TEST_F(DbServer, ProcedureOutputsAreOneRow) {
+    const std::string proc = uniqueName("P_");
+    auto f = scripts(server().tcp(server().dadosDb));
+    f->connection().execSQL("CREATE PROCEDURE " + proc +
+                            " (A INTEGER) RETURNS (PK_X INTEGER, NOME VARCHAR(20)) AS BEGIN "
+                            "PK_X = A + 1; NOME = 'saída'; END");
+    TFDQuery& q = *f->_qrAux;
+    q.setSQL("EXECUTE PROCEDURE " + proc + " 41");
+    q.open();
+    ASSERT_EQ(q.recordCount(), 1u);
+    EXPECT_EQ(q.fieldByName("PK_X"), "42");
+    EXPECT_EQ(q.fieldByName("NOME"), "saída");
+    q.execSQL(); // run for its effect, outputs ignored
+    EXPECT_FALSE(f->connection().inTransaction());
+    f->connection().execSQL("DROP PROCEDURE " + proc);
 }
 
 TEST_F(DbServer, VersionsOfServerAndDatabase) {

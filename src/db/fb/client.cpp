@@ -40,8 +40,10 @@ std::unique_ptr<ClientApi> load(const std::string& path) {
     resolve(lib, "isc_dsql_prepare", api->dsql_prepare, true, path);
     resolve(lib, "isc_dsql_describe", api->dsql_describe, true, path);
     resolve(lib, "isc_dsql_execute", api->dsql_execute, true, path);
+    resolve(lib, "isc_dsql_execute2", api->dsql_execute2, true, path);
     resolve(lib, "isc_dsql_fetch", api->dsql_fetch, true, path);
     resolve(lib, "isc_dsql_free_statement", api->dsql_free_statement, true, path);
+    resolve(lib, "isc_dsql_sql_info", api->dsql_sql_info, true, path);
     resolve(lib, "isc_open_blob2", api->open_blob2, true, path);
     resolve(lib, "isc_get_segment", api->get_segment, true, path);
     resolve(lib, "isc_close_blob", api->close_blob, true, path);

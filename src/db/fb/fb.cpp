@@ -231,6 +231,7 @@ Statement::Statement(Attachment& attachment, Transaction& transaction, const std
         api_.dsql_describe(status, &handle_, SQLDA_VERSION1, out_);
         check(api_, status);
     }
+    singleton_ = statementType() == isc_info_sql_stmt_exec_procedure;
     const int n = out_->sqld;
     buffers_.resize(static_cast<std::size_t>(n));
     indicators_.assign(static_cast<std::size_t>(n), 0);
@@ -258,14 +259,36 @@ Statement::~Statement() {
     }
 }
 
+int Statement::statementType() {
+    const char item = isc_info_sql_stmt_type;
+    char buf[16] = {};
+    ISC_STATUS_ARRAY status{};
+    api_.dsql_sql_info(status, &handle_, 1, &item, sizeof buf, buf);
+    check(api_, status);
+    if (buf[0] != isc_info_sql_stmt_type)
+        return 0;
+    const short len = static_cast<short>(api_.vax_integer(buf + 1, 2));
+    return static_cast<int>(api_.vax_integer(buf + 3, len));
+}
+
 void Statement::execute() {
     ISC_STATUS_ARRAY status{};
+    if (singleton_ && returnsRows()) {
+        api_.dsql_execute2(status, tr_.handle(), &handle_, SQLDA_VERSION1, nullptr, out_);
+        check(api_, status);
+        singletonRow_ = true;
+        return;
+    }
     api_.dsql_execute(status, tr_.handle(), &handle_, SQLDA_VERSION1, nullptr);
     check(api_, status);
     cursorOpen_ = returnsRows();
 }
 
 bool Statement::fetch() {
+    if (singletonRow_) {
+        singletonRow_ = false;
+        return true;
+    }
     if (!cursorOpen_)
         return false;
     ISC_STATUS_ARRAY status{};

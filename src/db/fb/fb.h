@@ -78,6 +78,8 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
+    // Runs the statement. One that hands its values back at once (procedure
+    // outputs, RETURNING) yields them as a single row through fetch().
     void execute();
     // Next row of the result set; false after the last one.
     bool fetch();
@@ -88,6 +90,7 @@ public:
     std::optional<std::string> text(std::size_t column);
 
 private:
+    int statementType();
     std::string blobText(ISC_QUAD* id);
     Attachment& att_;
     Transaction& tr_;
@@ -98,7 +101,9 @@ private:
     std::vector<std::vector<char>> buffers_;
     std::vector<short> indicators_;
     std::vector<Column> columns_;
+    bool singleton_ = false; // values come back with the execution, not through a cursor
     bool cursorOpen_ = false;
+    bool singletonRow_ = false;
 };
 
 class Service {
