@@ -124,6 +124,9 @@ cmd_start() {
   done
   [ -n "$port" ] || die "server did not start"
   say "server pid $(cat "$dir/firebird.pid") on 127.0.0.1/$port"
+  # Until the bases are ready, a failure stops the server this call started.
+  started_dir=$dir
+  trap 'cmd_stop "$started_dir"' EXIT
 
   local dados=$data/ARQ2024/ZOLT2024.FDB tabdef=$data/TABDEF/TABDEF.FDB
   local fotos=$data/FOTOS/ZOLTFOTOS.FDB local_db=$data/LOCAL/LOCAL.FDB
@@ -140,6 +143,7 @@ grant select on PARAMPATRI to IZHXKEZ3;"
   # Only ever opened through the local protocol (embedded engine), never by the server.
   create_base "$port" "$pw" "$local_db" "$parampatri" || die "could not create $local_db"
   say "bases ready in $data"
+  trap - EXIT
 
   cat <<EOF
 export VORDEX_TEST_FB_HOST=127.0.0.1
