@@ -172,13 +172,14 @@ std::string rangeMessage(const std::string& m) {
         if (p3 != npos)
             high = sub(m, p3 + 2);
     }
-    field = trim(field);
+    // Only the exact names get their long form; blanks around them are trimmed
+    // for display afterwards, never for the comparison.
     if (field == "PercConsumo")
         field = "Percentual de Consumo";
     else if (field == "PercPerda")
         field = "Percentual da Perda";
     return "O Valor Informado de: <" + trim(value) + "%> é Inválido!!  O Valor do Campo  <" +
-           field + ">  deve estar entre  <" + trim(low) + ">  e  <" + trim(high) + "%>";
+           trim(field) + ">  deve estar entre  <" + trim(low) + ">  e  <" + trim(high) + "%>";
 }
 
 // "Table unknown\nCLIENTES..." -> "CLIENTES".
