@@ -411,7 +411,10 @@ void TFRMVORDEX::criaControles() {
     Memo5 = named(new QPlainTextEdit(GroupBox6), "Memo5");
     Memo5->setReadOnly(true);
     Memo5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo5->setFont(QFont(QStringLiteral("Courier New"), 8));
+    // A font of its own: the panel's bold caption does not reach the result lines.
+    QFont courier(QStringLiteral("Courier New"), 8);
+    courier.setBold(false);
+    Memo5->setFont(courier);
     QPalette pMemo = Memo5->palette();
     pMemo.setColor(QPalette::Base, kMoneyGreen);
     Memo5->setPalette(pMemo);

@@ -109,6 +109,7 @@ TEST_F(TestButton, SucceedsOnEachTab) {
         EXPECT_EQ(l[4].toStdString(), c.database);
         EXPECT_EQ(memoColour(), QColor(Qt::blue));
         EXPECT_EQ(w.Memo5->palette().color(QPalette::Text), QColor(Qt::white));
+        EXPECT_FALSE(w.Memo5->font().bold());
         EXPECT_EQ(labelColour(), QColor(Qt::blue));
         EXPECT_EQ(w.lbVrsCon->text(), " Conectado: LI-V3.0.11.33637 Firebird 3.0 ");
         EXPECT_EQ(w.lbVrsDB->text(), " Base de dados: FireBird 3.0 ");
