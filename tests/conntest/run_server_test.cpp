@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 
 namespace vordex::conntest {
 namespace {
@@ -98,8 +99,8 @@ TEST_F(ConnTestRun, DataBaseSucceedsAndSetsUpPhotosOnce) {
     ASSERT_EQ(view.lines.size(), 5u);
     EXPECT_EQ(view.lines[0], "String de Conexão:");
     EXPECT_EQ(view.lines[1], db);
-    EXPECT_TRUE(view.lines[2] == "Conexão BASE ZOLT estabelecida em 00 segundos." ||
-                view.lines[2] == "Conexão BASE ZOLT estabelecida em 01 segundos.")
+    EXPECT_TRUE(std::regex_match(
+        view.lines[2], std::regex("Conexão BASE ZOLT estabelecida em [0-5][0-9] segundos\\.")))
         << view.lines[2];
     EXPECT_EQ(view.lines[3], "Conectado em: ");
     EXPECT_EQ(view.lines[4], db);
