@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
+#include "support/qtapp.h"
 #include "support/tempdir.h"
 
 #include <QLabel>
@@ -22,14 +23,6 @@
 namespace vordex::app {
 namespace {
 
-ui::VordexApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_app_conntest";
-    static char* argv[] = {name, nullptr};
-    static auto* app = new ui::VordexApplication(argc, argv);
-    return *app;
-}
-
 std::string env(const char* name) {
     return platform::getEnv(name).value_or("");
 }
@@ -37,7 +30,7 @@ std::string env(const char* name) {
 class TestButton : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        test::application();
         if (env("VORDEX_TEST_FB_PORT").empty())
             GTEST_FAIL() << "The private Firebird server is not running: run scripts/test.sh.";
         platform::setProgramDirOverride(prog.path());

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
+#include "support/qtapp.h"
 #include "support/tempdir.h"
 
 #include <QCheckBox>
@@ -35,15 +36,6 @@ namespace {
 using test::readBytes;
 using test::writeBytes;
 
-ui::VordexApplication& application() {
-    static int argc = 1;
-    static char name[] = "test_app";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's own objects must not outlive it at exit.
-    static auto* app = new ui::VordexApplication(argc, argv);
-    return *app;
-}
-
 // Answers the pickers as a user would: a queued answer, or cancel.
 class FakePickers : public Pickers {
 public:
@@ -62,7 +54,7 @@ private:
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        application();
+        test::application();
         oldAppData_ = platform::getEnv("APPDATA");
         platform::setEnv("APPDATA", appData_.path());
         platform::setProgramDirOverride(prog_.path());

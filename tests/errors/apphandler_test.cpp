@@ -1,6 +1,7 @@
 #include "errors/apperrors.h"
 #include "errors/ui/apphandler.h"
 #include "platform/platform.h"
+#include "support/qtapp.h"
 #include "support/tempdir.h"
 
 #include <QMessageBox>
@@ -15,30 +16,22 @@ using namespace vordex;
 
 namespace {
 
-ui::VordexApplication& app() {
-    static int argc = 1;
-    static char arg0[] = "test_errors_ui";
-    static char* argv[] = {arg0, nullptr};
-    static auto* instance = new ui::VordexApplication(argc, argv);
-    return *instance;
-}
-
 // Runs the event loop until `work` (queued into it) and everything after it ran.
 // Returns true when the loop went on to a normal end after `work`.
 bool runInEventLoop(std::function<void()> work) {
     bool after = false;
-    QTimer::singleShot(0, &app(), [work] { work(); });
-    QTimer::singleShot(5, &app(), [&after] {
+    QTimer::singleShot(0, &test::application(), [work] { work(); });
+    QTimer::singleShot(5, &test::application(), [&after] {
         after = true;
         QCoreApplication::exit(7);
     });
-    return app().exec() == 7 && after;
+    return test::application().exec() == 7 && after;
 }
 
 class AppHandler : public testing::Test {
 protected:
     void SetUp() override {
-        app();
+        test::application();
         ui::setApplicationExceptionHandler(nullptr);
     }
     test::MessageBoxCapture capture;
@@ -71,7 +64,7 @@ TEST_F(AppHandler, ExceptionOnAnotherThreadIsHandledOnTheInterfaceThread) {
     }));
     worker.quit();
     worker.wait();
-    EXPECT_EQ(threads, std::vector<QThread*>{app().thread()});
+    EXPECT_EQ(threads, std::vector<QThread*>{test::application().thread()});
 }
 
 TEST_F(AppHandler, ButtonClickFailureShowsTheTranslatedBox) {
@@ -106,11 +99,11 @@ TEST_F(AppHandler, TranslatingHandlerReplacesThePlainOne) {
     ui::ativaAppException();
     ui::TfrmAppException* holder = ui::frmAppException();
     ASSERT_NE(holder, nullptr);
-    EXPECT_EQ(holder->parent(), &app());
+    EXPECT_EQ(holder->parent(), &test::application());
     EXPECT_EQ(holder->objectName(), "frmAppException");
     ui::ativaAppException();
     EXPECT_EQ(ui::frmAppException(), holder) << "created once";
-    EXPECT_EQ(app().findChildren<ui::TfrmAppException*>().size(), 1);
+    EXPECT_EQ(test::application().findChildren<ui::TfrmAppException*>().size(), 1);
 
     ASSERT_TRUE(runInEventLoop([] { throw EConvertError("'x' is not a valid integer value"); }));
     ASSERT_EQ(capture.shown().size(), 2u);
@@ -160,7 +153,7 @@ TEST_F(AppHandler, QtBoxShowsPlainTextWithLineBreaksAndDefaultButton) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool noIsDefault = false;
     Qt::TextFormat format = Qt::AutoText;
-    QTimer::singleShot(0, &app(), [&] {
+    QTimer::singleShot(0, &test::application(), [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         text = box->text();
@@ -171,7 +164,7 @@ TEST_F(AppHandler, QtBoxShowsPlainTextWithLineBreaksAndDefaultButton) {
         box->button(QMessageBox::Yes)->click();
     });
     // Never hang when the box was not found.
-    QTimer::singleShot(3000, &app(), [] {
+    QTimer::singleShot(3000, &test::application(), [] {
         if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });
