@@ -105,7 +105,7 @@ std::string TFDConnection::attachString() const {
         const std::string port = param("Port");
         return server + (port.empty() ? "" : "/" + port) + ":" + database;
     }
-    return database;
+    return attachName(database);
 }
 
 void TFDConnection::open() {

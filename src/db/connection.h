@@ -88,7 +88,8 @@ public:
     bool loginPrompt = false;
     TxOptions txOptions;
 
-    // Attach string built from the parameters: Database as given; with
+    // Attach string built from the parameters: Database as given (a server
+    // named without a port gets ":3050" written out, see attachName); with
     // Protocol=TCPIP and a Server, "Server[/Port]:Database".
     std::string attachString() const;
 

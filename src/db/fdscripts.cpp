@@ -14,6 +14,13 @@ namespace vordex {
 
 using db::trim;
 
+namespace {
+std::string tooLongText(const std::string& whose) {
+    return "A senha " + whose + " tem mais de " + std::to_string(fb::kMaxCredentialBytes) +
+           " bytes, mais do que o Firebird aceita num login.";
+}
+} // namespace
+
 // ---- Connection text and client library ------------------------------------
 
 ConnectionTextParts splitConnectionText(const std::string& text) {
@@ -27,17 +34,29 @@ ConnectionTextParts splitConnectionText(const std::string& text) {
     parts.split = true;
     std::string s = trim(text);
     const auto slash = s.find('/');
-    if (slash != std::string::npos) {
+    const auto colon = s.find(':');
+    if (slash != std::string::npos && slash < colon) {
         parts.server = trim(s.substr(0, slash));
         s = trim(s.substr(slash + 1));
-    }
-    const auto colon = s.find(':');
-    if (colon != std::string::npos) {
-        parts.port = trim(s.substr(0, colon));
+        const auto portEnd = s.find(':');
+        parts.port = trim(s.substr(0, portEnd));
+        s = portEnd == std::string::npos ? std::string() : trim(s.substr(portEnd + 1));
+        parts.portGiven = true;
+    } else {
+        // "host:path": that host on Firebird's port.
+        parts.server = trim(s.substr(0, colon));
+        parts.port = kDefaultPort;
         s = trim(s.substr(colon + 1));
     }
     parts.database = s;
     return parts;
+}
+
+std::string attachName(const std::string& connectionText) {
+    const ConnectionTextParts parts = splitConnectionText(connectionText);
+    if (!parts.split || parts.portGiven || parts.server.empty())
+        return connectionText;
+    return parts.server + "/" + parts.port + ":" + parts.database;
 }
 
 const std::string& defaultClientLibName() {
@@ -314,6 +333,12 @@ bool TFDScripts::verifFD_addUsrDB() {
     if (adminPassword.empty())
         throw EArgumentException("A senha do administrador do Firebird não está configurada "
                                  "(AdminPassword em vordex.conf ou VORDEX_ADMIN_PASSWORD).");
+    if (adminPassword.size() > fb::kMaxCredentialBytes)
+        throw EArgumentException(tooLongText("do administrador do Firebird (AdminPassword em "
+                                             "vordex.conf ou VORDEX_ADMIN_PASSWORD)"));
+    // The account gets exactly what the connections send: the trimmed values.
+    const std::string user = trim(_paramsConfig.User_Name);
+    const std::string password = trim(_paramsConfig.Password);
     _FDIBSecurity->userName = admin;
     _FDIBSecurity->password = adminPassword;
 
@@ -324,17 +349,19 @@ bool TFDScripts::verifFD_addUsrDB() {
         return false;
 
     // Unquoted Firebird user names are stored upper-cased: compare without case.
-    const std::string wanted = db::upperAscii(_paramsConfig.User_Name);
+    const std::string wanted = db::upperAscii(user);
     auto listed = [&] {
         return std::any_of(_FDMemTable->begin(), _FDMemTable->end(),
                            [&](const std::string& u) { return db::upperAscii(u) == wanted; });
     };
     if (!listed()) {
-        if (trim(_paramsConfig.Password).empty())
-            throw EArgumentException("A senha da conta " + _paramsConfig.User_Name +
+        if (password.empty())
+            throw EArgumentException("A senha da conta " + user +
                                      " não está configurada: a conta não foi criada.");
+        if (password.size() > fb::kMaxCredentialBytes)
+            throw EArgumentException(tooLongText("da conta " + user) + " A conta não foi criada.");
         try {
-            svc.addUser(_paramsConfig.User_Name, _paramsConfig.Password);
+            svc.addUser(user, password);
         } catch (const EFDException&) {
             // Created meanwhile by another station: the account exists, which is the goal.
             *_FDMemTable =

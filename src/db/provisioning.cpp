@@ -1,5 +1,6 @@
 #include "db/provisioning.h"
 
+#include "db/fb/fb.h"
 #include "db/fdscripts.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
@@ -12,6 +13,12 @@ void provisionAppAccount(const std::string& mainConnectionText, const std::strin
     if (cfg.appPassword.empty())
         throw EArgumentException("A senha da conta do sistema não está configurada (AppPassword "
                                  "em vordex.conf ou VORDEX_APP_PASSWORD).");
+    if (cfg.appPassword.size() > fb::kMaxCredentialBytes)
+        throw EArgumentException("A senha da conta do sistema (AppPassword em vordex.conf ou "
+                                 "VORDEX_APP_PASSWORD) tem mais de " +
+                                 std::to_string(fb::kMaxCredentialBytes) +
+                                 " bytes, mais do que o Firebird aceita num login. A conta não "
+                                 "foi criada.");
     TFDScripts s;
     s._paramsConfig.Server_Port_Database = mainConnectionText;
     s._paramsConfig.User_Name = kAppUserName;

@@ -2,6 +2,7 @@
 // file reads them and hands them over, and nothing here logs or shows them.
 #include "settings/toolconfig.h"
 
+#include "common/strutil.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 
@@ -9,11 +10,12 @@ namespace vordex {
 
 namespace {
 
-// The environment variable when it is set and not empty, else the file's key.
+// The environment variable when it is set and not empty, else the file's key;
+// trimmed once here, so that every user of a value sends the same bytes.
 std::string configValue(const IniFile& conf, const char* key, const char* variable) {
-    if (auto v = platform::getEnv(variable); v && !v->empty())
-        return *v;
-    return conf.readString("Vordex", key, "");
+    if (auto v = platform::getEnv(variable); v && !strutil::trim(*v).empty())
+        return strutil::trim(*v);
+    return strutil::trim(conf.readString("Vordex", key, ""));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The tool's own configuration values: never in the source, never shown.
 // Read from vordex.conf ([Vordex]) in the program's folder (the file name found
 // without regard to case), each overridden by its environment variable when that
-// is set and not empty. A value that neither gives is "": the operation that
-// needs it decides what to say (without the value).
+// is set and not empty. Values are trimmed of blanks and control characters
+// once, here. A value that neither gives is "": the operation that needs it
+// decides what to say (without the value).
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // Rules of the database helper that need no server: connection-text split,
 // client-library choice, version tables, column rule, settings of TFDScripts.
 #include "db/connection.h"
+#include "db/fb/fb.h"
 #include "db/fdscripts.h"
 #include "db/versions.h"
 #include "errors/exceptions.h"
@@ -24,7 +25,10 @@ TEST(ConnectionText, WorkedSplits) {
         {"srv/3055:/home/db/X.FDB", "srv", "3055", "/home/db/X.FDB"},
         {"C:\\db\\X.FDB", kKept, kKept, "C:\\db\\X.FDB"},
         {"/home/db/X.FDB", kKept, kKept, "/home/db/X.FDB"},
-        {"srv:C:\\db\\X.FDB", "", "srv", "C:\\db\\X.FDB"},
+        // A server without a port is that host on Firebird's port.
+        {"srv:C:\\db\\X.FDB", "srv", "3050", "C:\\db\\X.FDB"},
+        {"srv:/home/db/X.FDB", "srv", "3050", "/home/db/X.FDB"},
+        {"192.168.0.10:/home/db/X.FDB", "192.168.0.10", "3050", "/home/db/X.FDB"},
         {"srv/3050:/home/a:b.FDB", kKept, kKept, "srv/3050:/home/a:b.FDB"},
         {"  srv / 3050 : /home/db/X.FDB ", "srv", "3050", "/home/db/X.FDB"},
     };
@@ -49,7 +53,8 @@ TEST(ConnectionText, ServicesFollowTheSplit) {
         {"", "localhost/3050"},
         {"C:\\db\\X.FDB", "localhost/3050"},
         {"/home/db/X.FDB", "localhost/3050"},
-        {"srv:C:\\db\\X.FDB", ""},
+        {"srv:C:\\db\\X.FDB", "srv/3050"},
+        {"localhost:/data/X.FDB", "localhost/3050"},
         {"10.0.0.5/3051:/data/X.FDB", "10.0.0.5/3051"},
     };
     for (const auto& c : cases) {
@@ -66,6 +71,34 @@ TEST(ConnectionText, ServicesFollowTheSplit) {
         EXPECT_EQ(s.connection().param("Database"), c.text);
         EXPECT_EQ(s.pDatabase(), c.text.empty() ? "" : splitConnectionText(c.text).database);
     }
+}
+
+TEST(ConnectionText, AttachNameWritesTheDefaultPortOut) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"srv:C:\\db\\X.FDB", "srv/3050:C:\\db\\X.FDB"},
+        {"localhost:/data/X.FDB", "localhost/3050:/data/X.FDB"},
+        {"srv/3055:/data/X.FDB", "srv/3055:/data/X.FDB"},
+        {"/data/X.FDB", "/data/X.FDB"},
+        {"C:\\db\\X.FDB", "C:\\db\\X.FDB"},
+        {"srv/3050:/home/a:b.FDB", "srv/3050:/home/a:b.FDB"},
+    };
+    for (const auto& [text, name] : cases) {
+        EXPECT_EQ(attachName(text), name) << text;
+        TFDConnection c;
+        c.setParams({"Database=" + text});
+        EXPECT_EQ(c.attachString(), name) << text;
+    }
+}
+
+TEST(ConnectionText, LocalNamesAreThoseWithoutAHost) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the local protocol reaches the local server itself";
+#else
+    for (const char* local : {"/data/X.FDB", "service_mgr", "X.FDB", ":odd"})
+        EXPECT_TRUE(fb::isLocalName(local)) << local;
+    for (const char* remote : {"localhost:/data/X.FDB", "srv/3050:service_mgr", "C:\\db\\X.FDB"})
+        EXPECT_FALSE(fb::isLocalName(remote)) << remote;
+#endif
 }
 
 TEST(ConnectionText, PathOnlySecondCallKeepsServerAndPort) {

@@ -1,6 +1,7 @@
 // The database helper against the private Firebird server that the test command
 // starts (scripts/fbserver.sh). Missing server settings fail every test.
 #include "db/connection.h"
+#include "db/fb/fb.h"
 #include "db/fdscripts.h"
 #include "db/provisioning.h"
 #include "db/versions.h"
@@ -10,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <future>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace vordex {
@@ -129,14 +136,24 @@ TEST_F(DbServer, QueryOverTcpReadsTextAndFieldRules) {
     EXPECT_FALSE(f->connection().connected());
 }
 
-TEST_F(DbServer, LocalProtocolWithBarePath) {
+// A name without a host never reaches the embedded engine (which checks no
+// password): it goes to the local server, here the private one through the
+// client configuration of its root.
+TEST_F(DbServer, LocalNameGoesToTheServerWithItsPassword) {
     auto f = scripts(server().localDb);
     EXPECT_EQ(f->connection().attachString(), server().localDb);
     ASSERT_TRUE(f->testCnx(true));
-    f->_qrAux->setSQL("SELECT FOTOS FROM PARAMPATRI WHERE ID = 1");
+    f->_qrAux->setSQL("SELECT MON$REMOTE_PROTOCOL AS PROTO FROM MON$ATTACHMENTS "
+                      "WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
     f->_qrAux->open();
-    EXPECT_EQ(f->_qrAux->fieldByName("FOTOS"), "S");
+    EXPECT_NE(f->_qrAux->fieldByName("PROTO"), ""); // a network attachment
     EXPECT_EQ(f->getVrsDB(), "FireBird 3.0");
+    f->closeCnx();
+
+    f->_paramsConfig.Password = "not-the-password";
+    f->setParamsConfig();
+    const EFDException e = expectFD([&] { f->testCnx(true); });
+    EXPECT_EQ(e.errorCode(), 335544472) << e.message();
 }
 
 TEST_F(DbServer, TransactionsCommitAutomaticallyAndOnDisconnect) {
@@ -312,6 +329,85 @@ TEST_F(DbServer, NothingListeningOnThePort) {
     EXPECT_FALSE(f->connection().connected());
     EXPECT_THROW(f->getVrsFD(), EFDException);
     EXPECT_THROW(f->verifFD_addUsrDB(), EFDException);
+}
+
+// A server that takes the TCP connection and never answers: every attachment
+// and service attachment gives up after the connect time-out.
+TEST_F(DbServer, NeverAnsweringServerEndsWithinTheConnectTimeout) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 16), 0); // connections complete, nobody answers
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string text = "127.0.0.1/" + std::to_string(ntohs(addr.sin_port)) + ":/x/ZOLT.FDB";
+
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](const std::function<void()>& f) {
+        const auto start = Clock::now();
+        EXPECT_THROW(f(), EFDException);
+        return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
+    };
+    // Both at once: the bound holds for each, and the test waits for one bound.
+    auto service = std::async(std::launch::async, [&] {
+        return timed([&] { provisionAppAccount(text, server().client); });
+    });
+    auto attachment = std::async(std::launch::async, [&] {
+        return timed([&] {
+            TFDConnection c;
+            c.setParams(conexao(text, "SYSDBA", server().adminPassword));
+            c.setVendorLib(server().client);
+            c.open();
+        });
+    });
+    // The client's own default is 180 s per attempt; the bound is ours plus slack
+    // for a loaded machine.
+    const long bound = fb::kConnectTimeoutSeconds + 30;
+    EXPECT_LE(service.get(), bound);
+    EXPECT_LE(attachment.get(), bound);
+    ::close(listener);
+}
+
+// The services user list of a server with many accounts comes in several
+// answers: every name is read, and the service takes the next action.
+TEST_F(DbServer, UserListReachesPastTheFirstAnswer) {
+    const std::string prefix = uniqueName("BULK");
+    const std::string last = uniqueName("ZZLAST");
+    const std::string added = uniqueName("ZZNEW");
+    auto admin = scripts(server().tcp(server().tabdefDb));
+    auto sql = [&](const std::string& text) { admin->connection().execSQL(text); };
+    auto bulk = [&](const char* verb, const char* rest) {
+        sql(std::string("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1300) DO BEGIN "
+                        "EXECUTE STATEMENT '") +
+            verb + " USER " + prefix + "_' || I || '" + rest + "'; I = I + 1; END END");
+    };
+    bulk("CREATE", " PASSWORD ''p'' FIRSTNAME ''Nome para encher a lista'' LASTNAME ''Sobrenome''");
+    sql("CREATE USER " + last + " PASSWORD 'last1'");
+
+    const fb::ClientApi& api = fb::loadClient(server().client);
+    const std::vector<std::string> names =
+        fb::Service(api, server().host + "/" + server().port + ":service_mgr", "SYSDBA",
+                    server().adminPassword)
+            .userNames();
+    EXPECT_GE(names.size(), 1302u);
+    for (const std::string& wanted : {prefix + "_0", prefix + "_1299", last, std::string("SYSDBA")})
+        EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+
+    for (const auto& [user, password] : {std::pair{last, "last1"}, std::pair{added, "new1"}}) {
+        auto f = scripts(server().tcp(server().dadosDb));
+        f->_paramsConfig.User_Name = user;
+        f->_paramsConfig.Password = password;
+        f->setParamsConfig();
+        EXPECT_TRUE(f->verifFD_addUsrDB()) << user; // found, or added after the whole list
+        EXPECT_TRUE(f->testCnx(false)) << user;
+        f->closeCnx();
+    }
+    bulk("DROP", "");
+    sql("DROP USER " + last);
+    sql("DROP USER " + added);
 }
 
 TEST_F(DbServer, MissingDatabase) {

@@ -59,6 +59,7 @@ std::unique_ptr<ClientApi> load(const std::string& path) {
     resolve(lib, "fb_interpret", api->interpret, false, path);
     resolve(lib, "isc_interprete", api->interprete, false, path);
     resolve(lib, "fb_sqlstate", api->sqlstate, false, path);
+    api->takesConfig = librarySymbol(lib, "fb_get_master_interface") != nullptr;
     if (!api->interpret && !api->interprete)
         cannotLoad(path, "Entry point fb_interpret not found: not a Firebird client");
     return api;

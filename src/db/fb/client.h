@@ -39,6 +39,9 @@ struct ClientApi {
     decltype(&::fb_interpret) interpret = nullptr;
     ISC_LONG (*interprete)(ISC_SCHAR*, ISC_STATUS**) = nullptr;
     decltype(&::fb_sqlstate) sqlstate = nullptr;
+    // Firebird 3 and later: takes per-attachment configuration (isc_dpb_config,
+    // isc_spb_config), for example the providers to use.
+    bool takesConfig = false;
 };
 
 // The client library at `path`, loaded once and kept for the run. A library that

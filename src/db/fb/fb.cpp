@@ -11,10 +11,31 @@ namespace vordex::fb {
 namespace {
 
 void addItem(std::string& buf, char tag, const std::string& value) {
+    // One length byte: a longer value would be cut without a word.
+    if (value.size() > 255)
+        throw EArgumentException("A connection parameter is longer than the 255 bytes the "
+                                 "Firebird client takes");
     buf += tag;
-    buf += static_cast<char>(value.size() > 255 ? 255 : value.size());
-    buf.append(value, 0, 255);
+    buf += static_cast<char>(value.size());
+    buf += value;
 }
+
+void addInt(std::string& buf, char tag, std::int32_t value) {
+    buf += tag;
+    buf += static_cast<char>(4);
+    for (int i = 0; i < 4; ++i)
+        buf += static_cast<char>((static_cast<std::uint32_t>(value) >> (8 * i)) & 0xff);
+}
+
+void checkCredentials(const std::string& userName, const std::string& password) {
+    if (userName.size() > kMaxCredentialBytes || password.size() > kMaxCredentialBytes)
+        throw EArgumentException("A user name or password is longer than the " +
+                                 std::to_string(kMaxCredentialBytes) +
+                                 " bytes a Firebird login takes");
+}
+
+// The providers that reach the local server through its network layer.
+const char* const kLoopbackConfig = "Providers=Loopback";
 
 void addItem2(std::string& buf, char tag, const std::string& value) {
     const std::size_t n = value.size() > 65535 ? 65535 : value.size();
@@ -96,6 +117,17 @@ std::string timeText(const tm& t) {
 
 } // namespace
 
+bool isLocalName(const std::string& name) {
+#ifdef _WIN32
+    // The local protocol there reaches the local server, with authentication.
+    (void)name;
+    return false;
+#else
+    const auto colon = name.find(':');
+    return colon == std::string::npos || colon == 0;
+#endif
+}
+
 void raiseStatus(const ClientApi& api, const ISC_STATUS* status) {
     std::string text = interpretText(api, status);
     std::string state;
@@ -117,19 +149,25 @@ void check(const ClientApi& api, const ISC_STATUS* status) {
 
 Attachment::Attachment(const ClientApi& api, const std::string& database, const Options& options)
     : api_(api), dialect_(options.dialect) {
+    checkCredentials(options.userName, options.password);
+    std::string name = database;
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    if (isLocalName(name)) {
+        if (api_.takesConfig)
+            addItem(dpb, isc_dpb_config, kLoopbackConfig);
+        else
+            name = "localhost:" + name;
+    }
+    addInt(dpb, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
     if (!options.userName.empty())
         addItem(dpb, isc_dpb_user_name, options.userName);
     if (!options.password.empty())
         addItem(dpb, isc_dpb_password, options.password);
     if (!options.charset.empty())
         addItem(dpb, isc_dpb_lc_ctype, options.charset);
-    dpb += static_cast<char>(isc_dpb_sql_dialect);
-    dpb += static_cast<char>(4);
-    for (int i = 0; i < 4; ++i)
-        dpb += static_cast<char>((options.dialect >> (8 * i)) & 0xff);
+    addInt(dpb, isc_dpb_sql_dialect, options.dialect);
     ISC_STATUS_ARRAY status{};
-    api_.attach_database(status, static_cast<short>(database.size()), database.c_str(), &handle_,
+    api_.attach_database(status, static_cast<short>(name.size()), name.c_str(), &handle_,
                          static_cast<short>(dpb.size()), dpb.data());
     if (failed(status)) {
         handle_ = 0;
@@ -398,16 +436,25 @@ std::string Statement::blobText(ISC_QUAD* id) {
 Service::Service(const ClientApi& api, const std::string& name, const std::string& userName,
                  const std::string& password)
     : api_(api) {
+    checkCredentials(userName, password);
+    std::string service = name;
     std::string spb;
     spb += static_cast<char>(isc_spb_version);
     spb += static_cast<char>(isc_spb_current_version);
+    if (isLocalName(service)) {
+        if (api_.takesConfig)
+            addItem(spb, isc_spb_config, kLoopbackConfig);
+        else
+            service = "localhost:" + service;
+    }
+    addInt(spb, isc_spb_connect_timeout, kConnectTimeoutSeconds);
     if (!userName.empty())
         addItem(spb, isc_spb_user_name, userName);
     if (!password.empty())
         addItem(spb, isc_spb_password, password);
     ISC_STATUS_ARRAY status{};
-    api_.service_attach(status, static_cast<unsigned short>(name.size()), name.c_str(), &handle_,
-                        static_cast<unsigned short>(spb.size()), spb.data());
+    api_.service_attach(status, static_cast<unsigned short>(service.size()), service.c_str(),
+                        &handle_, static_cast<unsigned short>(spb.size()), spb.data());
     if (failed(status)) {
         handle_ = 0;
         raiseStatus(api_, status);
@@ -451,17 +498,20 @@ std::string Service::serverVersion() {
 
 std::vector<std::string> Service::userNames() {
     start(std::string(1, static_cast<char>(isc_action_svc_display_user)));
+    // The list comes in answers of about 32 KB; an empty one ends it. Reading
+    // to the end also finishes the action, so the service takes the next one.
     std::string data;
-    for (int round = 0; round < 1000; ++round) {
+    int idle = 0;
+    for (;;) {
         const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_get_users)));
         const char* p = buf.data();
         const char* end = p + buf.size();
-        bool more = false;
-        bool gotChunk = false;
+        bool waiting = false;
+        std::size_t got = 0;
         while (p < end && *p != isc_info_end) {
             const char tag = *p++;
             if (tag == isc_info_truncated || tag == isc_info_data_not_ready) {
-                more = true;
+                waiting = true;
                 continue;
             }
             if (tag != isc_info_svc_get_users || end - p < 2)
@@ -470,11 +520,14 @@ std::vector<std::string> Service::userNames() {
             p += 2;
             const std::size_t take = std::min<std::size_t>(n, static_cast<std::size_t>(end - p));
             data.append(p, take);
-            gotChunk = take > 0;
+            got += take;
             p += take;
         }
-        if (!more || !gotChunk)
+        if (got == 0 && !waiting)
             break;
+        idle = got == 0 ? idle + 1 : 0;
+        if (idle > 1000)
+            throw EFDException("The service did not finish the user list");
     }
     std::vector<std::string> names;
     const char* p = data.data();

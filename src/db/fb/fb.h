@@ -14,11 +14,25 @@
 
 namespace vordex::fb {
 
+// How long an attachment or a service attachment waits for the server to
+// answer its connect request, in seconds.
+inline constexpr int kConnectTimeoutSeconds = 10;
+// Longest user name or password the client takes in a login (one length byte).
+inline constexpr std::size_t kMaxCredentialBytes = 255;
+
+// True when the client reads `name` (database or service manager) as a name
+// without a host: the local protocol. On POSIX that is the embedded engine,
+// which checks no password, so the tool sends such names to the local server
+// over its network layer instead (see Attachment and Service).
+bool isLocalName(const std::string& name);
+
 // Raises the error held by a status vector.
 [[noreturn]] void raiseStatus(const ClientApi& api, const ISC_STATUS* status);
 // Raises when the status vector holds an error.
 void check(const ClientApi& api, const ISC_STATUS* status);
 
+// Attaches with a bounded connect time-out; a local name reaches the local
+// server through its network layer (never the embedded engine).
 class Attachment {
 public:
     struct Options {
@@ -108,7 +122,8 @@ private:
 
 class Service {
 public:
-    // `name`: "host/port:service_mgr" over TCP/IP, or "service_mgr" (local).
+    // `name`: "host/port:service_mgr" over TCP/IP, or "service_mgr" (the local
+    // server). User name and password of at most kMaxCredentialBytes bytes.
     Service(const ClientApi& api, const std::string& name, const std::string& userName,
             const std::string& password);
     ~Service();
@@ -117,7 +132,9 @@ public:
 
     // Server version text (isc_info_svc_server_version).
     std::string serverVersion();
-    // User names of the security database (display users action).
+    // User names of the security database (display users action), read to the
+    // end of the list, which may take several answers; the service is idle
+    // afterwards, ready for the next action.
     std::vector<std::string> userNames();
     // Adds a user (add user action) and waits until the service is done.
     void addUser(const std::string& userName, const std::string& password);
