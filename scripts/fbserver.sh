@@ -2,7 +2,8 @@
 # Private Firebird 3 server on a free loopback port, for tests and demos.
 #
 #   fbserver.sh start DIR   root folder in DIR, server started, test bases created;
-#                           prints only `export NAME=value` lines on stdout
+#                           prints only `export NAME=value` lines on stdout;
+#                           FBSERVER_PORT=N asks for that port (else a free one)
 #   fbserver.sh stop DIR    stops the server started in DIR by its process id
 #                           (TERM, wait, KILL); safe to call twice
 #
@@ -12,7 +13,6 @@ set -euo pipefail
 
 fb_lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
 fb_etc=/etc/firebird/3.0
-fb_sys=/var/lib/firebird/3.0/system
 fb_server=/usr/sbin/firebird
 fb_client=/usr/lib/x86_64-linux-gnu/libfbclient.so.2
 
@@ -43,7 +43,6 @@ make_root() {
   mkdir -p "$root/intl"
   cp "$fb_lib/intl/libfbintl.so" "$root/intl/"
   cp -L "$fb_etc/fbintl.conf" "$root/intl/fbintl.conf"
-  cp "$fb_sys/security3.fdb" "$root/security3.fdb"
   cat >>"$root/firebird.conf" <<EOF
 
 # Private test server
@@ -52,11 +51,14 @@ RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $root/security3.fdb
 IpcName = vordex_fb_$port
 EOF
-  # SYSDBA password, set through the embedded engine before the server runs.
-  printf "create or alter user SYSDBA password '%s' using plugin Srp; commit;\n" "$pw" |
+  # A security database of its own, made new with SYSDBA alone (never a copy of
+  # the machine's, which may hold accounts of its own), through the embedded
+  # engine before the server runs.
+  printf "create database '%s' user 'SYSDBA';\ncreate user SYSDBA password '%s' using plugin Srp;\ncommit;\n" \
+    "$root/security3.fdb" "$pw" |
     FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
-      isql-fb -user SYSDBA -q "$root/security3.fdb" >&2 ||
-    die "could not set the SYSDBA password"
+      isql-fb -user SYSDBA -q >&2 ||
+    die "could not make the security database"
 }
 
 start_server() {
@@ -109,7 +111,12 @@ cmd_start() {
 
   local tries
   for tries in 1 2 3; do
-    port=$(free_port) || die "no free port"
+    if [ -n "${FBSERVER_PORT:-}" ]; then
+      port=$FBSERVER_PORT
+      port_answers "$port" && die "port $port is taken"
+    else
+      port=$(free_port) || die "no free port"
+    fi
     rm -rf "$root"
     mkdir -p "$root"
     make_root "$root" "$port" "$pw"
