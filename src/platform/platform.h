@@ -56,7 +56,11 @@ std::optional<std::string> findNoCase(const std::string& dir, const std::string&
 // Reads a whole file as bytes; nullopt when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
 // Replaces a file's content atomically (temporary file in the same folder,
-// flushed, then renamed over the target). Never creates the folder.
+// flushed, renamed over the target, the folder flushed). Never creates the
+// folder. Temporary files that earlier writes of the same target left behind
+// (killed before their rename) are removed first. An existing file that the
+// user may write, in a folder where no new file can be made, is written in
+// place and flushed instead.
 bool writeFileAtomic(const std::string& path, const std::string& bytes);
 bool isWritable(const std::string& path);
 

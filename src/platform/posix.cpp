@@ -7,6 +7,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,43 +226,108 @@ std::optional<std::string> readFile(const std::string& path) {
     return ss.str();
 }
 
+namespace {
+
+// Temporary files of a write live beside the target as NAME.tmp-XXXXXX and hold
+// an exclusive lock until they are renamed over it.
+const char* const kTempInfix = ".tmp-";
+constexpr std::size_t kTempSuffixSize = 6; // mkstemp's XXXXXX
+
+bool writeAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+// Leftovers of writes that were killed before their rename: every temporary
+// file of this target that nobody holds locked any more.
+void removeStaleTemporaries(const std::string& dir, const std::string& name) {
+    const std::string prefix = name + kTempInfix;
+    for (const auto& entry : listDir(dir)) {
+        if (entry.size() != prefix.size() + kTempSuffixSize ||
+            entry.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = dir + "/" + entry;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+// A rename is durable once the folder that holds the name is on disk too.
+void syncDir(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd); // some file systems refuse; the data itself is already flushed
+    ::close(fd);
+}
+
+// The file written where it stands: for a folder in which no new file can be
+// made, as the Windows functions do.
+bool writeInPlace(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes);
+    ok = ok && ::ftruncate(fd, off_t(bytes.size())) == 0;
+    ok = ok && ::fsync(fd) == 0;
+    return (::close(fd) == 0) && ok;
+}
+
+mode_t currentUmask() {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}
+
+} // namespace
+
 bool writeFileAtomic(const std::string& target, const std::string& bytes) {
     // A symbolic link stays a link: the file it names is replaced.
     std::error_code linkEc;
     const std::string path = fs::is_symlink(fs::path(target), linkEc)
                                  ? fs::weakly_canonical(fs::path(target), linkEc).string()
                                  : target;
-    auto slash = path.rfind('/');
+    const auto slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    if (!dirExists(dir.empty() ? "/" : dir))
+    if (dir.empty())
+        dir = "/";
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!dirExists(dir))
         return false;
     struct stat old {};
-    bool had = ::stat(path.c_str(), &old) == 0;
+    const bool had = ::stat(path.c_str(), &old) == 0;
     // A file without any write permission is read-only, also for root (as the
     // read-only attribute is for an administrator on Windows).
     if (had && (access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
         return false;
-    std::string tmp = path + ".tmp-XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
+    removeStaleTemporaries(dir, name);
+    std::string tmp = path + kTempInfix + std::string(kTempSuffixSize, 'X');
+    std::vector<char> tmpName(tmp.begin(), tmp.end());
+    tmpName.push_back('\0');
+    const int fd = ::mkstemp(tmpName.data());
+    if (fd < 0) {
+        if (had && (errno == EACCES || errno == EPERM))
+            return writeInPlace(path, bytes);
         return false;
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= size_t(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    ::flock(fd, LOCK_EX); // in use until renamed: no other write takes it for a leftover
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     // The new file keeps the owner of the old one, as a write in place would
     // (best effort: only a privileged process may give a file away).
     if (ok && had) {
@@ -269,16 +335,13 @@ bool writeFileAtomic(const std::string& target, const std::string& bytes) {
         (void)owned;
     }
     if (ok)
-        ::fchmod(fd, had ? (old.st_mode & 07777) : (0666 & ~[] {
-                     mode_t m = ::umask(0);
-                     ::umask(m);
-                     return m;
-                 }()));
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(name.data(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(name.data());
-    return ok;
+        ::fchmod(fd, had ? (old.st_mode & 07777) : (0666 & ~currentUmask()));
+    ok = ok && ::rename(tmpName.data(), path.c_str()) == 0;
+    if (ok)
+        syncDir(dir);
+    else
+        ::unlink(tmpName.data());
+    return (::close(fd) == 0) && ok;
 }
 
 bool isWritable(const std::string& path) {

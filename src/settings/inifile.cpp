@@ -20,8 +20,10 @@ enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // What a line means, after the rules of the Windows functions.
 struct Entry {
-    enum class Kind { Blank, Other, Header, Key } kind = Kind::Blank;
-    std::string name;  // header or key name
+    // Bare: a line without "=" (no key for a read; a write of its name fills
+    // it in, as the Windows functions do).
+    enum class Kind { Blank, Other, Header, Key, Bare } kind = Kind::Blank;
+    std::string name;  // header, key or bare name
     std::string value; // key value, trimmed
 };
 
@@ -127,26 +129,36 @@ std::string encode(std::string_view text, Encoding e) {
 
 // ---- reading the lines ------------------------------------------------------
 
-Entry classify(std::string_view text) {
-    Entry entry;
+std::string_view cutAtNul(std::string_view text) {
     if (auto nul = text.find('\0'); nul != npos)
-        text = text.substr(0, nul);
-    text = trimBlanks(text);
-    if (text.empty())
-        return entry;
-    entry.kind = Entry::Kind::Other;
-    if (text.front() == '[') {
-        if (auto close = text.rfind(']'); close != npos) {
+        return text.substr(0, nul);
+    return text;
+}
+
+Entry classify(std::string_view line) {
+    Entry entry;
+    // A header runs to the last "]" of the whole line; a NUL inside ends its
+    // name there. On any other line a NUL ends what the line holds.
+    const std::string_view whole = trimBlanks(line);
+    if (!whole.empty() && whole.front() == '[') {
+        if (auto close = whole.rfind(']'); close != npos) {
             entry.kind = Entry::Kind::Header;
-            entry.name = std::string(text.substr(1, close - 1));
+            entry.name = std::string(trimBlanks(cutAtNul(whole.substr(1, close - 1))));
             return entry;
         }
     }
+    const std::string_view text = trimBlanks(cutAtNul(line));
+    if (text.empty())
+        return entry;
+    entry.kind = Entry::Kind::Other;
     if (text.front() == ';')
         return entry;
     const auto eq = text.find('=');
-    if (eq == npos)
+    if (eq == npos) {
+        entry.kind = Entry::Kind::Bare;
+        entry.name = std::string(text);
         return entry;
+    }
     entry.kind = Entry::Kind::Key;
     entry.name = std::string(trimBlanks(text.substr(0, eq)));
     entry.value = std::string(trimBlanks(text.substr(eq + 1)));
@@ -232,10 +244,14 @@ std::optional<Section> findSection(const Document& doc, std::string_view name) {
     return std::nullopt;
 }
 
-std::size_t findKey(const Document& doc, const Section& sec, std::string_view key) {
+// The first key line of that name; with `orBare`, also a bare line of it
+// (where a write goes).
+std::size_t findKey(const Document& doc, const Section& sec, std::string_view key,
+                    bool orBare = false) {
     for (std::size_t i = sec.begin; i < sec.end; ++i) {
         const Entry& e = doc.lines[i].entry;
-        if (e.kind == Entry::Kind::Key && equalNoCase(e.name, key))
+        const bool named = e.kind == Entry::Kind::Key || (orBare && e.kind == Entry::Kind::Bare);
+        if (named && equalNoCase(e.name, key))
             return i;
     }
     return npos;
@@ -262,6 +278,15 @@ std::string stripQuotes(const std::string& value) {
         value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
+}
+
+// The Windows functions drop the trailing spaces of the default they are
+// given (all but its first character).
+std::string defaultAsGiven(const std::string& def) {
+    std::size_t n = def.size();
+    while (n > 1 && def[n - 1] == ' ')
+        --n;
+    return def.substr(0, n);
 }
 
 bool holdsLineBreak(const std::string& s) {
@@ -348,7 +373,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
     const auto f = findIn(path_, section);
     const auto at = f ? findKey(f->doc, f->sec, trimBlanks(key)) : npos;
     if (at == npos)
-        return def;
+        return defaultAsGiven(def);
     return codec::cutToUtf16Units(stripQuotes(f->doc.lines[at].entry.value), maxValueLength);
 }
 
@@ -367,8 +392,13 @@ void IniFile::writeString(const std::string& section, const std::string& key,
         insertLines(doc, doc.lines.size(),
                     {makeLine("[" + sectionName + "]", doc.encoding),
                      makeLine(keyName + "=" + value, doc.encoding)});
-    } else if (const auto at = findKey(doc, *sec, keyName); at != npos) {
-        doc.lines[at] = makeLine(doc.lines[at].entry.name + "=" + value, doc.encoding);
+    } else if (const auto at = findKey(doc, *sec, keyName, true); at != npos) {
+        const Entry& e = doc.lines[at].entry;
+        // The value already stored: the file stays as it is, byte for byte.
+        if (e.kind == Entry::Kind::Key &&
+            e.value == decode(encode(trimBlanks(value), doc.encoding), doc.encoding))
+            return;
+        doc.lines[at] = makeLine(e.name + "=" + value, doc.encoding);
     } else {
         insertLines(doc, insertionPoint(doc, *sec),
                     {makeLine(keyName + "=" + value, doc.encoding)});
@@ -434,7 +464,7 @@ void IniFile::deleteKey(const std::string& section, const std::string& key) {
     const auto sec = findSection(doc, trimBlanks(section));
     if (!sec)
         return;
-    const auto at = findKey(doc, *sec, trimBlanks(key));
+    const auto at = findKey(doc, *sec, trimBlanks(key), true);
     if (at == npos)
         return;
     doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(at));

@@ -6,16 +6,21 @@
 // - section and key names compare without regard to ASCII case; the names a
 //   caller passes are trimmed of spaces and tabs first;
 // - a header runs from a line's "[" (after leading blanks) to the last "]" on
-//   that line; a line with no "]" is no header; keys before the first header
-//   belong to the section named "";
+//   that line, its name trimmed of spaces and tabs ("[ Pad ]" is "Pad"); a line
+//   with no "]" is no header; keys before the first header belong to the
+//   section named "";
 // - a key line holds "="; the name and value around the first "=" are trimmed
 //   of spaces and tabs (a non-breaking space is no blank); a line without "="
-//   is no key; a line starting with ";" is a comment;
-// - a NUL ends what its line holds;
+//   is no key for a read, but a write of its name fills that line in; a line
+//   starting with ";" is a comment;
+// - a NUL ends what its line holds (in a header, the name);
+// - a missing key gives the default less its trailing spaces;
 // - the first section of a name, and the first key in it, win;
 // - on read, one pair of matching quotes ('' or "") around the value is removed
 //   and the value is cut to 2047 characters (UTF-16 units, as Windows counts);
-// - a write replaces the key's line in place (keeping the key's spelling) or
+// - a write of the value already stored changes nothing (no new file either);
+//   any other write replaces the key's line in place (keeping the key's
+//   spelling) or
 //   inserts it after the last non-blank line of the first section of its name;
 //   a new section goes at the end of the file. Every other line stays byte for
 //   byte as it was, its line ending included; written lines end with CR LF;

@@ -3,8 +3,12 @@
 #include "settings/inifile.h"
 #include "support/tempdir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vordex;
 using namespace std::string_literals;
@@ -68,7 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"header to last bracket", "[a]b]\r\nK=1\r\n", "a]b", "K", "d", "1"},
         ReadCase{"header with text after", "  [ZOLT] ; x\r\nK=1\r\n", "ZOLT", "K", "d", "1"},
         ReadCase{"no bracket no header", "[ZOLT]\r\n[COFIG\r\nK=1\r\n", "ZOLT", "K", "d", "1"},
-        ReadCase{"spaces inside header kept", "[ ZOLT ]\r\nK=1\r\n", "ZOLT", "K", "d", "d"},
+        ReadCase{"blanks inside header trimmed", "[ \tZOLT \t]\r\nK=1\r\n", "ZOLT", "K", "d", "1"},
+        ReadCase{"NUL ends a header's name", "[ZO\0LT]\r\nK=1\r\n"s, "ZO", "K", "d", "1"},
+        ReadCase{"default loses trailing spaces", "[ZOLT]\r\n", "ZOLT", "K", " a b  ", " a b"},
+        ReadCase{"default of one space kept", "[ZOLT]\r\n", "ZOLT", "K", " ", " "},
+        ReadCase{"default keeps a trailing tab", "[ZOLT]\r\n", "ZOLT", "K", "a\t", "a\t"},
         ReadCase{"keys before header in section \"\"", "K=0\r\n[ZOLT]\r\nK=1\r\n", "", "K", "d",
                  "0"},
         ReadCase{"line without = is no key", "[ZOLT]\r\nAno\r\n", "ZOLT", "Ano", "d", "d"},
@@ -187,10 +195,24 @@ INSTANTIATE_TEST_SUITE_P(
                   "[ZOLT]\r\nA=1\r\n",
                   {{"", "K", "v"}},
                   "K=v\r\n[ZOLT]\r\nA=1\r\n"},
-        WriteCase{"line without = is left alone",
-                  "[ZOLT]\r\nAno\r\n",
+        WriteCase{"line without = is filled in",
+                  "[ZOLT]\r\n  ano  \r\nB=1\r\n",
                   {{"ZOLT", "Ano", "1"}},
-                  "[ZOLT]\r\nAno\r\nAno=1\r\n"},
+                  "[ZOLT]\r\nano=1\r\nB=1\r\n"},
+        WriteCase{"header with blanks is the section written to",
+                  "[ Pad ]\r\nA=1\r\n",
+                  {{"Pad", "B", "2"}, {"pad", "A", "3"}},
+                  "[ Pad ]\r\nA=3\r\nB=2\r\n"},
+        WriteCase{"same value leaves every byte, spacing and quotes included",
+                  "[ZOLT]\n  Ano =  2024 \nK=\"x\"\nE=\n",
+                  {{"ZOLT", "Ano", "2024"}, {"ZOLT", "K", "\"x\"", "x"}, {"zolt", "e", ""}},
+                  "[ZOLT]\n  Ano =  2024 \nK=\"x\"\nE=\n"},
+        WriteCase{"same value as the file's encoding stores it",
+                  "[ZOLT]\r\nK=Exerc\xED"
+                  "cio ?\r\n",
+                  {{"ZOLT", "K", "Exercício ✓", "Exercício ?"}},
+                  "[ZOLT]\r\nK=Exerc\xED"
+                  "cio ?\r\n"},
         WriteCase{"windows-1252 on disk",
                   std::nullopt,
                   {{"ZOLT", "K", "Exercício € \u0081 ✓", "Exercício € \u0081 ?"}},
@@ -245,6 +267,82 @@ TEST(IniFile, ReadOnlyFileIsRefusedAndEarlierKeysStay) {
     }
     EXPECT_EQ(test::readBytes(path), "[ZOLT]\r\nAno=2024\r\n");
     EXPECT_EQ(ini.readString("ZOLT", "Ano", ""), "2024");
+}
+
+TEST(IniFile, WritingTheStoredValueTouchesNothing) {
+    test::TempDir dir;
+    const std::string path = dir.file("ZOLT.INI");
+    test::writeBytes(path, "[ZOLT]\r\nAno = 2024\r\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0); // any real write would be refused now
+    IniFile ini(path);
+    EXPECT_NO_THROW(ini.writeString("ZOLT", "Ano", "2024"));
+    EXPECT_NO_THROW(ini.writeString("zolt", " ano ", " 2024"));
+    EXPECT_THROW(ini.writeString("ZOLT", "Ano", "2025"), EIniFileException);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, never replaced";
+    EXPECT_EQ(platform::listDir(dir.path()), std::vector<std::string>{"ZOLT.INI"});
+}
+
+// A write killed before its rename leaves NAME.tmp-XXXXXX beside the file; the
+// next write of that file removes it, unless another write holds it.
+TEST(IniFile, LeftoversOfKilledWritesAreRemoved) {
+    test::TempDir dir;
+    const std::string stale = dir.file("ZOLT.INI.tmp-a1B2c3");
+    const std::string busy = dir.file("ZOLT.INI.tmp-zzzzzz");
+    for (const std::string& f : {stale, busy, dir.file("ZOLT.INI.tmp-abc"),
+                                 dir.file("OTHER.INI.tmp-a1B2c3"), dir.file("ZOLT.INI")})
+        test::writeBytes(f, "[ZOLT]\r\nAno=2010\r\n");
+    const int held = ::open(busy.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    IniFile(dir.file("ZOLT.INI")).writeString("ZOLT", "Ano", "2024");
+    ::close(held);
+    EXPECT_EQ(platform::listDir(dir.path()),
+              (std::vector<std::string>{"OTHER.INI.tmp-a1B2c3", "ZOLT.INI", "ZOLT.INI.tmp-abc",
+                                        "ZOLT.INI.tmp-zzzzzz"}));
+    EXPECT_EQ(IniFile(dir.file("ZOLT.INI")).readString("ZOLT", "Ano", ""), "2024");
+}
+
+// A user who may write the settings file but not its folder (no temporary file
+// can be made there): the file is written in place, as on Windows.
+TEST(IniFile, WritableFileInAFolderThatTakesNoNewFile) {
+    test::TempDir dir;
+    const std::string folder = dir.file("prog");
+    const std::string path = folder + "/ZOLT.INI";
+    ASSERT_TRUE(platform::createDir(folder));
+    test::writeBytes(path, "[ZOLT]\r\nAno=2010\r\nTipo=SERVIDOR\r\n");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+
+    // Root writes every folder: the write runs as another user then.
+    const bool asOther = ::geteuid() == 0;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (asOther && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        if (::access(folder.c_str(), W_OK) == 0)
+            ::_exit(4); // the folder must refuse new files for this test to mean anything
+        try {
+            IniFile(path).writeString("ZOLT", "Ano", "2024");
+            IniFile(path).writeString("ZOLT", "Novo", "x");
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: write failed, 3: could not become another user, "
+                                         "4: the folder took new files";
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(test::readBytes(path), "[ZOLT]\r\nAno=2024\r\nTipo=SERVIDOR\r\nNovo=x\r\n");
+    EXPECT_EQ(platform::listDir(folder), std::vector<std::string>{"ZOLT.INI"});
 }
 
 TEST(IniFile, MissingFolderIsNeverCreated) {
