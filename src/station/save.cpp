@@ -6,12 +6,35 @@
 #include "station/load.h"
 #include "station/text.h"
 
+#include <exception>
+
 namespace vordex::station {
 
 namespace {
 
 const char* const kZolt = "ZOLT";
 const char* const kCidades = "ZOLT_CIDADES";
+
+// One save: every key is tried, a key that cannot be written never stops the
+// others, and the first failure is raised once, after all were tried.
+class Gravacao {
+public:
+    void escreve(IniFile& ini, const char* section, const char* key, const std::string& value) {
+        try {
+            ini.writeString(section, key, value);
+        } catch (...) {
+            if (!erro_)
+                erro_ = std::current_exception();
+        }
+    }
+    void termina() {
+        if (erro_)
+            std::rethrow_exception(erro_);
+    }
+
+private:
+    std::exception_ptr erro_;
+};
 
 void preenche(std::string& share, Field shareField, const std::string& fisico, Field fisicoField,
               FieldSet& known) {
@@ -23,11 +46,11 @@ void preenche(std::string& share, Field shareField, const std::string& fisico, F
 }
 
 // [ZOLT_CIDADES] with the option ticked: the folders one level up.
-void escreveCidades(IniFile& ini, const StationFields& f, const FieldSet& known, char sepServidor,
-                    char sepDados, char sepFotos) {
+void escreveCidades(Gravacao& g, IniFile& ini, const StationFields& f, const FieldSet& known,
+                    char sepServidor, char sepDados, char sepFotos) {
     auto escreve = [&](std::initializer_list<Field> from, const char* key, const std::string& v) {
         if (known.hasAll(from))
-            ini.writeString(kCidades, key, v);
+            g.escreve(ini, kCidades, key, v);
     };
     using F = Field;
     escreve({}, "Usa", "S");
@@ -49,11 +72,11 @@ void escreveCidades(IniFile& ini, const StationFields& f, const FieldSet& known,
                                     : getPastaPai(f.edDiretorioFOTOS, sepFotos));
 }
 
-void limpaCidades(IniFile& ini) {
-    ini.writeString(kCidades, "Usa", "N");
+void limpaCidades(Gravacao& g, IniFile& ini) {
+    g.escreve(ini, kCidades, "Usa", "N");
     for (const char* key : {"Ano", "Servidor", "ServidorFOTOS", "SO_Servidor", "Caminho_Base_Dados",
                             "Diretorio_Servidor", "Caminho_Base_Fotos", "Diretorio_Servidor_FOTOS"})
-        ini.writeString(kCidades, key, "");
+        g.escreve(ini, kCidades, key, "");
 }
 
 } // namespace
@@ -74,21 +97,22 @@ void saveOnOk(StationFields& f, FieldSet& known) {
     const char sepDados = separadorDoCaminho(f.edDiretorio);
     const char sepFotos = separadorDoCaminho(f.edDiretorioFOTOS);
 
+    Gravacao g;
     {
         IniFile instalacao(arquivoInstalacao());
         if (known.has(F::TerminalService))
-            instalacao.writeString(kZolt, "TERMINAL_SERVICES", f.EvTerminalService ? "S" : "N");
+            g.escreve(instalacao, kZolt, "TERMINAL_SERVICES", f.EvTerminalService ? "S" : "N");
         // The key always exists afterwards; a value "S" is left alone.
         const char* const cidadeExes = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
         if (instalacao.readString(kZolt, cidadeExes, "N") == "N")
-            instalacao.writeString(kZolt, cidadeExes, "N");
+            g.escreve(instalacao, kZolt, cidadeExes, "N");
     }
 
     IniFile ini(arquivoEfetivo());
 
     if (known.has(F::SemCompartilhamento)) {
         if (f.EvSemCompartilhamento) {
-            ini.writeString(kZolt, "SEM_COMPARTILHAMENTO_REDE", "S");
+            g.escreve(ini, kZolt, "SEM_COMPARTILHAMENTO_REDE", "S");
             const std::string pasta = platform::programDir();
             f.edEXE = pasta;
             known.add(F::EXE);
@@ -106,16 +130,17 @@ void saveOnOk(StationFields& f, FieldSet& known) {
             known.add(F::DiretorioTABDEF);
             known.add(F::DiretorioFOTOS);
         } else {
-            ini.writeString(kZolt, "SEM_COMPARTILHAMENTO_REDE", "");
+            g.escreve(ini, kZolt, "SEM_COMPARTILHAMENTO_REDE", "");
         }
     }
 
     if (known.has(F::Cidades)) {
         if (f.EvCidades)
-            escreveCidades(ini, f, known, sepServidor, sepDados, sepFotos);
+            escreveCidades(g, ini, f, known, sepServidor, sepDados, sepFotos);
         else
-            limpaCidades(ini);
+            limpaCidades(g, ini);
     }
+    g.termina();
 }
 
 void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
@@ -126,11 +151,12 @@ void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
     preencheCompartilhamentos(f, known);
 
     const std::string pasta = getPastaIni("ZOLT.INI");
+    Gravacao g;
     {
         IniFile ini(pasta + "Zolt.ini");
         auto escreve = [&](Field from, const char* section, const char* key, const std::string& v) {
             if (known.has(from))
-                ini.writeString(section, key, v);
+                g.escreve(ini, section, key, v);
         };
         escreve(F::Ano, kZolt, "Ano", f.edAno);
         escreve(F::SO, kZolt, "SO_Servidor", f.edSO);
@@ -150,11 +176,14 @@ void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
 
     IniFile system(pasta + "system.ini");
     if (known.has(F::Servidor))
-        system.writeString("SYSTEM", "Servidor", f.edServidor);
+        g.escreve(system, "SYSTEM", "Servidor", f.edServidor);
+    // The data path as ZOLT.INI gives it back: trimmed.
     if (known.hasAll({F::Caminho, F::Ano, F::SO}))
-        system.writeString("SYSTEM", "Caminho", pastaDoAno(f.edCaminho, f.edAno, f.edSO));
+        g.escreve(system, "SYSTEM", "Caminho",
+                  pastaDoAno(trim(f.edCaminho), trim(f.edAno), f.edSO));
     if (known.has(F::DLL))
-        system.writeString("SYSTEM", "DLL", f.edCaminhoDLL);
+        g.escreve(system, "SYSTEM", "DLL", f.edCaminhoDLL);
+    g.termina();
 }
 
 } // namespace vordex::station

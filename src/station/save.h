@@ -18,8 +18,8 @@ void preencheCompartilhamentos(StationFields& fields, FieldSet& known);
 // The "OK" button's writes, before the window closes: the Terminal Services
 // switches in the installation file, the no-network-share switch and its
 // adjustment of the share and executables' fields (changed in `fields`), and
-// the whole [ZOLT_CIDADES] section. Throws the settings error of the first
-// write that fails; the keys written before it stay written.
+// the whole [ZOLT_CIDADES] section. A key that cannot be written stops no
+// other: every write is tried, then the first failure is raised.
 void saveOnOk(StationFields& fields, FieldSet& known);
 inline void saveOnOk(StationFields& fields) {
     FieldSet all = FieldSet::all();
@@ -27,7 +27,9 @@ inline void saveOnOk(StationFields& fields) {
 }
 
 // The writes done when the window is destroyed, however it was closed: the
-// main keys of [ZOLT], [COFIG] CAMEXE, Tipo, and [SYSTEM] of system.ini.
+// main keys of [ZOLT], [COFIG] CAMEXE, Tipo, and [SYSTEM] of system.ini. A key
+// that cannot be written stops no other: every write is tried (system.ini
+// included), then the first failure is raised.
 void saveOnExit(StationFields& fields, const FieldSet& known);
 inline void saveOnExit(StationFields& fields) {
     saveOnExit(fields, FieldSet::all());

@@ -419,6 +419,40 @@ TEST_F(StationTest, SystemIniNamesTheYearFolder) {
     EXPECT_EQ(read(prog_.file("system.ini"), "SYSTEM", "DLL"), f.edCaminhoDLL);
 }
 
+TEST_F(StationTest, SystemIniYearFolderFromTheTrimmedDataPath) {
+    StationFields f = typical();
+    f.edCaminho = "  C:\\Sys\\ ";
+    saveOnExit(f);
+    EXPECT_EQ(read(prog_.file("system.ini"), "SYSTEM", "Caminho"), "C:\\Sys\\ARQ2024\\");
+    EXPECT_EQ(read(progIni(), "ZOLT", "Caminho_Base_Dados"), "C:\\Sys\\");
+}
+
+// A value that cannot be written (a line break pasted into a field) stops no
+// other key: every other one and system.ini are still written, and the
+// failure is raised once at the end.
+TEST_F(StationTest, OneKeyThatCannotBeWrittenStopsNoOther) {
+    StationFields f = typical();
+    f.edServidor = "srv/3050\r\n[EVIL]";
+    f.edCaminhoTABDEF = "D:\\Tabdef\n";
+    EXPECT_THROW(saveOnExit(f), EArgumentException);
+    EXPECT_EQ(read(progIni(), "ZOLT", "Servidor"), "<missing>");
+    EXPECT_EQ(read(progIni(), "ZOLT", "Caminho_Base_Dados_TABDEF"), "<missing>");
+    EXPECT_EQ(read(progIni(), "ZOLT", "Ano"), "2024");
+    EXPECT_EQ(read(progIni(), "ZOLT", "Tipo"), "SERVIDOR") << "written after the failing keys";
+    EXPECT_EQ(read(progIni(), "COFIG", "CAMEXE"), f.edEXE);
+    EXPECT_EQ(read(prog_.file("system.ini"), "SYSTEM", "Caminho"),
+              "C:\\Tavrosel\\ZOLT_8\\ARQ2024\\");
+    EXPECT_EQ(read(prog_.file("system.ini"), "SYSTEM", "DLL"), f.edCaminhoDLL);
+    EXPECT_EQ(readBytes(progIni()).find("EVIL"), std::string::npos);
+
+    f = typical();
+    f.EvCidades = true;
+    f.edServidor = "srv\n";
+    EXPECT_THROW(saveOnOk(f), EArgumentException);
+    EXPECT_EQ(read(progIni(), "ZOLT_CIDADES", "Usa"), "S");
+    EXPECT_EQ(read(progIni(), "ZOLT_CIDADES", "Diretorio_Servidor_FOTOS"), "F:\\Tavrosel\\");
+}
+
 // The ERP owns the rest of the file: comments, foreign keys and sections, and
 // their order stay byte for byte.
 TEST_F(StationTest, SavingKeepsWhatTheToolDoesNotOwn) {
