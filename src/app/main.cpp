@@ -2,7 +2,10 @@
 #include "db/connection.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
+#include "platform/platform.h"
 #include "settings/location.h"
+
+#include <QSocketNotifier>
 
 #include <memory>
 
@@ -14,9 +17,21 @@ int main(int argc, char** argv) {
     // The first settings lookup switches to the translating error handler.
     vordex::setAtivaAppExceptionHook(&vordex::ui::ativaAppException);
 
+    // SIGINT and SIGTERM close the window as its close box does (the settings
+    // are saved as at any close); caught before the Firebird client installs
+    // handlers of its own, which then pass them on.
+    const int pedidos = vordex::platform::terminationRequests();
+
     int resultado = 0;
     {
         vordex::app::TFRMVORDEX janela;
+        if (pedidos >= 0) {
+            auto* aviso = new QSocketNotifier(pedidos, QSocketNotifier::Read, &app);
+            QObject::connect(aviso, &QSocketNotifier::activated, &janela, [&janela] {
+                if (vordex::platform::takeTerminationRequests())
+                    janela.close();
+            });
+        }
         janela.show();
         resultado = app.exec();
     } // the window's destruction saves the settings

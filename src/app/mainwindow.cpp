@@ -4,16 +4,17 @@
 #include "app/pickers.h"
 #include "app/testview.h"
 #include "conntest/run.h"
+#include "controls/maskedit.h"
 #include "db/connection.h"
 #include "db/versions.h"
-#include "controls/maskedit.h"
 #include "errors/exceptions.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
 #include "platform/platform.h"
+#include "settings/toolconfig.h"
 #include "station/load.h"
 #include "station/save.h"
-#include "settings/toolconfig.h"
+#include "station/text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +33,10 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
+
+#include <algorithm>
+#include <utility>
 
 namespace vordex::app {
 
@@ -40,6 +45,21 @@ TFRMVORDEX* FRMVORDEX = nullptr;
 namespace {
 
 using station::Field;
+
+// A one-line field: line breaks typed or pasted are left out.
+class UmaLinha : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        const QString antes = input;
+        input = QString::fromStdString(station::semQuebrasDeLinha(antes.toStdString()));
+        if (input != antes) {
+            const QString ate = antes.left(pos);
+            pos -= int(ate.count(QLatin1Char('\r')) + ate.count(QLatin1Char('\n')));
+        }
+        return Acceptable;
+    }
+};
 
 const QColor kMoneyGreen(192, 220, 192);
 const QColor kSkyBlue(166, 202, 240);
@@ -107,6 +127,7 @@ QPushButton* botao(const char* name, const QString& caption, const QString& hint
 QLabel* linhaVersao(const char* name, QWidget* parent) {
     auto* l = named(new QLabel(parent), name);
     l->setAutoFillBackground(true);
+    l->setTextFormat(Qt::PlainText); // versions as the server gives them, never markup
     QPalette p = l->palette();
     p.setColor(QPalette::Window, kMoneyGreen);
     p.setColor(QPalette::WindowText, Qt::white);
@@ -425,19 +446,27 @@ void TFRMVORDEX::criaControles() {
     layout->addWidget(GroupBox6);
 }
 
+// Every handler runs at its own boundary: an exception it raises goes to the
+// application-wide handler there, never through Qt's event delivery.
 void TFRMVORDEX::ligaEventos() {
+    const auto seguro = [this](void (TFRMVORDEX::*slot)()) {
+        return [this, slot] { ui::guarded([this, slot] { (this->*slot)(); }); };
+    };
     connect(RzPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
-        QWidget* aba = RzPageControl1->widget(index);
-        if (aba == TabSheet3)
-            TabSheet3Show();
-        else if (aba == TabSheet4)
-            TabSheet4Show();
-        else if (aba == TabSheet2)
-            TabSheet2Show();
+        ui::guarded([this, index] {
+            QWidget* aba = RzPageControl1->widget(index);
+            if (aba == TabSheet3)
+                TabSheet3Show();
+            else if (aba == TabSheet4)
+                TabSheet4Show();
+            else if (aba == TabSheet2)
+                TabSheet2Show();
+        });
     });
 
     // User edits make a field's value known; the signals below fire only for
-    // the user's own actions, never for changes made by code.
+    // the user's own actions, never for changes made by code. No field takes a
+    // line break, typed or pasted.
     const std::pair<QLineEdit*, Field> editaveis[] = {
         {edAno, Field::Ano},
         {edServidor, Field::Servidor},
@@ -452,40 +481,43 @@ void TFRMVORDEX::ligaEventos() {
         {edEXE, Field::EXE},
         {edCaminhoDLL, Field::DLL},
     };
-    for (auto [edit, field] : editaveis)
+    for (auto [edit, field] : editaveis) {
         connect(edit, &QLineEdit::textEdited, this, [this, field = field] { conhece(field); });
+        if (edit != edAno) // the year's mask takes digits only
+            edit->setValidator(new UmaLinha(edit));
+    }
     connect(edSO, &QComboBox::activated, this, [this] { conhece(Field::SO); });
     connect(cbTipo, &QComboBox::activated, this, [this] {
         conhece(Field::Tipo);
-        cbTipoChange();
+        ui::guarded([this] { cbTipoChange(); });
     });
 
     connect(EvTerminalService, &QCheckBox::clicked, this, [this] {
         conhece(Field::TerminalService);
-        EvTerminalServiceClick();
+        ui::guarded([this] { EvTerminalServiceClick(); });
     });
     connect(EvCidades, &QCheckBox::clicked, this, [this] {
         conhece(Field::Cidades);
-        EvCidadesClick();
+        ui::guarded([this] { EvCidadesClick(); });
     });
     connect(EvSemCompartilhamento, &QCheckBox::clicked, this, [this] {
         conhece(Field::SemCompartilhamento);
-        EvSemCompartilhamentoClick();
+        ui::guarded([this] { EvSemCompartilhamentoClick(); });
     });
 
-    connect(Memo5, &QPlainTextEdit::textChanged, this, &TFRMVORDEX::Memo5Change);
+    connect(Memo5, &QPlainTextEdit::textChanged, this, seguro(&TFRMVORDEX::Memo5Change));
 
-    connect(Button1, &QPushButton::clicked, this, &TFRMVORDEX::Button1Click);
-    connect(Button4, &QPushButton::clicked, this, &TFRMVORDEX::Button4Click);
-    connect(Button3, &QPushButton::clicked, this, &TFRMVORDEX::Button3Click);
-    connect(Button2, &QPushButton::clicked, this, &TFRMVORDEX::Button2Click);
-    connect(btnEXE, &QPushButton::clicked, this, &TFRMVORDEX::btnEXEClick);
+    connect(Button1, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button1Click));
+    connect(Button4, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button4Click));
+    connect(Button3, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button3Click));
+    connect(Button2, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button2Click));
+    connect(btnEXE, &QPushButton::clicked, this, seguro(&TFRMVORDEX::btnEXEClick));
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TFRMVORDEX::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TFRMVORDEX::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TFRMVORDEX::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TFRMVORDEX::BitBtn4Click);
-    connect(sbLimpaUsrWin, &QToolButton::clicked, this, &TFRMVORDEX::sbLimpaUsrWinClick);
+    connect(BitBtn1, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn1Click));
+    connect(BitBtn2, &QPushButton::clicked, this, &TFRMVORDEX::testaPeloBotao);
+    connect(BitBtn3, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn3Click));
+    connect(BitBtn4, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn4Click));
+    connect(sbLimpaUsrWin, &QToolButton::clicked, this, seguro(&TFRMVORDEX::sbLimpaUsrWinClick));
 }
 
 station::StationFields TFRMVORDEX::campos() const {
@@ -557,7 +589,7 @@ void TFRMVORDEX::FormCreate() {
 void TFRMVORDEX::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        FormShow();
+        ui::guarded([this] { FormShow(); });
 }
 
 void TFRMVORDEX::FormShow() {
@@ -586,12 +618,13 @@ void TFRMVORDEX::FormShow() {
 }
 
 void TFRMVORDEX::closeEvent(QCloseEvent* event) {
-    // A running connection test ends first; the window stays until then.
+    // A running connection test ends first: the close is carried out then.
     if (testando_) {
+        fechaPendente_ = true;
         event->ignore();
         return;
     }
-    FormClose();
+    ui::guarded([this] { FormClose(); });
     event->accept();
 }
 
@@ -693,8 +726,11 @@ void TFRMVORDEX::Button2Click() {
 }
 
 void TFRMVORDEX::BitBtn1Click() {
-    if (testando_)
+    // During a connection test OK waits: it is carried out when the test ends.
+    if (testando_) {
+        okPendente_ = true;
         return;
+    }
     // Leaving an incomplete year for the button fails as leaving it for any
     // other control does, and nothing is saved.
     if (!edAno->hasAcceptableInput()) {
@@ -747,14 +783,27 @@ void TFRMVORDEX::BitBtn2Click() {
     teste.run(abaEmVista(*this));
 }
 
+// The Test button: the run at its own boundary, then what the user asked for
+// while it ran (OK, or closing the window).
+void TFRMVORDEX::testaPeloBotao() {
+    if (testando_)
+        return;
+    ui::guarded([this] { BitBtn2Click(); });
+    const bool ok = std::exchange(okPendente_, false);
+    const bool fecha = std::exchange(fechaPendente_, false);
+    if (ok)
+        ui::guarded([this] { BitBtn1Click(); });
+    else if (fecha)
+        close();
+}
+
 QString TFRMVORDEX::VERSAO_FIREBIRD() {
     return q(vordex::VERSAO_FIREBIRD(Conexao->params(), s(edCaminhoDLL->text())));
 }
 
 QString TFRMVORDEX::CNX_VERSAO_FIREBIRD() {
     return q(vordex::CNX_VERSAO_FIREBIRD(Conexao->params(), s(edCaminhoDLL->text()),
-                                         estado_.FsiglaCnxFireBird,
-                                         estado_.FvrsFBClientRequired));
+                                         estado_.FsiglaCnxFireBird, estado_.FvrsFBClientRequired));
 }
 // Filled by the ping window.
 void TFRMVORDEX::BitBtn3Click() {}

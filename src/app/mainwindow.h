@@ -159,6 +159,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void testaPeloBotao();
     void criaControles();
     void ligaEventos();
     void escolhePasta(QLineEdit* campo, station::Field field);
@@ -169,6 +170,9 @@ private:
     bool carregado_ = false;
     bool destruido_ = false;
     bool testando_ = false;
+    // Asked for while a connection test ran; carried out when it ends.
+    bool okPendente_ = false;
+    bool fechaPendente_ = false;
     conntest::RunState estado_;
 };
 

@@ -74,6 +74,14 @@ std::string ownIpv4();
 std::string fileVersion();
 bool debuggerAttached();
 
+// From the first call on, SIGINT and SIGTERM no longer end the process at
+// once: each makes the returned descriptor readable, so that the program can
+// close as when its user closes it. -1 where there are no such signals
+// (Windows) or when they cannot be caught.
+int terminationRequests();
+// Takes the pending requests off that descriptor; true when there was one.
+bool takeTerminationRequests();
+
 // Starts a program and waits for it; returns its exit code, or -1.
 int runProcess(const std::string& program, const std::vector<std::string>& args);
 

@@ -7,6 +7,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -404,6 +405,43 @@ bool debuggerAttached() {
             return std::atoi(line.c_str() + 10) != 0;
     }
     return false;
+}
+
+namespace {
+int gTermPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    const ssize_t n = ::write(gTermPipe[1], &byte, 1); // full pipe: one is pending already
+    (void)n;
+    errno = saved;
+}
+} // namespace
+
+int terminationRequests() {
+    static const int fd = [] {
+        if (::pipe2(gTermPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return -1;
+        struct sigaction sa {};
+        sa.sa_handler = onTerminationSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        if (::sigaction(SIGINT, &sa, nullptr) != 0 || ::sigaction(SIGTERM, &sa, nullptr) != 0)
+            return -1;
+        return gTermPipe[0];
+    }();
+    return fd;
+}
+
+bool takeTerminationRequests() {
+    if (gTermPipe[0] < 0)
+        return false;
+    char buf[64];
+    bool any = false;
+    while (::read(gTermPipe[0], buf, sizeof buf) > 0)
+        any = true;
+    return any;
 }
 
 int runProcess(const std::string& program, const std::vector<std::string>& args) {

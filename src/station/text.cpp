@@ -36,4 +36,13 @@ std::string pastaDoAno(const std::string& edCaminho, const std::string& edAno,
     return edCaminho + sep + "ARQ" + edAno + sep;
 }
 
+std::string semQuebrasDeLinha(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (c != '\r' && c != '\n')
+            out += c;
+    return out;
+}
+
 } // namespace vordex::station

@@ -29,4 +29,8 @@ char separadorDoCaminho(const std::string& path);
 std::string pastaDoAno(const std::string& edCaminho, const std::string& edAno,
                        const std::string& edSO);
 
+// The text of a one-line field: CR and LF left out (a path copied from a
+// document often brings its line break along).
+std::string semQuebrasDeLinha(const std::string& text);
+
 } // namespace vordex::station

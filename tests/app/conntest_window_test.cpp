@@ -8,6 +8,7 @@
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -215,6 +216,50 @@ TEST_F(TestButton, WindowKeepsDrawingAndOneTestRunsAtATime) {
     EXPECT_FALSE(buttonEnabledWhileTesting);
     EXPECT_EQ(lines().size(), 5) << "one run only: " << lines().join('|').toStdString();
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// What the user asks for while a test runs is carried out when it ends: OK
+// saves and closes, closing the window closes it.
+TEST_F(TestButton, CloseAndOkDuringARunAreCarriedOutAfterIt) {
+    for (const bool viaOk : {false, true}) {
+        SCOPED_TRACE(viaOk ? "OK" : "close");
+        auto& w = show();
+        w.EvCidades->click(); // a switch that only OK writes
+        bool asked = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!w.testando() || asked)
+                return;
+            asked = true;
+            if (viaOk)
+                QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+            else
+                w.close();
+            EXPECT_TRUE(w.isVisible()) << "the window stays while the test runs";
+        });
+        timer.start(0);
+        clickTest();
+        timer.stop();
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(lines().size(), 5) << "the run went to its end";
+        EXPECT_FALSE(w.isVisible()) << "carried out after the run";
+        EXPECT_EQ(IniFile(prog.file("ZOLT.INI")).readString("ZOLT_CIDADES", "Usa", "<missing>"),
+                  viaOk ? "S" : "<missing>");
+        window.reset();
+        IniFile(prog.file("ZOLT.INI")).eraseSection("ZOLT_CIDADES");
+    }
+}
+
+// A failed run ends in the application-wide handler at the button's boundary:
+// nothing reaches the application object's last net.
+TEST_F(TestButton, FailedRunIsHandledAtTheButton) {
+    auto& w = show();
+    w.edServidor->setText("127.0.0.1/1"); // nothing listens there
+    const int before = ui::VordexApplication::netCatches();
+    clickTest();
+    EXPECT_EQ(ui::VordexApplication::netCatches(), before);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, "Atenção");
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -29,6 +31,8 @@
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace vordex::app {
 namespace {
@@ -513,6 +517,68 @@ TEST_F(MainWindowTest, ExitAfterAFailedLoadKeepsTheStoredSettings) {
     std::string expected = stored;
     expected.replace(expected.find("srv/3050"), 8, "novo/3050");
     EXPECT_EQ(readBytes(copia), expected);
+}
+
+TEST_F(MainWindowTest, FieldsTakeNoLineBreaks) {
+    auto& w = show();
+    QApplication::clipboard()->setText(QStringLiteral("\r\n/srv/dados/\r\n"));
+    w.edCaminho->clear();
+    w.edCaminho->setFocus();
+    w.edCaminho->paste();
+    EXPECT_EQ(w.edCaminho->text(), "/srv/dados/");
+    w.edServidor->setText(QStringLiteral("srv"));
+    w.edServidor->setCursorPosition(3);
+    w.edServidor->insert(QStringLiteral("\n/3050\n"));
+    EXPECT_EQ(w.edServidor->text(), "srv/3050");
+    EXPECT_EQ(w.edServidor->cursorPosition(), 8);
+    QTest::keyClick(w.edServidor, Qt::Key_Return);
+    EXPECT_EQ(w.edServidor->text(), "srv/3050");
+    closeAndDestroy();
+    EXPECT_EQ(read("ZOLT", "Caminho_Base_Dados"), "/srv/dados/");
+    EXPECT_EQ(read("ZOLT", "Servidor"), "srv/3050");
+}
+
+// One file that cannot be written (system.ini read-only) stops nothing else:
+// every key of ZOLT.INI is written, and the failure is shown once.
+TEST_F(MainWindowTest, SaveGoesOnPastAKeyThatFails) {
+    writeBytes(prog_.file("system.ini"), "[SYSTEM]\r\nServidor=velho\r\n");
+    ASSERT_EQ(::chmod(prog_.file("system.ini").c_str(), 0444), 0);
+    ui::setApplicationExceptionHandler(&TFRMVORDEX::AppException);
+    auto& w = show();
+    w.edServidor->setText("novo/3050");
+    w.edCaminho->setText("/srv/dados/");
+    closeAndDestroy();
+    EXPECT_EQ(read("ZOLT", "Servidor"), "novo/3050");
+    EXPECT_EQ(read("ZOLT", "Caminho_Base_Dados"), "/srv/dados/");
+    EXPECT_EQ(read("ZOLT", "Tipo"), "TERMINAL") << "a fresh installation's station type";
+    ASSERT_EQ(boxes_.shown().size(), 1u) << "reported once";
+    EXPECT_EQ(boxes_.shown()[0].text, "Unable to write to " + prog_.file("system.ini"));
+    EXPECT_EQ(readBytes(prog_.file("system.ini")), "[SYSTEM]\r\nServidor=velho\r\n");
+}
+
+// A handler that fails hands its exception to the application-wide handler at
+// its own boundary: nothing reaches the application object's last net.
+TEST_F(MainWindowTest, HandlersCatchAtTheirOwnBoundary) {
+    writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\n");
+    auto& w = show();
+    std::vector<std::string> handled;
+    ui::setApplicationExceptionHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            handled.push_back(x.what());
+        }
+    });
+    ASSERT_EQ(::chmod(progIni().c_str(), 0444), 0);
+    const int before = ui::VordexApplication::netCatches();
+    w.EvCidades->click();
+    QTest::mouseClick(w.BitBtn1, Qt::LeftButton); // OK: its writes fail
+    EXPECT_EQ(ui::VordexApplication::netCatches(), before);
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0], "Unable to write to " + progIni());
+    EXPECT_TRUE(w.isVisible()) << "a failed OK leaves the window open";
+    ::chmod(progIni().c_str(), 0644);
+    ui::setApplicationExceptionHandler({});
 }
 
 } // namespace

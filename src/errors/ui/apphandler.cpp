@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
 #include <utility>
 
 namespace vordex::ui {
@@ -29,6 +30,8 @@ QPointer<TfrmAppException>& holder() {
     return instance;
 }
 
+std::atomic<int> gNetCatches{0};
+
 // How deep handlers are nested: a handler that fails hands its own error to the
 // handler once more, and no further.
 int nesting = 0;
@@ -41,6 +44,7 @@ bool VordexApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
+        ++gNetCatches;
         std::exception_ptr error = std::current_exception();
         if (QThread::currentThread() == thread())
             handleException(error);
@@ -49,6 +53,10 @@ bool VordexApplication::notify(QObject* receiver, QEvent* event) {
                 this, [error] { handleException(error); }, Qt::QueuedConnection);
         return false;
     }
+}
+
+int VordexApplication::netCatches() {
+    return gNetCatches;
 }
 
 void setApplicationExceptionHandler(ExceptionHandler handler) {

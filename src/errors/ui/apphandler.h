@@ -13,12 +13,16 @@
 
 namespace vordex::ui {
 
-// Routes every exception that escapes an event handler to the handler in force;
-// no exception ever crosses Qt's event loop, and the program keeps running.
+// The last net: routes an exception that escaped a handler to the handler in
+// force, so the program keeps running. Handlers catch at their own boundary
+// (guarded), so that no exception unwinds through Qt's frames; this net
+// counts what it caught, which ought to stay at zero.
 class VordexApplication : public QApplication {
 public:
     VordexApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+    // Exceptions caught here since the start, on any thread.
+    static int netCatches();
 };
 
 // The application's exception event.
@@ -27,6 +31,16 @@ void setApplicationExceptionHandler(ExceptionHandler handler);
 // Passes an exception to the handler in force (used by notify and by code that
 // catches an exception itself and wants it reported).
 void handleException(std::exception_ptr error);
+
+// Runs an event handler at its own boundary: an exception it raises goes to
+// the handler in force here and never unwinds through Qt's event delivery.
+template <class F> void guarded(F&& handler) noexcept {
+    try {
+        handler();
+    } catch (...) {
+        handleException(std::current_exception());
+    }
+}
 
 // Creates the hidden holder of the translating handler once and makes its
 // handler the application-wide one, replacing any earlier handler.
