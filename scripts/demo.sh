@@ -18,6 +18,18 @@ rm -rf "$fb"
 mkdir -p "$fb"
 stop_server() { "$root/scripts/fbserver.sh" stop "$fb" >/dev/null 2>&1 || true; }
 trap stop_server EXIT
+# Ctrl-C or a TERM: the tool is asked to close as by its close box (it catches
+# both signals), then this script ends and the EXIT trap stops the server.
+tool=
+finish() {
+  if [ -n "$tool" ]; then
+    kill -TERM "$tool" 2>/dev/null || true
+    wait "$tool" 2>/dev/null || true
+  fi
+  exit "$1"
+}
+trap 'finish 130' INT
+trap 'finish 143' TERM
 eval "$("$root/scripts/fbserver.sh" start "$fb")"
 port=$VORDEX_TEST_FB_PORT
 admin=$VORDEX_TEST_FB_ADMIN_PASSWORD
@@ -61,4 +73,10 @@ fi
 
 echo "Demo installation: $prog (Firebird on $server, bases under $db)" >&2
 cd "$prog"
-"$prog/vordex" "$@"
+# In the background, so that a signal reaches the traps at once.
+"$prog/vordex" "$@" &
+tool=$!
+status=0
+wait "$tool" || status=$?
+tool=
+exit "$status"

@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private Firebird server on a free
 # loopback port, runs every test, and stops the server (also on failure).
+#   scripts/test.sh [--sanitize] [ctest arguments...]
+# --sanitize builds into build-asan/ with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs the same tests there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  export VORDEX_BUILD_DIR=${VORDEX_BUILD_DIR:-$root/build-asan}
+  export VORDEX_CMAKE_ARGS="${VORDEX_CMAKE_ARGS:-} -DVORDEX_SANITIZE=ON"
+  # Leaks of system libraries the tests load are listed in lsan.supp; the
+  # project's own are never suppressed.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+  export LSAN_OPTIONS=suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 build=${VORDEX_BUILD_DIR:-$root/build}
