@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,18 +14,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <system_error>
 #include <vector>
 
 namespace vordex::platform {
 
-// The signal is a pipe: raising it makes its read end readable, which wakes
+// The signal is an event counter: raising it makes it readable, which wakes
 // every poll that watches it.
 struct NetCancel::Impl {
-    int fds[2] = {-1, -1};
+    int fd = -1;
     std::atomic<bool> raised{false};
-    int readFd() const { return fds[0]; }
+    int readFd() const { return fd; }
 };
 
 namespace {
@@ -126,14 +126,22 @@ Wait waitFor(int fd, short events, Clock::time_point deadline, const NetCancel* 
     }
 }
 
+// Identifier of a raw socket's echoes: the process id mixed with the clock,
+// then counted, so that two sockets of one process differ too.
+std::uint16_t nextIdentifier() {
+    static std::atomic<std::uint32_t> next{
+        static_cast<std::uint32_t>(::getpid()) * 2654435761u ^
+        static_cast<std::uint32_t>(Clock::now().time_since_epoch().count())};
+    return static_cast<std::uint16_t>(next.fetch_add(1));
+}
+
 // An ICMP socket: datagram (the kernel keeps other processes' replies away) or
 // raw (every ICMP packet arrives; ours are told apart by identifier, sequence
 // and payload).
 class PosixIcmpEcho : public IcmpEcho {
 public:
     PosixIcmpEcho(int fd, bool raw) : fd_(fd), raw_(raw) {
-        std::random_device rd;
-        id_ = static_cast<std::uint16_t>(rd() ^ static_cast<unsigned>(::getpid()));
+        id_ = nextIdentifier();
         if (!raw_) {
             const int on = 1;
             ::setsockopt(fd_.get(), IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
@@ -155,15 +163,23 @@ public:
         if (::sendto(fd_.get(), packet.data(), packet.size(), 0,
                      reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0)
             throw NetError("Cannot send the echo request to " + to.text() + ": " + sysText(errno));
-        std::vector<unsigned char> buf(65536);
+        std::vector<unsigned char>& buf = buffer_;
+        bool mayRead = true;
         for (;;) {
-            const Wait w = waitFor(fd_.get(), POLLIN, deadline, cancel);
+            // On loopback the reply is often there already: read first, wait
+            // only when nothing is queued (or when others' packets keep coming).
+            Wait w = Wait::Ready;
+            if (!mayRead)
+                w = waitFor(fd_.get(), POLLIN, deadline, cancel);
+            else if (cancel && cancel->raised())
+                w = Wait::Cancelled;
             if (w != Wait::Ready) {
                 r.status = w == Wait::Cancelled ? EchoResult::Status::Cancelled
                                                 : EchoResult::Status::TimedOut;
                 r.roundTrip = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
                 return r;
             }
+            mayRead = false;
             sockaddr_in src{};
             alignas(cmsghdr) unsigned char control[64];
             iovec iov{buf.data(), buf.size()};
@@ -175,8 +191,12 @@ public:
             msg.msg_control = control;
             msg.msg_controllen = sizeof control;
             const ssize_t n = ::recvmsg(fd_.get(), &msg, MSG_DONTWAIT);
-            if (n < 0)
-                continue; // an error queued by an earlier packet; keep waiting
+            if (n < 0) {
+                // Nothing queued, or an error left by an earlier packet: wait.
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                    mayRead = true;
+                continue;
+            }
             const auto now = Clock::now();
             if (raw_ ? takeRaw(buf.data(), static_cast<int>(n), sequence, payload, r)
                      : takeDatagram(buf.data(), static_cast<int>(n), msg, sequence, payload, r)) {
@@ -184,6 +204,7 @@ public:
                 r.roundTrip = std::chrono::duration_cast<milliseconds>(now - start);
                 return r;
             }
+            mayRead = now < deadline; // someone else's packet: read on
         }
     }
 
@@ -247,25 +268,26 @@ private:
 
     Fd fd_;
     bool raw_;
+    std::vector<unsigned char> buffer_ = std::vector<unsigned char>(65536);
     std::uint16_t id_ = 0;
 };
 
 } // namespace
 
 NetCancel::NetCancel() : impl_(std::make_unique<Impl>()) {
-    if (::pipe2(impl_->fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    impl_->fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (impl_->fd < 0)
         throw NetError(sysText(errno));
 }
 
 NetCancel::~NetCancel() {
-    ::close(impl_->fds[0]);
-    ::close(impl_->fds[1]);
+    ::close(impl_->fd);
 }
 
 void NetCancel::raise() {
     if (!impl_->raised.exchange(true)) {
-        const char b = 1;
-        [[maybe_unused]] auto n = ::write(impl_->fds[1], &b, 1);
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto n = ::write(impl_->fd, &one, sizeof one);
     }
 }
 
