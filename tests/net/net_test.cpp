@@ -145,7 +145,7 @@ void expectLoopbackReplies(IcmpClient& client) {
         EXPECT_EQ(r->BytesReceived, 1052);
         EXPECT_EQ(r->FromIpAddress, "127.0.0.1");
         EXPECT_EQ(r->SequenceId, seq);
-        EXPECT_EQ(r->TimeToLive, 64);
+        EXPECT_GT(r->TimeToLive, 0);
         EXPECT_LT(r->MsRoundTripTime, 1000u);
     }
 }

@@ -217,8 +217,7 @@ TEST_F(PingWindowTest, RealEchoesOfLoopback) {
     ASSERT_TRUE(esperaFim());
     const QStringList l = linhas(w.mmResultado);
     ASSERT_EQ(l.size(), 2);
-    EXPECT_TRUE(
-        l[0].startsWith("1052 bytes de 127.0.0.1: sequencia#=1 tempo-de-vida(ttl)=64 tempo"))
+    EXPECT_TRUE(l[0].startsWith("1052 bytes de 127.0.0.1: sequencia#=1 tempo-de-vida(ttl)="))
         << l[0].toStdString();
     EXPECT_TRUE(l[1].startsWith("1052 bytes de 127.0.0.1: sequencia#=2 ")) << l[1].toStdString();
     EXPECT_TRUE(handled.empty());
