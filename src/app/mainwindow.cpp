@@ -10,6 +10,9 @@
 #include "errors/exceptions.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
+#include "net/probe.h"
+#include "net/ui/pingwindow.h"
+#include "net/ui/probewindow.h"
 #include "platform/platform.h"
 #include "settings/toolconfig.h"
 #include "station/load.h"
@@ -805,10 +808,57 @@ QString TFRMVORDEX::CNX_VERSAO_FIREBIRD() {
     return q(vordex::CNX_VERSAO_FIREBIRD(Conexao->params(), s(edCaminhoDLL->text()),
                                          estado_.FsiglaCnxFireBird, estado_.FvrsFBClientRequired));
 }
-// Filled by the ping window.
-void TFRMVORDEX::BitBtn3Click() {}
-// Filled by the port probe.
-void TFRMVORDEX::BitBtn4Click() {}
+// Ping of the server named on the tab in view (the data base's from the
+// client-library tab); an empty field is reported instead.
+void TFRMVORDEX::BitBtn3Click() {
+    auto pinga = [this](QLineEdit* campo, bool mostraBancoDeDados) {
+        if (campo->text().isEmpty()) {
+            if (mostraBancoDeDados)
+                RzPageControl1->setCurrentWidget(TabSheet3);
+            showMessage("Atenção", "Ip ou Host do Servidor precisa ser informado!",
+                        MsgIcon::Warning);
+            return;
+        }
+        net::TFRMPING janela(this);
+        janela.edEndereco->setText(campo->text());
+        janela.exec();
+    };
+    QWidget* aba = RzPageControl1->currentWidget();
+    if (aba == TabSheet3 || aba == TabSheet1)
+        pinga(edServidor, true);
+    if (RzPageControl1->currentWidget() == TabSheet4)
+        pinga(edServidorTABDEF, false);
+    if (RzPageControl1->currentWidget() == TabSheet2)
+        pinga(edServidorFOTOS, false);
+}
+
+// Probe of the port of the server named on the tab in view; from the
+// client-library tab the data base's page comes into view first, so one click
+// runs one probe.
+void TFRMVORDEX::BitBtn4Click() {
+    auto testa = [this](QLineEdit* campo) {
+        const net::HostPorta hp = net::hostPortaDoServidor(s(campo->text()));
+        testaPorta(q(hp.host), q(hp.porta));
+    };
+    QWidget* aba = RzPageControl1->currentWidget();
+    if (aba == TabSheet3 || aba == TabSheet1) {
+        RzPageControl1->setCurrentWidget(TabSheet3);
+        testa(edServidor);
+    }
+    if (RzPageControl1->currentWidget() == TabSheet4)
+        testa(edServidorTABDEF);
+    if (RzPageControl1->currentWidget() == TabSheet2)
+        testa(edServidorFOTOS);
+}
+
+void TFRMVORDEX::testaPorta(const QString& host, const QString& porta) {
+    auto janela = std::make_unique<net::TfrmTestaPorta>(this);
+    net::frmTestaPorta = janela.get();
+    janela->host = host;
+    janela->porta = porta;
+    janela->exec();
+    net::frmTestaPorta = nullptr;
+}
 // Filled by the user-folder clean-up.
 void TFRMVORDEX::sbLimpaUsrWinClick() {}
 

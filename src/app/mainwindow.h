@@ -163,6 +163,8 @@ private:
     void criaControles();
     void ligaEventos();
     void escolhePasta(QLineEdit* campo, station::Field field);
+    // Probes host:porta in the probe window, shown modally.
+    void testaPorta(const QString& host, const QString& porta);
     void conhece(station::Field field) { conhecidos_.add(field); }
 
     QStringList argumentos_;

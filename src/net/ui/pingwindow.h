@@ -1,0 +1,69 @@
+// TFRMPING: sends echo requests to an address and lists one line per reply.
+// The echoes run on a thread of the window, so that it stays drawn and answers
+// while an echo waits; closing the window ends a run at once.
+#pragma once
+
+#include "net/ping.h"
+
+#include <QDialog>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+namespace Ui {
+class TFRMPING;
+}
+
+namespace vordex::net {
+
+class TFRMPING : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFRMPING(QWidget* owner = nullptr);
+    ~TFRMPING() override;
+
+    // True while a run is under way.
+    bool emExecucao() const { return worker_.joinable(); }
+
+    QFrame* pnEndereco = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* edEndereco = nullptr;
+    QPushButton* btPing = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* edvezes = nullptr;
+    QFrame* pnResultado = nullptr;
+    QPlainTextEdit* mmResultado = nullptr;
+
+public slots:
+    void FormShow();
+    void btPingClick();
+    void NossoICMPReply(const vordex::net::ReplyStatus& reply);
+    // Closing ends a run under way before the window goes.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fimDaExecucao(std::exception_ptr error);
+    void encerraExecucao();
+
+    std::unique_ptr<Ui::TFRMPING> ui_;
+    std::unique_ptr<EchoClient> NossoICMP;
+    std::thread worker_;
+    int execucao_ = 0; // number of the run whose events are still wanted
+};
+
+// Which echo client new ping windows use; an empty factory restores the ICMP
+// client (tests give a client of their own).
+using EchoClientFactory = std::function<std::unique_ptr<EchoClient>()>;
+void setEchoClientFactory(EchoClientFactory factory);
+
+} // namespace vordex::net

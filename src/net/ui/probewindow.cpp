@@ -1,0 +1,160 @@
+#include "net/ui/probewindow.h"
+
+#include "errors/messagebox.h"
+#include "errors/ui/apphandler.h"
+
+#include "ui_probewindow.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <cmath>
+
+namespace vordex::net {
+
+TfrmTestaPorta* frmTestaPorta = nullptr;
+
+namespace {
+
+constexpr int kQuadros = 12;
+constexpr int kPrimeiroQuadro = 4;
+
+QPixmap fundo() {
+    QPixmap p(341, 55);
+    QPainter g(&p);
+    QLinearGradient grad(0, 0, 0, 55);
+    grad.setColorAt(0, QColor(30, 70, 140));
+    grad.setColorAt(1, QColor(10, 30, 80));
+    g.fillRect(p.rect(), grad);
+    return p;
+}
+
+// A ring of dots whose bright dot moves one step per frame.
+QList<QPixmap> quadros() {
+    QList<QPixmap> lista;
+    for (int q = 0; q < kQuadros; ++q) {
+        QPixmap p(48, 48);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        for (int i = 0; i < kQuadros; ++i) {
+            const double a = 2 * M_PI * i / kQuadros;
+            const int passo = (i - q + kQuadros) % kQuadros;
+            g.setBrush(QColor(255, 255, 255, 255 - passo * 18));
+            g.drawEllipse(QPointF(24 + 17 * std::sin(a), 24 - 17 * std::cos(a)), 4, 4);
+        }
+        lista.append(p);
+    }
+    return lista;
+}
+
+} // namespace
+
+TfrmTestaPorta::TfrmTestaPorta(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
+      ui_(std::make_unique<Ui::TfrmTestaPorta>()) {
+    ui_->setupUi(this);
+    Img = ui_->Img;
+    Label1 = ui_->Label1;
+    Label2 = ui_->Label2;
+    RzAnimator1 = ui_->RzAnimator1;
+    Img->setPixmap(fundo());
+    ImageList1 = quadros();
+    quadro_ = kPrimeiroQuadro;
+    RzAnimator1->setPixmap(ImageList1[quadro_]);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TfrmTestaPorta::Timer1Timer);
+
+    animacao_ = new QTimer(this);
+    animacao_->setInterval(100);
+    connect(animacao_, &QTimer::timeout, this, &TfrmTestaPorta::proximoQuadro);
+}
+
+TfrmTestaPorta::~TfrmTestaPorta() {
+    encerraTeste();
+}
+
+void TfrmTestaPorta::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (QScreen* tela = screen())
+        move(tela->availableGeometry().center() - rect().center());
+    animacao_->start();
+    FormShow();
+}
+
+void TfrmTestaPorta::FormShow() {
+    const HostPorta hp = comPadroes({host.toStdString(), porta.toStdString()});
+    host = QString::fromStdString(hp.host);
+    porta = QString::fromStdString(hp.porta);
+    Label2->setText(host + QLatin1Char('/') + porta);
+    Timer1->start();
+}
+
+void TfrmTestaPorta::proximoQuadro() {
+    quadro_ = (quadro_ + 1) % ImageList1.size();
+    RzAnimator1->setPixmap(ImageList1[quadro_]);
+}
+
+void TfrmTestaPorta::Timer1Timer() {
+    try {
+        Timer1->stop();
+        if (testando())
+            return;
+        cancel_ = std::make_unique<platform::NetCancel>();
+        const int id = ++execucao_;
+        worker_ = std::thread([this, id, h = host.toStdString(), p = porta.toStdString(),
+                               limite = tempoLimite, cancel = cancel_.get()] {
+            const ResultadoTeste r = testaPorta(h, p, limite, cancel);
+            QMetaObject::invokeMethod(
+                this,
+                [this, id, r] {
+                    if (id == execucao_)
+                        fimDoTeste(r);
+                },
+                Qt::QueuedConnection);
+        });
+    } catch (...) {
+        ::vordex::ui::handleException(std::current_exception());
+    }
+}
+
+void TfrmTestaPorta::fimDoTeste(const ResultadoTeste& resultado) {
+    try {
+        if (worker_.joinable())
+            worker_.join();
+        ++execucao_;
+        if (resultado.status != ResultadoTeste::Status::Cancelado)
+            messageBoxes().show(mensagemTeste(resultado));
+        close();
+    } catch (...) {
+        ::vordex::ui::handleException(std::current_exception());
+    }
+}
+
+// Ends a probe under way at once; its outcome is dropped.
+void TfrmTestaPorta::encerraTeste() {
+    Timer1->stop();
+    animacao_->stop();
+    if (!worker_.joinable())
+        return;
+    ++execucao_;
+    cancel_->raise();
+    worker_.join();
+}
+
+void TfrmTestaPorta::done(int result) {
+    encerraTeste();
+    QDialog::done(result);
+}
+
+} // namespace vordex::net

@@ -1,0 +1,73 @@
+// TfrmTestaPorta: a small borderless window that shows the host and port being
+// tried, opens one TCP connection a second after it appears, reports the
+// outcome in a box and closes itself. The connection is tried on a thread of
+// the window, so that its animation keeps running meanwhile.
+#pragma once
+
+#include "net/probe.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPixmap>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+class QLabel;
+class QTimer;
+namespace Ui {
+class TfrmTestaPorta;
+}
+
+namespace vordex::net {
+
+class TfrmTestaPorta : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmTestaPorta(QWidget* owner = nullptr);
+    ~TfrmTestaPorta() override;
+
+    // Set by the opener before the window is shown.
+    QString host;
+    QString porta;
+    // How long the connection may take to open.
+    std::chrono::milliseconds tempoLimite = kConnectTimeout;
+
+    QLabel* Img = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* RzAnimator1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QList<QPixmap> ImageList1; // frames of the animation, 48 x 48
+
+    // Frame of ImageList1 in view.
+    int quadroAtual() const { return quadro_; }
+    // True while the connection is being tried.
+    bool testando() const { return worker_.joinable(); }
+
+public slots:
+    void FormShow();
+    void Timer1Timer();
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void fimDoTeste(const ResultadoTeste& resultado);
+    void encerraTeste();
+    void proximoQuadro();
+
+    std::unique_ptr<Ui::TfrmTestaPorta> ui_;
+    QTimer* animacao_ = nullptr;
+    int quadro_ = 4;
+    std::unique_ptr<platform::NetCancel> cancel_;
+    std::thread worker_;
+    int execucao_ = 0;
+};
+
+// The probe window in use, or null.
+extern TfrmTestaPorta* frmTestaPorta;
+
+} // namespace vordex::net

@@ -1,0 +1,88 @@
+// A private network namespace for the calling thread, for tests that need
+// packets that never arrive: loopback only, with nftables rules that drop a TCP
+// port or ICMP echo requests. Needs root; tests skip with the reason otherwise.
+// Threads and programs the calling thread starts afterwards share the
+// namespace; the destructor puts the thread back where it was.
+#pragma once
+
+#ifndef _WIN32
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace vordex::test {
+
+class PrivateNetwork {
+public:
+    // Why such a namespace cannot be made here, or nullopt when it can.
+    static std::optional<std::string> unavailable() {
+        if (::geteuid() != 0)
+            return "needs root (a private network namespace and nftables rules)";
+        if (std::system("command -v nft >/dev/null 2>&1") != 0)
+            return "needs the nft command (Debian package nftables)";
+        if (std::system("command -v ip >/dev/null 2>&1") != 0)
+            return "needs the ip command (Debian package iproute2)";
+        return std::nullopt;
+    }
+
+    PrivateNetwork() {
+        previous_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        if (previous_ < 0)
+            throw std::runtime_error(std::string("cannot open the network namespace: ") +
+                                     std::strerror(errno));
+        if (::unshare(CLONE_NEWNET) != 0) {
+            const int e = errno;
+            ::close(previous_);
+            throw std::runtime_error(std::string("unshare(CLONE_NEWNET): ") + std::strerror(e));
+        }
+        run("ip link set lo up");
+        run("nft add table inet vordex_test");
+        run("nft add chain inet vordex_test entrada "
+            "'{ type filter hook input priority 0; }'");
+    }
+    ~PrivateNetwork() {
+        ::setns(previous_, CLONE_NEWNET);
+        ::close(previous_);
+    }
+    PrivateNetwork(const PrivateNetwork&) = delete;
+    PrivateNetwork& operator=(const PrivateNetwork&) = delete;
+
+    // Packets to this TCP port vanish: a connect hangs until its time-out.
+    void dropTcpPort(std::uint16_t port) {
+        run("nft add rule inet vordex_test entrada tcp dport " + std::to_string(port) + " drop");
+    }
+    // Echo requests vanish: no echo is ever answered.
+    void dropEchoRequests() {
+        run("nft add rule inet vordex_test entrada icmp type echo-request drop");
+    }
+    // Which groups may open datagram ICMP sockets in this namespace.
+    void pingGroupRange(const std::string& range) {
+        run("echo '" + range + "' > /proc/sys/net/ipv4/ping_group_range");
+    }
+
+private:
+    static void run(const std::string& command) {
+        if (std::system((command + " >/dev/null").c_str()) != 0)
+            throw std::runtime_error("failed: " + command);
+    }
+    int previous_ = -1;
+};
+
+} // namespace vordex::test
+
+#define VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK()                                                      \
+    do {                                                                                           \
+        if (auto why = ::vordex::test::PrivateNetwork::unavailable())                              \
+            GTEST_SKIP() << *why;                                                                  \
+    } while (0)
+
+#endif

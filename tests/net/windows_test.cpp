@@ -1,0 +1,358 @@
+// The ping window and the port probe window offscreen: runs with a fake echo
+// client, real pings of 127.0.0.1, real probes of loopback ports, and (as
+// root) a port that drops packets.
+#include "net/ui/pingwindow.h"
+#include "net/ui/probewindow.h"
+
+#include "errors/ui/apphandler.h"
+#include "net/fakeecho.h"
+#include "net/loopback.h"
+#include "net/netns.h"
+#include "support/qtapp.h"
+#include "support/tempdir.h"
+
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace vordex::net {
+namespace {
+
+using namespace std::chrono_literals;
+
+QStringList linhas(const QPlainTextEdit* m) {
+    const QString t = m->toPlainText();
+    return t.isEmpty() ? QStringList{} : t.split(QLatin1Char('\n'));
+}
+
+// Boxes with this text shown so far.
+int caixas(const test::MessageBoxCapture& c, const std::string& text) {
+    int n = 0;
+    for (const auto& b : c.shown())
+        n += b.text == text;
+    return n;
+}
+
+class PingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        ui::setApplicationExceptionHandler([this](std::exception_ptr e) {
+            handled.push_back(e);
+            boxesAtHandler = boxes.shown().size();
+        });
+    }
+    void TearDown() override { ui::setApplicationExceptionHandler({}); }
+
+    bool esperaFim(int n = 1, int ms = 10000) {
+        return QTest::qWaitFor([&] { return caixas(boxes, "Fim do teste!") >= n; }, ms);
+    }
+
+    test::MessageBoxCapture boxes;
+    test::FakeEchoInstalled fake;
+    std::vector<std::exception_ptr> handled;
+    std::size_t boxesAtHandler = 0;
+};
+
+TEST_F(PingWindowTest, Inventory) {
+    TFRMPING w;
+    EXPECT_EQ(w.objectName(), "TFRMPING");
+    EXPECT_EQ(w.windowTitle(), "PING");
+    EXPECT_EQ(w.size(), QSize(493, 375));
+    const Qt::WindowFlags f = w.windowFlags();
+    EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(w.minimumSize(), w.maximumSize()); // sizeable
+    EXPECT_EQ(w.pnEndereco->maximumHeight(), 49);
+    EXPECT_EQ(w.Label1->text(), "Endereço");
+    EXPECT_EQ(w.Label2->text(), "Disparar");
+    EXPECT_EQ(w.btPing->text(), "Ping");
+    EXPECT_EQ(w.btPing->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(w.btPing->icon().isNull());
+    EXPECT_EQ(w.edvezes->text(), "8");
+    EXPECT_EQ(w.mmResultado->parentWidget(), w.pnResultado);
+    for (const char* name : {"pnEndereco", "Label1", "edEndereco", "btPing", "Label2", "edvezes",
+                             "pnResultado", "mmResultado"})
+        EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    // Tab order: address, count, button.
+    QList<QWidget*> ordem;
+    for (QWidget* x = w.edEndereco; ordem.size() < 3; x = x->nextInFocusChain())
+        if (x->focusPolicy() & Qt::TabFocus)
+            ordem.append(x);
+    EXPECT_EQ(ordem, (QList<QWidget*>{w.edEndereco, w.edvezes, w.btPing}));
+}
+
+TEST_F(PingWindowTest, ShowingStartsARunOfEightAndEndsWithTheBox) {
+    TFRMPING w;
+    w.edEndereco->setText("Server/3055");
+    w.mmResultado->setPlainText("old");
+    w.show();
+    ASSERT_TRUE(esperaFim());
+    EXPECT_EQ(fake.state->host, "Server");
+    EXPECT_EQ(fake.state->pings, 8);
+    const QStringList l = linhas(w.mmResultado);
+    ASSERT_EQ(l.size(), 8);
+    EXPECT_EQ(l[0], "1052 bytes de 127.0.0.1: sequencia#=1 tempo-de-vida(ttl)=64 tempo=1 ms ");
+    EXPECT_EQ(l[7], "1052 bytes de 127.0.0.1: sequencia#=8 tempo-de-vida(ttl)=64 tempo<1 ms ");
+    EXPECT_TRUE(w.btPing->isEnabled());
+    EXPECT_EQ(w.focusWidget(), w.edEndereco);
+    const MessageRequest& fim = boxes.shown().back();
+    EXPECT_EQ(fim.icon, MsgIcon::None);
+    EXPECT_EQ(fim.buttons, MsgButtons::Ok);
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(PingWindowTest, CountThatIsNoNumberLeavesEverythingAsItWas) {
+    TFRMPING w;
+    w.mmResultado->setPlainText("earlier line");
+    for (const char* vezes : {"abc", "8x", "", " "}) {
+        w.edvezes->setText(vezes);
+        w.btPingClick();
+        ASSERT_FALSE(boxes.shown().empty());
+        EXPECT_EQ(boxes.shown().back().text, std::string("O seguinte erro ocorreu:'") + vezes +
+                                                 "' is not a valid integer value");
+        EXPECT_EQ(boxes.shown().back().icon, MsgIcon::None);
+    }
+    EXPECT_EQ(w.mmResultado->toPlainText(), "earlier line");
+    EXPECT_TRUE(w.btPing->isEnabled());
+    EXPECT_FALSE(w.emExecucao());
+    EXPECT_EQ(fake.state->pings, 0);
+}
+
+TEST_F(PingWindowTest, CountZeroClearsTheMemoAndSendsNothing) {
+    TFRMPING w;
+    w.mmResultado->setPlainText("earlier line");
+    w.edvezes->setText("0");
+    w.btPingClick();
+    ASSERT_TRUE(esperaFim());
+    EXPECT_EQ(w.mmResultado->toPlainText(), "");
+    EXPECT_EQ(fake.state->pings, 0);
+    EXPECT_TRUE(w.btPing->isEnabled());
+}
+
+TEST_F(PingWindowTest, ButtonDisabledWhileLinesComeOneByOne) {
+    fake.state->hold = true;
+    TFRMPING w;
+    w.edEndereco->setText("10.0.0.5");
+    w.edvezes->setText("3");
+    w.btPingClick();
+    EXPECT_FALSE(w.btPing->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.state->pings == 1; }, 5000));
+    // The window answers while the echo waits; a second click starts nothing.
+    QTest::qWait(50);
+    w.btPingClick();
+    EXPECT_EQ(fake.state->pings, 1);
+    EXPECT_TRUE(linhas(w.mmResultado).isEmpty());
+    fake.state->release(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(w.mmResultado).size() == 1; }, 5000));
+    EXPECT_FALSE(w.btPing->isEnabled());
+    EXPECT_EQ(caixas(boxes, "Fim do teste!"), 0);
+    fake.state->release(2);
+    ASSERT_TRUE(esperaFim());
+    EXPECT_EQ(linhas(w.mmResultado).size(), 3);
+    EXPECT_TRUE(w.btPing->isEnabled());
+    // A second run clears the memo and counts again.
+    fake.state->release(3);
+    w.btPingClick();
+    ASSERT_TRUE(esperaFim(2));
+    EXPECT_EQ(linhas(w.mmResultado).size(), 3);
+}
+
+TEST_F(PingWindowTest, ClosingDuringARunEndsItAtOnceWithoutABox) {
+    fake.state->hold = true;
+    auto w = std::make_unique<TFRMPING>();
+    w->edEndereco->setText("10.0.0.5");
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.state->pings == 1; }, 5000));
+    QElapsedTimer t;
+    t.start();
+    w->close();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(w->emExecucao());
+    EXPECT_EQ(fake.state->cancels, 1);
+    QTest::qWait(100);
+    w.reset();
+    QTest::qWait(100);
+    EXPECT_EQ(fake.state->pings, 1);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(PingWindowTest, ErrorOfTheClientEndsTheRunThenReachesTheHandler) {
+    fake.state->failure = std::make_exception_ptr(ENetError("'nohost': Name or service not known"));
+    TFRMPING w;
+    w.mmResultado->setPlainText("earlier line");
+    w.btPingClick();
+    ASSERT_TRUE(esperaFim());
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(boxesAtHandler, boxes.shown().size()); // after "Fim do teste!"
+    try {
+        std::rethrow_exception(handled[0]);
+    } catch (const ENetError& e) {
+        EXPECT_STREQ(e.what(), "'nohost': Name or service not known");
+    }
+    EXPECT_EQ(w.mmResultado->toPlainText(), "");
+    EXPECT_TRUE(w.btPing->isEnabled());
+}
+
+TEST_F(PingWindowTest, RealEchoesOfLoopback) {
+    try {
+        platform::IcmpEcho::open();
+    } catch (const platform::NetError& e) {
+        GTEST_SKIP() << e.what();
+    }
+    setEchoClientFactory({});
+    TFRMPING w;
+    w.edEndereco->setText("127.0.0.1/3050");
+    w.edvezes->setText("2");
+    w.btPingClick();
+    ASSERT_TRUE(esperaFim());
+    const QStringList l = linhas(w.mmResultado);
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_TRUE(l[0].startsWith("1052 bytes de 127.0.0.1: sequencia#=1 tempo-de-vida(ttl)="))
+        << l[0].toStdString();
+    EXPECT_TRUE(l[1].startsWith("1052 bytes de 127.0.0.1: sequencia#=2 ")) << l[1].toStdString();
+    EXPECT_TRUE(handled.empty());
+}
+
+// ---- the probe window ----
+
+class ProbeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::application(); }
+
+    // Shows the window (modal, without blocking the test) and waits until it
+    // has closed itself.
+    bool testa(TfrmTestaPorta& w, int ms = 10000) {
+        w.open();
+        return QTest::qWaitFor([&] { return !w.isVisible(); }, ms);
+    }
+
+    test::MessageBoxCapture boxes;
+};
+
+TEST_F(ProbeWindowTest, Inventory) {
+    TfrmTestaPorta w;
+    EXPECT_EQ(w.objectName(), "TfrmTestaPorta");
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w.size(), QSize(341, 55));
+    EXPECT_EQ(w.Label1->text(), "Aguarde testando servidor / porta");
+    EXPECT_EQ(w.Label2->text(), "localhost/3050");
+    EXPECT_EQ(w.Label2->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(w.Label1->font().bold());
+    EXPECT_GT(w.Label2->font().pointSizeF(), w.Label1->font().pointSizeF());
+    EXPECT_EQ(w.RzAnimator1->size(), QSize(48, 48));
+    EXPECT_EQ(w.ImageList1.front().size(), QSize(48, 48));
+    EXPECT_EQ(w.quadroAtual(), 4);
+    EXPECT_EQ(w.Timer1->interval(), 1000);
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_EQ(w.Img->geometry(), w.rect());
+    EXPECT_EQ(w.tempoLimite, 10s);
+}
+
+TEST_F(ProbeWindowTest, LabelShowsHostAndPortWithDefaults) {
+    struct Case {
+        const char* host;
+        const char* porta;
+        const char* label;
+    };
+    for (const Case c : {Case{"", "", "localhost/3050"}, Case{"  ", "3055", "localhost/3055"},
+                         Case{"Server", " ", "Server/3050"}, Case{" <b>x", " 1", " <b>x/ 1"}}) {
+        TfrmTestaPorta w;
+        w.host = c.host;
+        w.porta = c.porta;
+        w.open();
+        EXPECT_EQ(w.Label2->text(), c.label);
+        EXPECT_TRUE(w.Timer1->isActive());
+        w.close(); // before the probe starts
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(ProbeWindowTest, ListeningPortReportsSuccessAndTheWindowCloses) {
+    test::LoopbackPort listening(true);
+    TfrmTestaPorta w;
+    w.host = "127.0.0.1";
+    w.porta = QString::number(listening.port());
+    ASSERT_TRUE(testa(w));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "Teste do servidor / porta concluído com sucesso!");
+    EXPECT_EQ(boxes.shown()[0].title, "Atenção");
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Information);
+}
+
+TEST_F(ProbeWindowTest, FailuresShowTheFailureTextWithTheError) {
+    test::LoopbackPort closed(false);
+    struct Case {
+        QString porta;
+        std::string erro;
+    };
+    const Case cases[] = {
+        {QString::number(closed.port()), "Connection refused"},
+        {"30a0", "'30a0' is not a valid integer value"},
+        {"3050/2", "'3050/2' is not a valid integer value"},
+        {"70000", "'70000' is not a valid port number (1 to 65535)"},
+    };
+    for (const Case& c : cases) {
+        test::MessageBoxCapture capture;
+        TfrmTestaPorta w;
+        w.host = "127.0.0.1";
+        w.porta = c.porta;
+        ASSERT_TRUE(testa(w)) << c.erro;
+        ASSERT_EQ(capture.shown().size(), 1u);
+        EXPECT_EQ(capture.shown()[0].text, textoFalha(c.erro));
+        EXPECT_EQ(capture.shown()[0].icon, MsgIcon::Error);
+    }
+}
+
+TEST_F(ProbeWindowTest, DroppingPortKeepsTheWindowAnimatingAndEndsAtTheTimeOut) {
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    test::PrivateNetwork netns; // the window's thread starts in it too
+    test::LoopbackPort listening(true);
+    netns.dropTcpPort(listening.port());
+    TfrmTestaPorta w;
+    w.host = "127.0.0.1";
+    w.porta = QString::number(listening.port());
+    w.tempoLimite = 1500ms;
+    w.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.testando(); }, 3000));
+    const int antes = w.quadroAtual();
+    QTest::qWait(350);
+    EXPECT_NE(w.quadroAtual(), antes);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(boxes.shown().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, textoFalha("Connection timed out"));
+}
+
+TEST_F(ProbeWindowTest, ClosingDuringAHangingConnectEndsItWithoutABox) {
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    test::PrivateNetwork netns;
+    test::LoopbackPort listening(true);
+    netns.dropTcpPort(listening.port());
+    auto w = std::make_unique<TfrmTestaPorta>();
+    w->host = "127.0.0.1";
+    w->porta = QString::number(listening.port());
+    w->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->testando(); }, 3000));
+    QElapsedTimer t;
+    t.start();
+    w->close();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(w->testando());
+    w.reset();
+    QTest::qWait(100);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+} // namespace
+} // namespace vordex::net
