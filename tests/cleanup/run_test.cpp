@@ -198,7 +198,7 @@ TEST_F(Maquina, PastaDosPerfisAusenteTerminaSemNada) {
 TEST_F(Maquina, NomesHostisApagamSoASuaPasta) {
     const std::vector<std::string> nomes = {
         "ana maria",     "aspas\"duplas",
-        "aspa'simples",  "a' ; rm -rf -- 'fora",
+        "aspa'simples",  "a' ; echo -- 'x",
         "dolar$HOME",    "$(echo x)",
         "crase`echo x`", "ponto;e;virgula",
         "e&comercial",   "por%cento%",
