@@ -1,0 +1,177 @@
+#include "cleanup/ui/limpausrwin.h"
+
+#include "ui_limpausrwin.h"
+
+#include "errors/messagebox.h"
+#include "errors/ui/apphandler.h"
+#include "net/ui/waitwindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace vordex::cleanup::ui {
+
+TfrmLimpaUsrWin* frmLimpaUsrWin = nullptr;
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The run's progress shown in the window's controls.
+class Tela : public Observador {
+public:
+    explicit Tela(TfrmLimpaUsrWin& w) : w_(w) {}
+    void listou(const std::vector<Entrada>& entradas) override {
+        w_.ListView1->clear();
+        for (const auto& e : entradas) {
+            // A second sub-item "..." is kept, as the list always had one.
+            auto* item = new QTreeWidgetItem(QStringList{q(e.nome), q(e.status), q("...")});
+            w_.ListView1->addTopLevelItem(item);
+        }
+    }
+    void progresso(int posicao, int maximo) override {
+        w_.PROGRESS->setMaximum(maximo);
+        w_.PROGRESS->setValue(posicao);
+    }
+    void examinando(const std::string& pasta) override {
+        w_.lbPastaUsrLimpar->setText(q(pasta));
+        w_.lbPastaUsrLimpar->repaint();
+    }
+    void statusMudou(std::size_t i, const std::string& status) override {
+        if (auto* item = w_.ListView1->topLevelItem(static_cast<int>(i)))
+            item->setText(1, q(status));
+    }
+
+private:
+    TfrmLimpaUsrWin& w_;
+};
+
+// Waits with the screen kept drawn; the user's input waits meanwhile.
+void esperaDesenhando(int ms) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (relogio.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(20);
+    }
+}
+
+} // namespace
+
+Ganchos& TfrmLimpaUsrWin::ganchosPadrao() {
+    static Ganchos g = [] {
+        Ganchos r = ganchosReais();
+        r.espera = &esperaDesenhando;
+        return r;
+    }();
+    return g;
+}
+
+int& TfrmLimpaUsrWin::intervaloTimer() {
+    static int ms = 100;
+    return ms;
+}
+
+TfrmLimpaUsrWin::TfrmLimpaUsrWin(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint),
+      ui_(new ::Ui::TfrmLimpaUsrWin), ganchos_(ganchosPadrao()) {
+    ui_->setupUi(this);
+    Panel1 = ui_->Panel1;
+    Label1 = ui_->Label1;
+    lbPastaUsrWin = ui_->lbPastaUsrWin;
+    Panel2 = ui_->Panel2;
+    ListView1 = ui_->ListView1;
+    Panel3 = ui_->Panel3;
+    lbPastaUsrLimpar = ui_->lbPastaUsrLimpar;
+    PROGRESS = ui_->PROGRESS;
+    ListView1->setColumnWidth(0, 300);
+    ListView1->setColumnWidth(1, 100);
+    resize(445, 281);
+    if (const QScreen* tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(false);
+    Timer1->setInterval(intervaloTimer());
+    connect(Timer1, &QTimer::timeout, this, &TfrmLimpaUsrWin::Timer1Timer);
+    FormCreate();
+}
+
+TfrmLimpaUsrWin::~TfrmLimpaUsrWin() {
+    if (frmLimpaUsrWin == this)
+        frmLimpaUsrWin = nullptr;
+}
+
+void TfrmLimpaUsrWin::FormCreate() {
+    Timer1->stop();
+}
+
+void TfrmLimpaUsrWin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmLimpaUsrWin::FormShow() {
+    lbPastaUsrWin->setText(pastaUsrWin);
+    Timer1->start();
+}
+
+void TfrmLimpaUsrWin::Timer1Timer() {
+    try {
+        Timer1->stop();
+        limpar();
+        messageBoxes().show(
+            {"Atenção", "Limpeza terminada!", MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok});
+    } catch (...) {
+        vordex::ui::handleException(std::current_exception());
+    }
+}
+
+void TfrmLimpaUsrWin::limpar() {
+    executando_ = true;
+    auto* aguarde = new net::TfrmAguardeVista(this);
+    net::frmAguardeVista = aguarde;
+    struct Fim {
+        TfrmLimpaUsrWin& w;
+        net::TfrmAguardeVista* aguarde;
+        ~Fim() {
+            net::frmAguardeVista = nullptr;
+            delete aguarde;
+            w.executando_ = false;
+        }
+    } fim{*this, aguarde};
+    aguarde->show();
+    aguarde->repaint();
+
+    Tela tela(*this);
+    Limpeza limpeza(regraDoProcesso(pastaUsrWin.toStdString(), compPastaUsrWin.toStdString()), tela,
+                    ganchos_);
+    limpeza.limpar();
+}
+
+void TfrmLimpaUsrWin::closeEvent(QCloseEvent* event) {
+    // A run cannot be stopped once started: the window stays until it ends.
+    if (executando_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TfrmLimpaUsrWin::reject() {
+    if (!executando_)
+        QDialog::reject();
+}
+
+} // namespace vordex::cleanup::ui

@@ -1,0 +1,73 @@
+// TfrmLimpaUsrWin: the clean-up window. It starts the run by itself shortly
+// after it is shown, shows a status per profile, and stays open until the
+// user closes it.
+#pragma once
+
+#include "cleanup/limpeza.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class QTreeWidget;
+
+namespace Ui {
+class TfrmLimpaUsrWin;
+}
+
+namespace vordex::cleanup::ui {
+
+class TfrmLimpaUsrWin : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmLimpaUsrWin(QWidget* owner = nullptr);
+    ~TfrmLimpaUsrWin() override;
+
+    // The folder that holds the profiles, and the application-data remainder.
+    QString pastaUsrWin;
+    QString compPastaUsrWin;
+
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* lbPastaUsrWin = nullptr;
+    QFrame* Panel2 = nullptr;
+    QTreeWidget* ListView1 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* lbPastaUsrLimpar = nullptr;
+    QProgressBar* PROGRESS = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // True while the run lasts (the window cannot be closed then).
+    bool executando() const { return executando_; }
+
+    // What new windows use for the waits, the process start and the deletion,
+    // and the timer's interval; tests replace them.
+    static Ganchos& ganchosPadrao();
+    static int& intervaloTimer();
+
+public slots:
+    void FormCreate();
+    void FormShow();
+    void Timer1Timer();
+    void limpar();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    std::unique_ptr<::Ui::TfrmLimpaUsrWin> ui_;
+    Ganchos ganchos_;
+    bool executando_ = false;
+};
+
+// The window in use, or null.
+extern TfrmLimpaUsrWin* frmLimpaUsrWin;
+
+} // namespace vordex::cleanup::ui

@@ -1,0 +1,86 @@
+#include "net/ui/waitwindow.h"
+
+#include "ui_waitwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace vordex::net {
+
+TfrmAguardeVista* frmAguardeVista = nullptr;
+
+TfrmAguardeVista::TfrmAguardeVista(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::TfrmAguardeVista) {
+    ui_->setupUi(this);
+    Img = ui_->Img;
+    lblCaption = ui_->lblCaption;
+    Lmens1 = ui_->Lmens1;
+    Image1 = ui_->Image1;
+    Progress = ui_->Progress;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(192, 220, 192)); // money green
+    setPalette(p);
+    setFixedSize(400, 100);
+    if (const QScreen* tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
+}
+
+TfrmAguardeVista::~TfrmAguardeVista() {
+    // QWidget's own destructor hides the window without calling our hide
+    // handler any more: give the cursor back here.
+    ocupado(false);
+    FormDestroy();
+}
+
+void TfrmAguardeVista::ocupado(bool sim) {
+    if (sim == cursorOcupado_)
+        return;
+    cursorOcupado_ = sim;
+    if (sim)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TfrmAguardeVista::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TfrmAguardeVista::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    FormHide();
+}
+
+void TfrmAguardeVista::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TfrmAguardeVista::keyPressEvent(QKeyEvent*) {
+    FormKeyDown();
+}
+
+void TfrmAguardeVista::FormShow() {
+    ocupado(true);
+    Progress->hide();
+    // Drawn before the owner goes on working.
+    QCoreApplication::processEvents();
+}
+
+void TfrmAguardeVista::FormHide() {
+    ocupado(false);
+}
+
+void TfrmAguardeVista::FormClose() {}
+
+void TfrmAguardeVista::FormDestroy() {
+    if (frmAguardeVista == this)
+        frmAguardeVista = nullptr;
+}
+
+void TfrmAguardeVista::FormKeyDown() {}
+
+} // namespace vordex::net

@@ -1,0 +1,54 @@
+// TfrmAguardeVista: a small borderless window that asks the user to wait.
+// While it is visible the whole application shows the busy cursor.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+namespace Ui {
+class TfrmAguardeVista;
+}
+
+namespace vordex::net {
+
+class TfrmAguardeVista : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmAguardeVista(QWidget* owner = nullptr);
+    // A visible window gives the cursor back as it goes.
+    ~TfrmAguardeVista() override;
+
+    QLabel* Img = nullptr;
+    QLabel* lblCaption = nullptr;
+    QLabel* Lmens1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QProgressBar* Progress = nullptr;
+
+public slots:
+    void FormShow();
+    void FormHide();
+    void FormClose();
+    void FormDestroy();
+    void FormKeyDown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ocupado(bool sim);
+
+    std::unique_ptr<Ui::TfrmAguardeVista> ui_;
+    bool cursorOcupado_ = false;
+};
+
+// The one wait window in use, or null.
+extern TfrmAguardeVista* frmAguardeVista;
+
+} // namespace vordex::net

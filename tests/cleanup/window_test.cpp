@@ -1,0 +1,229 @@
+// Offscreen: the wait window's busy cursor, the clean-up window's inventory,
+// and the main window's "..." button from its checks to the end of a run on a
+// fake machine in a temporary folder.
+#include "app/mainwindow.h"
+#include "cleanup/ui/limpausrwin.h"
+#include "net/ui/waitwindow.h"
+#include "platform/cleanup.h"
+#include "platform/platform.h"
+#include "settings/envguard.h"
+#include "settings/location.h"
+#include "support/qtapp.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vordex {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool cursorOcupado() {
+    const QCursor* c = QApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
+}
+
+TEST(JanelaAguarde, CursorOcupadoSoEnquantoVisivel) {
+    test::application();
+    auto* w = new net::TfrmAguardeVista();
+    net::frmAguardeVista = w;
+    EXPECT_EQ(w->lblCaption->text(), "Aguarde...");
+    EXPECT_EQ(w->Lmens1->text(), "...");
+    EXPECT_EQ(w->size(), QSize(400, 100));
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(cursorOcupado());
+
+    w->show();
+    EXPECT_TRUE(cursorOcupado());
+    EXPECT_FALSE(w->Progress->isVisible());
+    w->hide();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    w->show();
+    w->show();
+    EXPECT_TRUE(cursorOcupado());
+    // Destroyed while visible: the cursor comes back, the reference is cleared.
+    delete w;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(net::frmAguardeVista, nullptr);
+}
+
+TEST(JanelaLimpeza, Inventario) {
+    test::application();
+    cleanup::ui::TfrmLimpaUsrWin w;
+    EXPECT_EQ(w.windowTitle(), "Limpar pasta dos usuários Windows");
+    EXPECT_EQ(w.size(), QSize(445, 281));
+    EXPECT_EQ(w.Label1->text(), "Pasta dos usuários Windows:");
+    EXPECT_EQ(w.lbPastaUsrWin->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w.lbPastaUsrLimpar->textFormat(), Qt::PlainText);
+    ASSERT_EQ(w.ListView1->columnCount(), 2);
+    EXPECT_EQ(w.ListView1->headerItem()->text(0), "Usuários Windows");
+    EXPECT_EQ(w.ListView1->headerItem()->text(1), "Status");
+    EXPECT_EQ(w.ListView1->columnWidth(0), 300);
+    EXPECT_EQ(w.ListView1->columnWidth(1), 100);
+    EXPECT_FALSE(w.Timer1->isActive());
+    for (const char* nome : {"Panel1", "Label1", "lbPastaUsrWin", "Panel2", "ListView1", "Panel3",
+                             "lbPastaUsrLimpar", "PROGRESS", "Timer1"})
+        EXPECT_NE(w.findChild<QObject*>(nome), nullptr) << nome;
+}
+
+class Abridor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::application();
+        setAtivaAppExceptionHook({});
+        perfis = tmp.path() + "perfis/";
+        fs::create_directories(perfis);
+        fs::create_directories(tmp.path() + "programa");
+        platform::setProgramDirOverride(tmp.path() + "programa/");
+        env.set("USERNAME", "joao");
+        env.set("APPDATA", perfis + "joao/.config");
+        env.set("USERDOMAIN", std::nullopt);
+        env.set("VORDEX_MAKER_DOMAIN", std::nullopt);
+        ganchosAntes = cleanup::ui::TfrmLimpaUsrWin::ganchosPadrao();
+        auto& g = cleanup::ui::TfrmLimpaUsrWin::ganchosPadrao();
+        g.espera = [this](int ms) {
+            esperas.push_back(ms);
+            cursorNaEspera = cursorOcupado();
+            aguardeNaEspera = net::frmAguardeVista && net::frmAguardeVista->isVisible();
+        };
+        g.iniciaProcesso = [](const std::string& i, const std::string& l, bool) {
+            return platform::runProcess(i, {l}) == 0;
+        };
+        g.apagaAbaixo = [](const std::string& base, const std::vector<std::string>& partes) {
+            return partes.front() != "preso" && platform::removeFolderBelow(base, partes);
+        };
+        cleanup::ui::TfrmLimpaUsrWin::intervaloTimer() = 0;
+        janela = std::make_unique<app::TFRMVORDEX>(QStringList{QStringLiteral("vordex")});
+    }
+    void TearDown() override {
+        janela.reset();
+        cleanup::ui::TfrmLimpaUsrWin::ganchosPadrao() = ganchosAntes;
+        cleanup::ui::TfrmLimpaUsrWin::intervaloTimer() = 100;
+    }
+    std::string sistema(const std::string& nome) const {
+        return perfis + nome + "/.config/Tavrosel/ZOLT_8/";
+    }
+    void criaPerfil(const std::string& nome) {
+        fs::create_directories(sistema(nome));
+        test::writeBytes(sistema(nome) + "dados.ini", "d");
+        test::writeBytes(perfis + nome + "/manter.txt", "m");
+    }
+    // Clicks "..." and, once the run has shown its end box, reads the window
+    // and closes it as the user would.
+    void clicaEEsperaOFim() {
+        QElapsedTimer relogio;
+        relogio.start();
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* w = cleanup::ui::frmLimpaUsrWin;
+            if (!w)
+                return;
+            const bool fim =
+                !caixas.shown().empty() && caixas.shown().back().text == "Limpeza terminada!";
+            if (!(fim && !w->executando()) && relogio.elapsed() < 20000)
+                return;
+            for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i) {
+                auto* item = w->ListView1->topLevelItem(i);
+                status[item->text(0).toStdString()] = item->text(1).toStdString();
+            }
+            pastaMostrada = w->lbPastaUsrWin->text().toStdString();
+            progresso = {w->PROGRESS->value(), w->PROGRESS->maximum()};
+            w->close();
+        });
+        vigia.start(5);
+        janela->sbLimpaUsrWin->click();
+    }
+
+    test::TempDir tmp;
+    test::EnvGuard env;
+    test::MessageBoxCapture caixas;
+    std::string perfis;
+    cleanup::Ganchos ganchosAntes;
+    std::unique_ptr<app::TFRMVORDEX> janela;
+    std::vector<int> esperas;
+    bool cursorNaEspera = false;
+    bool aguardeNaEspera = false;
+    std::map<std::string, std::string> status;
+    std::string pastaMostrada;
+    std::pair<int, int> progresso;
+};
+
+TEST_F(Abridor, MensagensDasVerificacoes) {
+    env.set("APPDATA", "");
+    env.set("XDG_CONFIG_HOME", "");
+    env.set("HOME", "");
+    janela->sbLimpaUsrWin->click();
+    env.set("APPDATA", "/srv/dados/perfil");
+    janela->sbLimpaUsrWin->click();
+    ASSERT_EQ(caixas.shown().size(), 2u);
+    EXPECT_EQ(caixas.shown()[0].title, "Atenção");
+    EXPECT_EQ(caixas.shown()[0].text, "Pasta do usuário Windows não encontrada!");
+    EXPECT_EQ(caixas.shown()[1].text,
+              "Nome do usuário Windows não encontrado no caminho da pasta do usuário "
+              "Windows!\r\rNome do usuário Windows:\rjoao\r\rPasta dos usuários "
+              "Windows:\r/srv/dados/perfil");
+    EXPECT_EQ(cleanup::ui::frmLimpaUsrWin, nullptr);
+}
+
+TEST_F(Abridor, NaoNaoFazNada) {
+    criaPerfil("maria");
+    caixas.boxes().answers = {MsgResult::No};
+    janela->sbLimpaUsrWin->click();
+    ASSERT_EQ(caixas.shown().size(), 1u);
+    const auto& pergunta = caixas.shown()[0];
+    EXPECT_EQ(pergunta.title, "Atenção");
+    EXPECT_EQ(pergunta.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(pergunta.defaultButton, MsgResult::No);
+    EXPECT_EQ(pergunta.icon, MsgIcon::Question);
+    EXPECT_EQ(pergunta.text.rfind("!!! Atenção !!!\r\rTem certeza", 0), 0u);
+    EXPECT_TRUE(fs::exists(sistema("maria")));
+    EXPECT_EQ(cleanup::ui::frmLimpaUsrWin, nullptr);
+}
+
+TEST_F(Abridor, SimLimpaMostraStatusETermina) {
+    criaPerfil("joao");
+    criaPerfil("maria");
+    criaPerfil("preso");
+    fs::create_directories(perfis + "sem sistema");
+    caixas.boxes().answers = {MsgResult::Yes};
+
+    clicaEEsperaOFim();
+
+    EXPECT_EQ(status, (std::map<std::string, std::string>{{"joao", "Limpo"},
+                                                          {"maria", "Limpo"},
+                                                          {"preso", "Limpo"},
+                                                          {"sem sistema", "Não encontrado"}}));
+    EXPECT_EQ(pastaMostrada, perfis);
+    EXPECT_EQ(progresso, std::make_pair(4, 4));
+    for (const char* n : {"joao", "maria", "preso"}) {
+        EXPECT_FALSE(fs::exists(sistema(n))) << n;
+        EXPECT_TRUE(fs::exists(perfis + n + "/manter.txt")) << n;
+    }
+    // The batch ran for "preso" while the wait window showed the busy cursor.
+    EXPECT_EQ(esperas, (std::vector<int>{5000, 5000}));
+    EXPECT_TRUE(cursorNaEspera);
+    EXPECT_TRUE(aguardeNaEspera);
+    ASSERT_EQ(caixas.shown().size(), 2u);
+    EXPECT_EQ(caixas.shown()[1].title, "Atenção");
+    EXPECT_EQ(caixas.shown()[1].text, "Limpeza terminada!");
+    // Afterwards: the normal cursor, no wait window, no clean-up window.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(net::frmAguardeVista, nullptr);
+    EXPECT_EQ(cleanup::ui::frmLimpaUsrWin, nullptr);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<net::TfrmAguardeVista*>(w), nullptr);
+}
+
+} // namespace
+} // namespace vordex
