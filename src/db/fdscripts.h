@@ -133,8 +133,14 @@ public:
     const std::string& scriptCharacterSet() const { return scriptCharset_; }
 
     // ---- Maintenance (maintenance.cpp) ----
-    // The caller's list of text lines that progress goes to; never owned.
-    using TLinhas = std::vector<std::string>;
+    // The caller's list of text lines that progress goes to (a memo's lines);
+    // never owned, only appended to.
+    class TLinhas {
+    public:
+        virtual ~TLinhas() = default;
+        virtual void Add(const std::string& line) { Linhas.push_back(line); }
+        std::vector<std::string> Linhas;
+    };
     // Backup of the database into a file the server writes, with verbose
     // progress. False only for a blank path; a service failure raises (its
     // messages also in pErrorBackupExec).

@@ -98,9 +98,8 @@ std::string contexto(const std::string& variavel, const std::string& valor) {
 std::string versaoServidor(const TFDConnection& c) {
     TFDScripts f;
     if (!trim(c.param("Server")).empty())
-        f._paramsConfig.Server_Port_Database = trim(c.param("Server")) + "/" +
-                                               trim(c.param("Port")) + ":" +
-                                               trim(c.param("Database"));
+        f._paramsConfig.Server_Port_Database =
+            trim(c.param("Server")) + "/" + trim(c.param("Port")) + ":" + trim(c.param("Database"));
     else
         f._paramsConfig.Server_Port_Database = c.param("Database");
     f._paramsConfig.User_Name = c.param("User_Name");
@@ -125,10 +124,10 @@ std::string quotedSQL(const std::string& text) {
 }
 
 std::string TEnumConverter::toString(TAcaoLogDB value) {
-    static const char* const names[] = {
-        "INCLUIU", "ALTEROU", "EXCLUIU",  "EXECUTOU", "ENTROU",   "SAIU",     "SQL",
-        "ERRO",    "MSG",     "BACKUP",   "IMPLANTA", "REIMPL",   "ACESSO",   "TERMO",
-        "AUTORIZA", "LAYOUT", "INCORPDE", "DESINCDE", "DESINCLE", "TABDEF"};
+    static const char* const names[] = {"INCLUIU",  "ALTEROU",  "EXCLUIU",  "EXECUTOU", "ENTROU",
+                                        "SAIU",     "SQL",      "ERRO",     "MSG",      "BACKUP",
+                                        "IMPLANTA", "REIMPL",   "ACESSO",   "TERMO",    "AUTORIZA",
+                                        "LAYOUT",   "INCORPDE", "DESINCDE", "DESINCLE", "TABDEF"};
     const auto i = static_cast<std::size_t>(value);
     return i < std::size(names) ? names[i] : std::string();
 }
@@ -285,8 +284,7 @@ std::shared_ptr<ILogDB> TLogDB::addTabelaIgnoraLog(const std::string& ATabelaIgn
 
 std::shared_ptr<ILogDB> TLogDB::addTextoLog(const std::string& ATexto, int ADB) {
     if (!trim(ATexto).empty())
-        executaSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, 'MSG', NULL, " + std::to_string(ADB) +
-                       ");",
+        executaSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, 'MSG', NULL, " + std::to_string(ADB) + ");",
                    {"TEXTOLOG"}, {trim(ATexto)});
     return self();
 }

@@ -71,7 +71,7 @@ void TFDScripts::addProgress(bool showUserName, TLinhas* lines, const std::strin
         replaceAll(line, trim(_paramsConfig.User_Name), "*****");
         replaceAll(line, trim(_paramsConfig.Default_User_Name), "*****");
     }
-    lines->push_back(line);
+    lines->Add(line);
 }
 
 void TFDScripts::onBackupProgress(const std::string& text) {
@@ -287,8 +287,10 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
 std::string TFDScripts::getListaProcessosConectados() {
     std::string result;
     testCnx(true);
-    // The system's main program, the maker's script tool, and this tool; this
-    // tool's name travels as a parameter, never inside the SQL text.
+    // Other attachments, not from this station's own address, of the system's
+    // main program, the maker's script tool or this tool. The NOT covers the
+    // address test alone. This tool's name travels as a parameter, never inside
+    // the SQL text.
     const std::string filtro =
         "((UPPER(A.MON$REMOTE_PROCESS) LIKE UPPER('%ZOLT8.EXE%')) OR "
         "(UPPER(A.MON$REMOTE_PROCESS) LIKE UPPER('%TRELVIX.EXE%')) OR "
@@ -303,15 +305,15 @@ std::string TFDScripts::getListaProcessosConectados() {
         "|| '/')))) =            (SELECT FIRST 1 TRIM(SUBSTRING(COALESCE(X.MON$REMOTE_ADDRESS, "
         "'') FROM 1 FOR POSITION('/', (COALESCE(X.MON$REMOTE_ADDRESS, '') || '/'))))          "
         "   FROM MON$ATTACHMENTS X             WHERE X.MON$ATTACHMENT_ID = "
-        "CURRENT_CONNECTION))           AND           ";
+        "CURRENT_CONNECTION)))           AND           ";
     _FDQuery->close();
     try {
-        const db::SqlRows rows = db::runWithParams(*_FDConnection,
-                                                   select + filtro + ")) " + "ORDER BY 2, 1",
-                                                   {"NOMEEXE"}, {trim(getNomeExe())});
+        const db::SqlRows rows =
+            db::runWithParams(*_FDConnection, select + filtro + ") " + "ORDER BY 2, 1", {"NOMEEXE"},
+                              {trim(getNomeExe())});
         for (std::size_t r = 0; r < rows.rows.size(); ++r)
-            result += trim(trim(rows.value(r, "IP")) + " " + trim(rows.value(r, "PROCESSO"))) +
-                      "\r";
+            result +=
+                trim(trim(rows.value(r, "IP")) + " " + trim(rows.value(r, "PROCESSO"))) + "\r";
         if (rows.rows.size() == 20)
             result += "...";
     } catch (...) {

@@ -68,7 +68,8 @@ std::string Service::serverRootPath() {
         const char tag = *p++;
         if (end - p < 2)
             break;
-        const unsigned n = static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
+        const unsigned n =
+            static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
         p += 2;
         if (tag == isc_info_svc_get_env)
             return std::string(p, std::min<std::size_t>(n, static_cast<std::size_t>(end - p)));
