@@ -156,8 +156,8 @@ public:
     bool execAnalyze(bool showUserNameMsgProgress, TLinhas* vMemoLines);
     // Runs a script statement by statement, collecting errors in
     // pErrorScriptExec. Never raises; false when a step failed.
-    bool execScripts(const std::string& _sqls, int _nroScript, bool usaTransaction,
-                     bool logLigado, const std::string& logUsuarioSistema);
+    bool execScripts(const std::string& _sqls, int _nroScript, bool usaTransaction, bool logLigado,
+                     const std::string& logUsuarioSistema);
     // Other stations running the system's programs on the same database, one
     // "IP PROCESS" line each (at most 20, then "..."). Raises on failure.
     std::string getListaProcessosConectados();
