@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server firebird3.0-utils
-  nftables iproute2
+  nftables iproute2 socat
 )
 
 missing=()

@@ -9,6 +9,7 @@
 
 #include "db/connection.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,7 +143,55 @@ public:
     const RestoreSettings& restoreSettings() const { return restore_; }
     const std::string& scriptCharacterSet() const { return scriptCharset_; }
 
+    // ---- Maintenance (maintenance.cpp) ----
+    // The caller's list of text lines that progress goes to (a memo's lines);
+    // never owned, only appended to.
+    class TLinhas {
+    public:
+        virtual ~TLinhas() = default;
+        virtual void Add(const std::string& line) { Linhas.push_back(line); }
+        std::vector<std::string> Linhas;
+    };
+    // Backup of the database into a file the server writes, with verbose
+    // progress. False only for a blank path; a service failure raises (its
+    // messages also in pErrorBackupExec).
+    bool execBackup(const std::string& pathBackupFile, bool showUserNameMsgProgress,
+                    TLinhas* vMemoLines);
+    // Restore over the database (replacing it), all space used, page size from
+    // PageSize. As execBackup, with pErrorRestoreExec.
+    bool execRestore(const std::string& pathBackupFile, bool showUserNameMsgProgress,
+                     TLinhas* vMemoLines);
+    // Sweep through the services manager; errors in pErrorValidateExec.
+    bool execSweep(bool showUserNameMsgProgress, TLinhas* vMemoLines);
+    // Recalculates the statistics of every user index, one progress line each.
+    bool execAnalyze(bool showUserNameMsgProgress, TLinhas* vMemoLines);
+    // Runs a script statement by statement, collecting errors in
+    // pErrorScriptExec. Never raises; false when a step failed.
+    bool execScripts(const std::string& _sqls, int _nroScript, bool usaTransaction, bool logLigado,
+                     const std::string& logUsuarioSistema);
+    // Other stations running the system's programs on the same database, one
+    // "IP PROCESS" line each (at most 20, then "..."). Raises on failure.
+    std::string getListaProcessosConectados();
+    // Folder where the server is installed, asked as the administrator.
+    std::string getCaminhoFD();
+    std::string& pErrorBackupExec() { return FErrorBackupExec; }
+    std::string& pErrorRestoreExec() { return FErrorRestoreExec; }
+    std::string& pErrorValidateExec() { return FErrorValidateExec; }
+    std::string& pErrorScriptExec() { return FErrorScriptExec; }
+    int nroScriptExec() const { return FNroScriptExec; }
+    const std::string& scriptExec() const { return FScriptExec; }
+
 private:
+    void onBackupProgress(const std::string& text);
+    void onBackupError(const std::exception& e);
+    void onRestoreProgress(const std::string& text);
+    void onRestoreError(const std::exception& e);
+    void onValidateProgress(const std::string& text);
+    void onValidateError(const std::exception& e);
+    void onScriptError(const std::exception& e);
+    void addProgress(bool showUserName, TLinhas* lines, const std::string& text) const;
+    int runScript(const std::string& script);
+
     void setParamsFD(bool usaPartes);
     void setClientLibPadrao();
     void applyServices();
@@ -168,6 +217,15 @@ private:
     int FNroScriptExec = -1;
     std::string FScriptExec;
     std::string FErrorScriptExec;
+    std::string FErrorValidateExec;
+    std::string FErrorBackupExec;
+    std::string FErrorRestoreExec;
+    bool vShowUserNameMsgProgressValidate = false;
+    TLinhas* _MemoLinesValidate = nullptr;
+    bool vShowUserNameMsgProgressBackup = false;
+    TLinhas* _MemoLinesBackup = nullptr;
+    bool vShowUserNameMsgProgressRestore = false;
+    TLinhas* _MemoLinesRestore = nullptr;
     RestoreSettings restore_;
     std::string scriptCharset_;
 };

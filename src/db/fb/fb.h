@@ -6,6 +6,7 @@
 
 #include "db/fb/client.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,16 @@ private:
     isc_tr_handle handle_ = 0;
 };
 
+// An input value of a statement with "?" markers (see Statement::execute(params)).
+struct Param {
+    enum class Kind { Null, Text, Int64, Double, Boolean };
+    Kind kind = Kind::Null;
+    std::string text; // bytes of the connection character set
+    std::int64_t int64 = 0;
+    double dbl = 0;
+    bool boolean = false;
+};
+
 struct Column {
     std::string name; // alias
     short type = 0;   // SQL type without the nullable bit
@@ -95,6 +106,8 @@ public:
     // Runs the statement. One that hands its values back at once (procedure
     // outputs, RETURNING) yields them as a single row through fetch().
     void execute();
+    // Runs the statement with one value per "?" marker, in order (params.cpp).
+    void execute(const std::vector<Param>& params);
     // Next row of the result set; false after the last one.
     bool fetch();
     const std::vector<Column>& columns() const { return columns_; }
@@ -142,6 +155,8 @@ public:
     void start(const std::string& spb);
     // Reads the action's output line by line as it comes, until it ends.
     void readLines(const std::function<void(const std::string&)>& onLine);
+    // Folder where the server is installed (isc_info_svc_get_env; maintsvc.cpp).
+    std::string serverRootPath();
 
 private:
     std::string query(const std::string& items);

@@ -1,0 +1,81 @@
+#include "db/fb/maintsvc.h"
+
+#include "db/fb/fb.h"
+#include "errors/exceptions.h"
+
+namespace vordex::fb {
+
+namespace {
+
+void addText(std::string& spb, char tag, const std::string& value) {
+    if (value.size() > 65535)
+        throw EFDException("A service parameter is longer than 65535 bytes");
+    spb += tag;
+    spb += static_cast<char>(value.size() & 0xff);
+    spb += static_cast<char>((value.size() >> 8) & 0xff);
+    spb += value;
+}
+
+void addInt(std::string& spb, char tag, unsigned value) {
+    spb += tag;
+    for (int i = 0; i < 4; ++i)
+        spb += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+} // namespace
+
+std::string backupSpb(const std::string& database, const std::string& file, bool verbose) {
+    std::string spb(1, static_cast<char>(isc_action_svc_backup));
+    addText(spb, isc_spb_dbname, database);
+    addText(spb, isc_spb_bkp_file, file);
+    if (verbose)
+        spb += static_cast<char>(isc_spb_verbose);
+    return spb;
+}
+
+std::string restoreSpb(const std::string& file, const std::string& database,
+                       const RestoreOptions& options) {
+    std::string spb(1, static_cast<char>(isc_action_svc_restore));
+    addText(spb, isc_spb_bkp_file, file);
+    addText(spb, isc_spb_dbname, database);
+    unsigned flags = 0;
+    if (options.replace)
+        flags |= isc_spb_res_replace;
+    else
+        flags |= isc_spb_res_create;
+    if (options.useAllSpace)
+        flags |= isc_spb_res_use_all_space;
+    addInt(spb, isc_spb_options, flags);
+    if (options.pageSize > 0)
+        addInt(spb, isc_spb_res_page_size, static_cast<unsigned>(options.pageSize));
+    if (options.verbose)
+        spb += static_cast<char>(isc_spb_verbose);
+    return spb;
+}
+
+std::string sweepSpb(const std::string& database) {
+    std::string spb(1, static_cast<char>(isc_action_svc_repair));
+    addText(spb, isc_spb_dbname, database);
+    addInt(spb, isc_spb_options, isc_spb_rpr_sweep_db);
+    return spb;
+}
+
+std::string Service::serverRootPath() {
+    const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_get_env)));
+    const char* p = buf.data();
+    const char* end = p + buf.size();
+    while (p < end && *p != isc_info_end) {
+        const char tag = *p++;
+        if (end - p < 2)
+            break;
+        const unsigned n =
+            static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
+        p += 2;
+        if (tag == isc_info_svc_get_env)
+            return std::string(p, std::min<std::size_t>(n, static_cast<std::size_t>(end - p)));
+        p += n;
+    }
+    throw EFDException("The service did not report the server folder");
+}
+
+} // namespace vordex::fb

@@ -1,0 +1,335 @@
+// Maintenance operations of TFDScripts: backup, restore, sweep, index
+// statistics through the services manager; scripts; the list of connected
+// stations; the server's folder.
+#include "db/boundsql.h"
+#include "db/fb/fb.h"
+#include "db/fb/maintsvc.h"
+#include "db/fdscripts.h"
+#include "db/logdb.h"
+#include "db/sqlsplit.h"
+#include "db/textutil.h"
+#include "errors/exceptions.h"
+#include "settings/location.h"
+
+#include <functional>
+
+namespace vordex {
+
+using db::trim;
+
+namespace {
+
+void replaceAll(std::string& s, const std::string& from, const std::string& to) {
+    if (from.empty())
+        return;
+    for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+}
+
+// Appends a message to an error text, one carriage return between messages.
+void collectError(std::string& errors, const std::exception& e) {
+    const std::string message = e.what();
+    if (trim(message).empty())
+        return;
+    if (!trim(errors).empty())
+        errors += '\r';
+    errors += message;
+}
+
+// Runs one services action and hands its output lines over as they come.
+void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
+                      const std::string& spb,
+                      const std::function<void(const std::string&)>& onLine) {
+    const fb::ClientApi& api = fb::loadClient(clientLib);
+    fb::Service svc(api, s.serviceName(), s.userName, s.password);
+    svc.start(spb);
+    svc.readLines(onLine);
+}
+
+// A failed DROP of something that is not there is no error of the script.
+bool isDropOfMissingObject(const std::string& statement, const std::exception& e) {
+    const std::string text = trim(statement);
+    std::size_t end = 0;
+    while (end < text.size() && !strutil::isBlankOrControl(text[end]))
+        ++end;
+    if (db::upperAscii(text.substr(0, end)) != "DROP")
+        return false;
+    const std::string message = e.what();
+    return message.find("does not exist") != std::string::npos ||
+           message.find("not found") != std::string::npos;
+}
+
+} // namespace
+
+// ---- Progress and errors ----------------------------------------------------
+
+void TFDScripts::addProgress(bool showUserName, TLinhas* lines, const std::string& text) const {
+    if (!lines || trim(text).empty())
+        return;
+    std::string line = trim(text);
+    if (!showUserName) {
+        replaceAll(line, trim(_paramsConfig.User_Name), "*****");
+        replaceAll(line, trim(_paramsConfig.Default_User_Name), "*****");
+    }
+    lines->Add(line);
+}
+
+void TFDScripts::onBackupProgress(const std::string& text) {
+    addProgress(vShowUserNameMsgProgressBackup, _MemoLinesBackup, text);
+}
+void TFDScripts::onRestoreProgress(const std::string& text) {
+    addProgress(vShowUserNameMsgProgressRestore, _MemoLinesRestore, text);
+}
+void TFDScripts::onValidateProgress(const std::string& text) {
+    addProgress(vShowUserNameMsgProgressValidate, _MemoLinesValidate, text);
+}
+void TFDScripts::onBackupError(const std::exception& e) {
+    collectError(FErrorBackupExec, e);
+}
+void TFDScripts::onRestoreError(const std::exception& e) {
+    collectError(FErrorRestoreExec, e);
+}
+void TFDScripts::onValidateError(const std::exception& e) {
+    collectError(FErrorValidateExec, e);
+}
+void TFDScripts::onScriptError(const std::exception& e) {
+    collectError(FErrorScriptExec, e);
+}
+
+// ---- Services ---------------------------------------------------------------
+
+bool TFDScripts::execBackup(const std::string& pathBackupFile, bool showUserNameMsgProgress,
+                            TLinhas* vMemoLines) {
+    FErrorBackupExec.clear();
+    if (trim(pathBackupFile).empty())
+        return false;
+    vShowUserNameMsgProgressBackup = showUserNameMsgProgress;
+    _MemoLinesBackup = vMemoLines;
+    const ServiceSettings& s = *_FDIBBackup;
+    try {
+        runServiceAction(_FDConnection->vendorLib(), s,
+                         fb::backupSpb(s.database, trim(pathBackupFile), true),
+                         [this](const std::string& line) { onBackupProgress(line); });
+    } catch (const std::exception& e) {
+        onBackupError(e);
+        throw;
+    }
+    _MemoLinesBackup = nullptr;
+    return true;
+}
+
+bool TFDScripts::execRestore(const std::string& pathBackupFile, bool showUserNameMsgProgress,
+                             TLinhas* vMemoLines) {
+    FErrorRestoreExec.clear();
+    if (trim(pathBackupFile).empty())
+        return false;
+    vShowUserNameMsgProgressRestore = showUserNameMsgProgress;
+    _MemoLinesRestore = vMemoLines;
+    const ServiceSettings& s = *_FDIBRestore;
+    fb::RestoreOptions o;
+    o.replace = restore_.replaceDatabase;
+    o.useAllSpace = restore_.useAllSpace;
+    o.pageSize = restore_.pageSize;
+    o.verbose = restore_.verbose;
+    try {
+        runServiceAction(_FDConnection->vendorLib(), s,
+                         fb::restoreSpb(trim(pathBackupFile), s.database, o),
+                         [this](const std::string& line) { onRestoreProgress(line); });
+    } catch (const std::exception& e) {
+        onRestoreError(e);
+        throw;
+    }
+    _MemoLinesRestore = nullptr;
+    return true;
+}
+
+bool TFDScripts::execSweep(bool showUserNameMsgProgress, TLinhas* vMemoLines) {
+    FErrorValidateExec.clear();
+    vShowUserNameMsgProgressValidate = showUserNameMsgProgress;
+    _MemoLinesValidate = vMemoLines;
+    const ServiceSettings& s = *_FDIBValidate;
+    try {
+        runServiceAction(_FDConnection->vendorLib(), s, fb::sweepSpb(s.database),
+                         [this](const std::string& line) { onValidateProgress(line); });
+    } catch (const std::exception& e) {
+        onValidateError(e);
+        throw;
+    }
+    _MemoLinesValidate = nullptr;
+    return true;
+}
+
+bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, TLinhas* vMemoLines) {
+    FErrorValidateExec.clear();
+    vShowUserNameMsgProgressValidate = showUserNameMsgProgress;
+    _MemoLinesValidate = vMemoLines;
+    const ServiceSettings& s = *_FDIBValidate;
+    try {
+        // Its own attachment to the validated database, as the validation user.
+        TFDConnection c;
+        c.setParams({"DriverID=FB", "Database=" + (s.tcpip ? s.host + ":" : "") + s.database,
+                     "User_Name=" + s.userName, "Password=" + s.password,
+                     "CharacterSet=" + trim(_paramsConfig.DefaultCharacter), "SQLDialect=3"});
+        c.setVendorLib(_FDConnection->vendorLib());
+        TFDQuery q(&c);
+        q.setSQL("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$RELATION_NAME NOT LIKE 'RDB$%'");
+        q.open();
+        std::vector<std::string> names;
+        for (; !q.eof(); q.next())
+            names.push_back(trim(q.fieldByName("RDB$INDEX_NAME")));
+        q.close();
+        for (const std::string& name : names) {
+            std::string quoted = name;
+            replaceAll(quoted, "\"", "\"\"");
+            c.execSQL("SET STATISTICS INDEX \"" + quoted + "\"");
+            onValidateProgress("Processed index [" + name + "]");
+        }
+        c.close();
+    } catch (const std::exception& e) {
+        onValidateError(e);
+        throw;
+    }
+    _MemoLinesValidate = nullptr;
+    return true;
+}
+
+// ---- Scripts ----------------------------------------------------------------
+
+// Runs every statement of the script; returns the number of failed ones.
+int TFDScripts::runScript(const std::string& script) {
+    TFDConnection& c = *_FDConnection;
+    int errors = 0;
+    // The whole script is read first, then run.
+    const std::vector<db::ScriptCommand> commands = db::splitScript(script);
+    for (const db::ScriptCommand& cmd : commands) {
+        try {
+            switch (cmd.kind) {
+            case db::ScriptCommand::Kind::Sql:
+                c.execSQL(cmd.text);
+                break;
+            case db::ScriptCommand::Kind::Commit:
+                c.commit();
+                break;
+            case db::ScriptCommand::Kind::Rollback:
+                c.rollback();
+                break;
+            case db::ScriptCommand::Kind::SetTerm:
+            case db::ScriptCommand::Kind::Ignored:
+                break;
+            }
+        } catch (const std::exception& e) {
+            if (cmd.kind == db::ScriptCommand::Kind::Sql && isDropOfMissingObject(cmd.text, e))
+                continue;
+            onScriptError(e);
+            ++errors;
+        }
+    }
+    return errors;
+}
+
+bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaTransaction,
+                             bool logLigado, const std::string& logUsuarioSistema) {
+    if (trim(_sqls).empty())
+        return true;
+    TFDConnection& c = *_FDConnection;
+    try {
+        FNroScriptExec = _nroScript;
+        FScriptExec = _sqls;
+        FErrorScriptExec.clear();
+        // No macros here: "!" and "&" reach the database as written.
+        const std::string script = _sqls;
+        setParamsFD(true);
+        const std::string upper = db::upperAscii(script);
+        if (upper.find("COMMIT WORK;") != std::string::npos ||
+            upper.find("COMMIT;") != std::string::npos)
+            c.txOptions.autoCommit = false;
+        if (!trim(logUsuarioSistema).empty()) {
+            try {
+                TLogDB::GetInstance(&c)->iniciaLog()->logNomeUsuarioZOLT(logUsuarioSistema);
+            } catch (...) {
+                // The session log is optional for a script run.
+            }
+        }
+        if (!logLigado) {
+            try {
+                TLogDB::GetInstance(&c)->logDesligado();
+            } catch (...) {
+                // As above.
+            }
+        }
+        if (usaTransaction && !c.inTransaction())
+            c.startTransaction();
+        const int errors = runScript(script);
+        if (usaTransaction && c.inTransaction()) {
+            if (errors > 0)
+                throw Exception("Erro script " + std::to_string(FNroScriptExec));
+            c.commit();
+        }
+        setParamsFD(false);
+        return true;
+    } catch (const std::exception& e) {
+        collectError(FErrorScriptExec, e);
+    } catch (...) {
+        collectError(FErrorScriptExec, Exception("Erro script " + std::to_string(FNroScriptExec)));
+    }
+    if (usaTransaction && c.inTransaction()) {
+        try {
+            c.rollback();
+        } catch (const std::exception& e) {
+            collectError(FErrorScriptExec, e);
+        }
+    }
+    return false;
+}
+
+// ---- Connected stations and server folder ------------------------------------
+
+std::string TFDScripts::getListaProcessosConectados() {
+    std::string result;
+    testCnx(true);
+    // Other attachments, not from this station's own address, of the system's
+    // main program, the maker's script tool or this tool. The NOT covers the
+    // address test alone. This tool's name travels as a parameter, never inside
+    // the SQL text.
+    const std::string filtro =
+        "((UPPER(A.MON$REMOTE_PROCESS) LIKE UPPER('%ZOLT8.EXE%')) OR "
+        "(UPPER(A.MON$REMOTE_PROCESS) LIKE UPPER('%TRELVIX.EXE%')) OR "
+        "(UPPER(A.MON$REMOTE_PROCESS) LIKE UPPER('%' || CAST(:NOMEEXE AS VARCHAR(1024)) || "
+        "'%')))";
+    const std::string select =
+        "SELECT FIRST 20 DISTINCT TRIM(SUBSTRING(COALESCE(A.MON$REMOTE_ADDRESS, '') FROM 1 FOR "
+        "POSITION('/', (COALESCE(A.MON$REMOTE_ADDRESS, '') || '/')))) AS IP, "
+        "COALESCE(A.MON$REMOTE_PROCESS, '') AS PROCESSO FROM MON$ATTACHMENTS A WHERE "
+        "A.MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND (NOT ((TRIM(SUBSTRING(COALESCE("
+        "A.MON$REMOTE_ADDRESS, '') FROM 1 FOR POSITION('/', (COALESCE(A.MON$REMOTE_ADDRESS, '') "
+        "|| '/')))) =            (SELECT FIRST 1 TRIM(SUBSTRING(COALESCE(X.MON$REMOTE_ADDRESS, "
+        "'') FROM 1 FOR POSITION('/', (COALESCE(X.MON$REMOTE_ADDRESS, '') || '/'))))          "
+        "   FROM MON$ATTACHMENTS X             WHERE X.MON$ATTACHMENT_ID = "
+        "CURRENT_CONNECTION)))           AND           ";
+    _FDQuery->close();
+    try {
+        const db::SqlRows rows =
+            db::runWithParams(*_FDConnection, select + filtro + ") " + "ORDER BY 2, 1", {"NOMEEXE"},
+                              {trim(getNomeExe())});
+        for (std::size_t r = 0; r < rows.rows.size(); ++r)
+            result +=
+                trim(trim(rows.value(r, "IP")) + " " + trim(rows.value(r, "PROCESSO"))) + "\r";
+        if (rows.rows.size() == 20)
+            result += "...";
+    } catch (...) {
+        _FDQuery->close();
+        throw;
+    }
+    _FDQuery->close();
+    return result;
+}
+
+std::string TFDScripts::getCaminhoFD() {
+    _FDIBInfo->userName = trim(_paramsConfig.Default_User_Name);
+    _FDIBInfo->password = trim(_paramsConfig.Default_Password);
+    const fb::ClientApi& api = fb::loadClient(_FDConnection->vendorLib());
+    fb::Service svc(api, _FDIBInfo->serviceName(), _FDIBInfo->userName, _FDIBInfo->password);
+    return svc.serverRootPath();
+}
+
+} // namespace vordex

@@ -1,0 +1,595 @@
+// Maintenance operations, scripts, the process list and the session log
+// context against the private Firebird server (scripts/fbserver.sh). Each test
+// works on its own copy of the model base, in a folder of its own.
+#include "db/boundsql.h"
+#include "db/connection.h"
+#include "db/fb/client.h"
+#include "db/fdscripts.h"
+#include "db/logdb.h"
+#include "db/textutil.h"
+#include "errors/exceptions.h"
+#include "platform/platform.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace vordex {
+namespace {
+
+struct Env {
+    std::string host, host2, port, root, lock, adminPassword, client, dadosDb, modeloDb;
+    std::string missing;
+};
+
+std::string need(const char* name, std::string& missing) {
+    auto v = platform::getEnv(name);
+    if (!v || v->empty()) {
+        missing += std::string(" ") + name;
+        return {};
+    }
+    return *v;
+}
+
+const Env& env() {
+    static const Env e = [] {
+        Env e;
+        e.host = need("VORDEX_TEST_FB_HOST", e.missing);
+        e.host2 = need("VORDEX_TEST_FB_HOST2", e.missing);
+        e.port = need("VORDEX_TEST_FB_PORT", e.missing);
+        e.root = need("VORDEX_TEST_FB_ROOT", e.missing);
+        e.lock = need("VORDEX_TEST_FB_LOCK", e.missing);
+        e.adminPassword = need("VORDEX_TEST_FB_ADMIN_PASSWORD", e.missing);
+        e.client = need("VORDEX_TEST_FB_CLIENT", e.missing);
+        e.dadosDb = need("VORDEX_TEST_FB_DB_DADOS", e.missing);
+        e.modeloDb = need("VORDEX_TEST_FB_DB_MODELO", e.missing);
+        return e;
+    }();
+    return e;
+}
+
+using Linhas = TFDScripts::TLinhas;
+
+class Maint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!env().missing.empty())
+            GTEST_FAIL() << "The private Firebird server is not running: missing" << env().missing
+                         << ". Run scripts/test.sh.";
+        platform::setEnv("VORDEX_ADMIN_PASSWORD", env().adminPassword);
+        platform::setEnv("FIREBIRD", env().root);
+        platform::setEnv("FIREBIRD_LOCK", env().lock);
+        // Blanks and an apostrophe in the folder and in the file name. (ASCII only:
+        // the client reads file names in the system's character set.)
+        folder = dir.path() + "pasta d'agua/";
+        ASSERT_TRUE(platform::createDir(folder));
+        base = folder + "base d'teste.fdb";
+        ASSERT_TRUE(platform::copyFileNoOverwrite(env().modeloDb, base));
+    }
+    void TearDown() override { platform::setProgramDirOverride(""); }
+
+    std::string tcp(const std::string& path, const std::string& host = {}) const {
+        return (host.empty() ? env().host : host) + "/" + env().port + ":" + path;
+    }
+
+    std::unique_ptr<TFDScripts> helper(const std::string& text) {
+        auto f = std::make_unique<TFDScripts>();
+        f->_paramsConfig.Server_Port_Database = text;
+        f->_paramsConfig.User_Name = "SYSDBA";
+        f->_paramsConfig.Password = env().adminPassword;
+        f->_paramsConfig.ClientLib = env().client;
+        f->setParamsConfig();
+        return f;
+    }
+
+    // A connection of our own as SYSDBA.
+    std::unique_ptr<TFDConnection> connect(const std::string& text) {
+        auto c = std::make_unique<TFDConnection>();
+        c->setParams({"DriverID=FB", "Database=" + text, "User_Name=SYSDBA",
+                      "Password=" + env().adminPassword, "CharacterSet=WIN1252", "SQLDialect=3"});
+        c->setVendorLib(env().client);
+        return c;
+    }
+
+    std::vector<std::string> column(const std::string& text, const std::string& sql) {
+        auto c = connect(text);
+        TFDQuery q(c.get());
+        q.setSQL(sql);
+        q.open();
+        std::vector<std::string> out;
+        for (; !q.eof(); q.next())
+            out.push_back(q.fieldByName(q.fieldDefs().at(0).name));
+        return out;
+    }
+
+    test::TempDir dir;
+    std::string folder, base;
+};
+
+// ---- Backup and restore ---------------------------------------------------------
+
+// Records, with each line, how big the backup file was when the line arrived.
+struct Watcher : Linhas {
+    std::string file;
+    std::vector<std::uintmax_t> sizes;
+    void Add(const std::string& line) override {
+        Linhas::Add(line);
+        const auto bytes = platform::readFile(file);
+        sizes.push_back(bytes ? bytes->size() : 0);
+    }
+};
+
+TEST_F(Maint, BackupAndRestoreRoundTrip) {
+    const std::string fbk = folder + "copia d'base.fbk";
+    auto f = helper(tcp(base));
+    f->connection().execSQL("INSERT INTO CLIENTES VALUES (5001, 'Antes do backup')");
+    f->closeCnx();
+
+    Watcher w;
+    w.file = fbk;
+    f->pErrorBackupExec() = "old";
+    ASSERT_TRUE(f->execBackup("  " + fbk + " ", false, &w));
+    EXPECT_EQ(f->pErrorBackupExec(), "");
+    ASSERT_GT(w.Linhas.size(), 10u);
+    // Lines are handed over while the server still writes the file.
+    const auto finalSize = platform::readFile(fbk).value_or("").size();
+    ASSERT_GT(finalSize, 0u);
+    EXPECT_LT(w.sizes.front(), finalSize);
+    for (const auto& l : w.Linhas) {
+        EXPECT_EQ(l, db::trim(l));
+        EXPECT_FALSE(l.empty());
+    }
+
+    // Changed after the backup: gone after the restore over the base.
+    f->connection().execSQL("INSERT INTO CLIENTES VALUES (5002, 'Depois do backup')");
+    f->closeCnx();
+    const std::string novo = folder + "nova base.fdb";
+    for (const std::string& target : {base, novo}) {
+        SCOPED_TRACE(target);
+        auto r = helper(tcp(target));
+        Linhas lines;
+        ASSERT_TRUE(r->execRestore(fbk, true, &lines));
+        EXPECT_EQ(r->pErrorRestoreExec(), "");
+        EXPECT_GT(lines.Linhas.size(), 10u);
+        EXPECT_EQ(column(tcp(target), "SELECT NOME FROM CLIENTES WHERE ID IN (1000, 5001, 5002) "
+                                      "ORDER BY ID"),
+                  (std::vector<std::string>{"Conceição d'Ávila", "Antes do backup"}));
+    }
+}
+
+TEST_F(Maint, ProgressMasksUserNamesUnlessAsked) {
+    // "gbak" is in nearly every verbose line: as the administrator's name it shows
+    // the masking on the server's own output.
+    const std::string fbk = folder + "x.fbk";
+    for (const bool show : {false, true}) {
+        SCOPED_TRACE(show);
+        auto f = helper(tcp(base));
+        f->_paramsConfig.Default_User_Name = " gbak ";
+        f->setParamsConfig();
+        Linhas lines;
+        ASSERT_TRUE(f->execBackup(fbk + (show ? "1" : "2"), show, &lines));
+        const auto with = std::count_if(lines.Linhas.begin(), lines.Linhas.end(), [](auto& l) {
+            return l.find("gbak") != std::string::npos;
+        });
+        const auto masked = std::count_if(lines.Linhas.begin(), lines.Linhas.end(), [](auto& l) {
+            return l.find("*****") != std::string::npos;
+        });
+        EXPECT_EQ(with > 0, show);
+        EXPECT_EQ(masked > 0, !show);
+    }
+}
+
+TEST_F(Maint, BlankPathsDoNothing) {
+    auto f = helper(tcp(base));
+    f->pErrorBackupExec() = "a";
+    f->pErrorRestoreExec() = "b";
+    Linhas lines;
+    EXPECT_FALSE(f->execBackup(" \t", false, &lines));
+    EXPECT_FALSE(f->execRestore("", false, &lines));
+    EXPECT_EQ(f->pErrorBackupExec(), "");
+    EXPECT_EQ(f->pErrorRestoreExec(), "");
+    EXPECT_TRUE(lines.Linhas.empty());
+}
+
+TEST_F(Maint, FailuresRaiseAndKeepTheServerMessage) {
+    auto f = helper(tcp(base));
+    Linhas lines;
+    const std::string missing = dir.path() + "nao existe/sub/x.fbk";
+    try {
+        f->execBackup(missing, false, &lines);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFDException& e) {
+        EXPECT_NE(e.message().find("x.fbk"), std::string::npos) << e.message();
+        EXPECT_EQ(f->pErrorBackupExec(), e.message());
+    }
+    EXPECT_FALSE(platform::dirExists(dir.path() + "nao existe"));
+
+    try {
+        f->execRestore(folder + "nada.fbk", false, &lines);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFDException& e) {
+        EXPECT_EQ(f->pErrorRestoreExec(), e.message());
+    }
+    // The base is untouched by the failed restore.
+    EXPECT_EQ(column(tcp(base), "SELECT COUNT(*) FROM CLIENTES WHERE ID = 1000"),
+              std::vector<std::string>{"1"});
+
+    auto wrong = helper(tcp(base));
+    wrong->_paramsConfig.Password = "wrong";
+    wrong->setParamsConfig();
+    EXPECT_THROW(wrong->execSweep(false, nullptr), EFDException);
+    EXPECT_NE(wrong->pErrorValidateExec().find("password"), std::string::npos);
+    EXPECT_EQ(wrong->pErrorValidateExec().find("wrong"), std::string::npos);
+}
+
+TEST_F(Maint, SweepAndIndexStatistics) {
+    auto f = helper(tcp(base));
+    f->pErrorValidateExec() = "old";
+    EXPECT_TRUE(f->execSweep(false, nullptr));
+    EXPECT_EQ(f->pErrorValidateExec(), "");
+
+    // An index whose name needs its quotes.
+    f->connection().execSQL("CREATE INDEX \"Ix \"\"nome\"\"\" ON CLIENTES (ID, NOME)");
+    f->closeCnx();
+    Linhas lines;
+    EXPECT_TRUE(f->execAnalyze(true, &lines));
+    std::vector<std::string> expected;
+    for (const auto& n : column(tcp(base), "SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE "
+                                           "RDB$RELATION_NAME NOT LIKE 'RDB$%'"))
+        expected.push_back("Processed index [" + db::trim(n) + "]");
+    EXPECT_EQ(lines.Linhas, expected);
+    EXPECT_NE(std::find(lines.Linhas.begin(), lines.Linhas.end(), "Processed index [Ix \"nome\"]"),
+              lines.Linhas.end());
+    EXPECT_NE(
+        std::find(lines.Linhas.begin(), lines.Linhas.end(), "Processed index [IX_CLIENTES_NOME]"),
+        lines.Linhas.end());
+}
+
+TEST_F(Maint, ServerFolderAsAdministrator) {
+    auto f = helper(tcp(base));
+    f->_paramsConfig.User_Name = "NOBODY";
+    f->_paramsConfig.Password = "none";
+    f->setParamsConfig();
+    std::string path = f->getCaminhoFD();
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    EXPECT_EQ(path, env().root);
+
+    f->_paramsConfig.Default_Password = "wrong";
+    f->setParamsConfig();
+    EXPECT_THROW(f->getCaminhoFD(), EFDException);
+}
+
+// ---- Scripts ----------------------------------------------------------------------
+
+class Scripts : public Maint {
+protected:
+    void SetUp() override {
+        Maint::SetUp();
+        // Through 127.0.0.2: the split form uses TCP/IP for it (127.0.0.1 means local).
+        text = tcp(base, env().host2);
+        connect(text)->execSQL("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(60))");
+    }
+    std::vector<std::string> rows() {
+        return column(text, "SELECT ID || ':' || COALESCE(S, '') FROM T ORDER BY ID");
+    }
+    std::string text;
+};
+
+TEST_F(Scripts, Cases) {
+    const std::string dup = "INSERT INTO T VALUES (1, 'dup');";
+    struct Case {
+        const char* name;
+        std::string script;
+        bool usaTransaction;
+        bool result;
+        std::vector<std::string> rows;
+        int errorLines; // lines of pErrorScriptExec
+    };
+    const std::vector<Case> cases = {
+        {"ok in a transaction",
+         "INSERT INTO T VALUES (1, 'a');\nINSERT INTO T VALUES (2, 'b')",
+         true,
+         true,
+         {"1:a", "2:b"},
+         0},
+        {"failure rolls everything back",
+         "INSERT INTO T VALUES (1, 'a');\n" + dup,
+         true,
+         false,
+         {},
+         2},
+        {"failure without transaction",
+         "INSERT INTO T VALUES (1, 'a');\n" + dup + "\nINSERT INTO T VALUES (2, 'b');",
+         false,
+         true,
+         {"1:a", "2:b"},
+         1},
+        {"two failures", "INSERT INTO T VALUES (1, 'a');" + dup + dup, false, true, {"1:a"}, 2},
+        {"own commit stays",
+         "INSERT INTO T VALUES (1, 'a');\ncommit;\nINSERT INTO T VALUES (2, 'b');" + dup,
+         true,
+         false,
+         {"1:a"},
+         2},
+        {"drop of nothing is no error",
+         "DROP TABLE NADA_AQUI;\nINSERT INTO T VALUES (1, 'a');",
+         true,
+         true,
+         {"1:a"},
+         0},
+        {"quotes, comments and macro characters",
+         "INSERT INTO T VALUES (1, 'a & b!; c'); -- comment; with 'quote\n"
+         "/* block; */ INSERT INTO T VALUES (2, 'it''s;&&!!');",
+         true,
+         true,
+         {"1:a & b!; c", "2:it's;&&!!"},
+         0},
+        {"procedure through SET TERM",
+         "SET TERM ^ ;\nCREATE PROCEDURE P_INS (I INTEGER) AS BEGIN INSERT INTO T VALUES (:I, "
+         "'p;'); END^\nSET TERM ; ^\nCOMMIT;\nEXECUTE PROCEDURE P_INS(7);",
+         true,
+         true,
+         {"7:p;"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect(text)->execSQL("DELETE FROM T");
+        auto f = helper(text);
+        const bool ok = f->execScripts(c.script, 7, c.usaTransaction, true, "");
+        EXPECT_EQ(ok, c.result) << f->pErrorScriptExec();
+        EXPECT_EQ(rows(), c.rows);
+        const std::string& e = f->pErrorScriptExec();
+        const int lines =
+            e.empty() ? 0 : 1 + static_cast<int>(std::count(e.begin(), e.end(), '\r'));
+        EXPECT_EQ(lines, c.errorLines) << e;
+        if (!c.result) {
+            EXPECT_TRUE(e.ends_with("\rErro script 7")) << e;
+        }
+        if (c.errorLines > 0) {
+            EXPECT_NE(e.find("PRIMARY or UNIQUE KEY"), std::string::npos) << e;
+        }
+        EXPECT_EQ(e.find('\n' + std::string("\r")), std::string::npos);
+        EXPECT_EQ(f->nroScriptExec(), 7);
+        EXPECT_EQ(f->scriptExec(), c.script);
+        if (ok) {
+            // Back in the whole-text form, disconnected.
+            EXPECT_FALSE(f->connection().connected());
+            EXPECT_EQ(f->connection().param("Database"), text);
+            EXPECT_TRUE(f->connection().txOptions.autoCommit);
+        }
+    }
+}
+
+TEST_F(Scripts, BlankScriptKeepsThePreviousRun) {
+    auto f = helper(text);
+    EXPECT_TRUE(f->execScripts("INSERT INTO T VALUES (1, 'a'); INSERT INTO T VALUES (1, 'a');", 3,
+                               false, true, ""));
+    const std::string before = f->pErrorScriptExec();
+    EXPECT_FALSE(before.empty());
+    EXPECT_TRUE(f->execScripts(" \r\n\t", 4, true, true, ""));
+    EXPECT_EQ(f->pErrorScriptExec(), before);
+    EXPECT_EQ(f->nroScriptExec(), 3);
+}
+
+TEST_F(Scripts, SessionLogStepsAndUnreachableServer) {
+    auto f = helper(text);
+    // ADDLOG records the session's system user: the log steps ran on the
+    // script's own attachment.
+    EXPECT_TRUE(f->execScripts("EXECUTE PROCEDURE ADDLOG('pelo script', 'MSG', NULL, 3);", 1, true,
+                               false, " O'Neil "));
+    EXPECT_EQ(column(text, "SELECT USUARIO || '|' || DB FROM LOG_ZOLT WHERE TEXTO = 'pelo script'"),
+              std::vector<std::string>{"O'Neil|3"});
+
+    // Log errors are dropped; the script's own failure is reported.
+    auto bad = helper(env().host2 + "/1:" + base);
+    EXPECT_FALSE(bad->execScripts("INSERT INTO T VALUES (1, 'a');", 2, true, false, "x"));
+    EXPECT_NE(bad->pErrorScriptExec().find("Unable to complete network request"), std::string::npos)
+        << bad->pErrorScriptExec();
+}
+
+// ---- Connected processes ----------------------------------------------------------
+
+// An attachment whose remote process name is `process`, through `host`.
+class RawAttachment {
+public:
+    RawAttachment(const std::string& database, const std::string& process)
+        : api_(fb::loadClient(env().client)) {
+        std::string dpb(1, static_cast<char>(isc_dpb_version1));
+        auto add = [&](char tag, const std::string& v) {
+            dpb += tag;
+            dpb += static_cast<char>(v.size());
+            dpb += v;
+        };
+        add(isc_dpb_user_name, "SYSDBA");
+        add(isc_dpb_password, env().adminPassword);
+        add(isc_dpb_process_name, process);
+        ISC_STATUS_ARRAY st{};
+        api_.attach_database(st, static_cast<short>(database.size()), database.c_str(), &handle_,
+                             static_cast<short>(dpb.size()), dpb.data());
+        if (st[0] == 1 && st[1])
+            throw std::runtime_error("attach failed: " + std::to_string(st[1]));
+    }
+    ~RawAttachment() {
+        ISC_STATUS_ARRAY st{};
+        api_.detach_database(st, &handle_);
+    }
+
+private:
+    const fb::ClientApi& api_;
+    isc_db_handle handle_ = 0;
+};
+
+TEST_F(Maint, ConnectedProcesses) {
+    // This tool's own name holds an apostrophe: it travels as a parameter.
+    platform::setProgramDirOverride(dir.path(), "Vordex d'Teste.exe");
+    const std::string other = tcp(base, env().host2);
+    std::vector<std::unique_ptr<RawAttachment>> keep;
+    // Never listed: from the helper's own address, or another program.
+    keep.push_back(std::make_unique<RawAttachment>(tcp(base), "C:\\ZOLT\\ZOLT8.EXE"));
+    keep.push_back(std::make_unique<RawAttachment>(other, "C:\\ZOLT\\OUTRO.EXE"));
+    keep.push_back(std::make_unique<RawAttachment>(other, "D'Teste.exe"));
+    std::vector<std::string> expected;
+    auto add = [&](const std::string& process) {
+        keep.push_back(std::make_unique<RawAttachment>(other, process));
+        expected.push_back("127.0.0.2/ " + process); // the address as cut by the query
+        std::sort(expected.begin(), expected.end());
+    };
+    add("C:\\Sistema\\vordex d'teste.exe");
+    add("c:\\trelvix\\Trelvix.exe");
+    // Same address and process twice: one line.
+    keep.push_back(std::make_unique<RawAttachment>(other, "c:\\trelvix\\Trelvix.exe"));
+    for (int i = 10; expected.size() < 19; ++i)
+        add("C:\\ZOLT_" + std::to_string(i) + "\\ZOLT8.EXE");
+
+    auto f = helper(tcp(base));
+    auto joined = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const auto& l : v)
+            s += l + "\r";
+        return s;
+    };
+    EXPECT_EQ(f->getListaProcessosConectados(), joined(expected));
+    add("C:\\ZOLT_99\\zolt8.exe");
+    EXPECT_EQ(f->getListaProcessosConectados(), joined(expected) + "...");
+    add("C:\\ZOLT_98\\ZOLT8.EXE");
+    expected.pop_back();
+    const std::string twenty = f->getListaProcessosConectados();
+    EXPECT_EQ(std::count(twenty.begin(), twenty.end(), '\r'), 20);
+    EXPECT_TRUE(twenty.ends_with("\r..."));
+
+    auto unreachable = helper(env().host + "/1:" + base);
+    EXPECT_THROW(unreachable->getListaProcessosConectados(), EFDException);
+}
+
+// ---- Session log context -----------------------------------------------------------
+
+class LogDB : public Maint {
+protected:
+    std::string contexto(TFDConnection& c, const std::string& name) {
+        TFDQuery q(&c);
+        q.setSQL("SELECT RDB$GET_CONTEXT('USER_SESSION', '" + name + "') AS V FROM RDB$DATABASE");
+        q.open();
+        return q.fieldIsNull("V") ? "<null>" : q.fieldByName("V");
+    }
+};
+
+TEST_F(LogDB, InstanceErrors) {
+    try {
+        TLogDB::GetInstance(nullptr);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Obrigado informar a conexão!!!");
+    }
+    try {
+        TLogDB log;
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Não use o constructor da classe diretamente, recupere a instância "
+                               "ativa com TLogDB.GetInstance");
+    }
+}
+
+TEST_F(LogDB, BindingWritesTheStartOfSession) {
+    test::writeBytes(dir.file("ZOLT.INI"), "[ZOLT]\r\nTipo= SERVIDOR \r\n");
+    platform::setProgramDirOverride(dir.path(), "o'brien.DLL");
+    auto c = connect(tcp(base));
+    auto log = TLogDB::GetInstance(c.get());
+    ASSERT_TRUE(c->connected());
+    const std::string computador = platform::computerName() + " (" + platform::ownIpv4() + ")";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"SESSION_WEB", "S"},
+        {"SESSION_PROCESSO_CAM", dir.path() + "o'brien.DLL"},
+        {"SESSION_PROCESSO_NOME", "o'brien.DLL"},
+        {"SESSION_PROCESSO_VRS", platform::fileVersion()},
+        {"SESSION_COMPUTADOR", computador},
+        {"SESSION_TIPOCNX", "SERVIDOR"},
+        {"SESSION_USER_SO", platform::userName()},
+        {"SESSION_CONECTADO_FB", "LI-V3.0.11.33637 Firebird 3.0"},
+        {"SESSION_LOG", "<null>"},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(contexto(*c, name), value) << name;
+
+    // An open connection is only remembered; a new attachment starts empty.
+    c->close();
+    c->open();
+    TLogDB::GetInstance(c.get())->logLigado();
+    EXPECT_EQ(contexto(*c, "SESSION_WEB"), "<null>");
+    EXPECT_EQ(contexto(*c, "SESSION_LOG"), "S");
+
+    // Without the settings file: the default station type; an ordinary name.
+    platform::setProgramDirOverride(dir.path() + "pasta d'agua", "vordex");
+    TLogDB::GetInstance(c.get())->iniciaLog()->logDesligado();
+    EXPECT_EQ(contexto(*c, "SESSION_TIPOCNX"), "TERMINAL");
+    EXPECT_EQ(contexto(*c, "SESSION_WEB"), "N");
+    EXPECT_EQ(contexto(*c, "SESSION_LOG"), "N");
+
+    // A closed connection on a server that does not answer: the error passes.
+    auto dead = connect(env().host + "/1:" + base);
+    EXPECT_THROW(TLogDB::GetInstance(dead.get()), EFDException);
+}
+
+TEST_F(LogDB, UserNamesListsAndEntries) {
+    auto c = connect(tcp(base));
+    c->open();
+    auto log = TLogDB::GetInstance(c.get());
+    log->logNomeUsuarioZOLT("  D'Ávila ")->logCpfUsuarioZOLT(" 123.456.789-00 ");
+    EXPECT_EQ(contexto(*c, "SESSION_USER"), "D'Ávila");
+    EXPECT_EQ(contexto(*c, "SESSION_CPF"), "123.456.789-00");
+
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"CLIENTES", "CLIENTES"},
+        {" clientes ", "CLIENTES"}, // already there: nothing written
+        {"Fornecedores", "CLIENTES;Fornecedores"},
+        {"-clientes", "Fornecedores"},
+        {"-NADA", "Fornecedores"},
+        {"  ", ""},
+    };
+    for (const auto& [name, list] : steps) {
+        log->addTabelaIgnoraLog(name);
+        EXPECT_EQ(contexto(*c, "SESSION_EXCEPT_TABLES"), list) << name;
+    }
+
+    log->addTextoLog("  ", 1)
+        ->addTextoLog(" it's; DROP TABLE CLIENTES -- ", 1)
+        ->addTextoLog("excluído", TAcaoLogDB::EXCLUIU, 2)
+        ->addTextoLog("tabela", TAcaoLogDB::TABDEF, " clientes ", 3)
+        ->addTextoLog("sem tabela", TAcaoLogDB::EXCLUIU, " ", 1);
+    TFDQuery q(c.get());
+    q.setSQL("SELECT TEXTO || '|' || ACAO || '|' || COALESCE(TABELA, '<null>') || '|' || DB || '|' "
+             "|| USUARIO FROM LOG_ZOLT WHERE CONEXAO = CURRENT_CONNECTION ORDER BY ID");
+    q.open();
+    std::vector<std::string> got;
+    for (; !q.eof(); q.next())
+        got.push_back(q.fieldByName(q.fieldDefs().at(0).name));
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "it's; DROP TABLE CLIENTES --|MSG|<null>|1|D'Ávila",
+                       "excluído|EXCLUIU|<null>|2|D'Ávila",
+                       "tabela|TABDEF|CLIENTES|3|D'Ávila",
+                       "sem tabela|EXCLUIU|<null>|1|D'Ávila",
+                   }));
+
+    auto direct = std::dynamic_pointer_cast<TLogDB>(log);
+    ASSERT_TRUE(direct);
+    EXPECT_THROW(
+        try {
+            direct->executaSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, 'MSG', NULL, 1)", {"TEXTOLOG"},
+                               {});
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), "Quantidade de parametros e valores diferente.");
+            throw;
+        },
+        Exception);
+
+    // Without an open connection, statements without parameters are skipped.
+    c->close();
+    log->logNomeUsuarioZOLT("ninguém")->addTabelaIgnoraLog("X");
+    EXPECT_FALSE(c->connected());
+}
+
+} // namespace
+} // namespace vordex
