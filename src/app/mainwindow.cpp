@@ -121,9 +121,10 @@ TFRMVORDEX::~TFRMVORDEX() {
 }
 
 void TFRMVORDEX::criaControles() {
-    ui_->setupUi(this);
-    // Tahoma 8 points (11 pixels), as the texts were laid out for.
+    // Tahoma 8 points (11 pixels), as the texts were laid out for; set first,
+    // so that every control is created with it.
     setFont(controls::tahomaFont(11));
+    ui_->setupUi(this);
     const ::Ui::TFRMVORDEX& f = *ui_;
 
     edAno = f.edAno;
