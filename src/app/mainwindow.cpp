@@ -6,6 +6,10 @@
 #include "cleanup/opener.h"
 #include "cleanup/ui/limpausrwin.h"
 #include "conntest/run.h"
+#include "controls/evcheckbox.h"
+#include "controls/evhintballoon.h"
+#include "controls/fonts.h"
+#include "controls/imagelist.h"
 #include "controls/maskedit.h"
 #include "db/connection.h"
 #include "db/versions.h"
@@ -20,14 +24,13 @@
 #include "station/load.h"
 #include "station/save.h"
 #include "station/text.h"
+#include "ui_mainwindow.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,7 +40,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QValidator>
 
 #include <algorithm>
@@ -79,134 +81,27 @@ std::string s(const QString& q) {
     return q.toStdString();
 }
 
-template <class W> W* named(W* w, const char* name) {
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QGroupBox* grupo(const char* name, const QString& title, QWidget* parent) {
-    return named(new QGroupBox(title, parent), name);
-}
-
-QLineEdit* campo(const char* name, QWidget* parent) {
-    return named(new QLineEdit(parent), name);
-}
-
-QPushButton* reticencias(const char* name, QWidget* parent) {
-    auto* b = named(new QPushButton(QStringLiteral("..."), parent), name);
-    b->setFixedWidth(25);
-    return b;
-}
-
-// Flat, read-only, skipped by Tab, maroon text on the colour of its database.
-QPlainTextEdit* memoAjuda(const char* name, const QStringList& lines, const QColor& fundo,
-                          QWidget* parent) {
-    auto* m = named(new QPlainTextEdit(parent), name);
+// Flat, read-only help text: maroon on the colour of its database, as high
+// as its lines.
+void memoAjuda(QPlainTextEdit* m, const QStringList& lines, const QColor& fundo) {
     m->setPlainText(lines.join(QLatin1Char('\n')));
-    m->setReadOnly(true);
-    m->setFrameShape(QFrame::NoFrame);
-    m->setFocusPolicy(Qt::NoFocus);
-    m->setTabChangesFocus(true);
-    m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m->document()->setDocumentMargin(1);
     QPalette p = m->palette();
     p.setColor(QPalette::Base, fundo);
     p.setColor(QPalette::Text, kMaroon);
     m->setPalette(p);
-    return m;
+    const QFontMetrics fm = m->fontMetrics();
+    const int linha = std::max(fm.height(), fm.lineSpacing());
+    const int altura = static_cast<int>(lines.size()) * linha + 4;
+    m->setFixedHeight(altura);
 }
 
-QCheckBox* opcao(const char* name, const QString& caption, QWidget* parent) {
-    auto* c = named(new QCheckBox(caption, parent), name);
-    c->setCursor(Qt::PointingHandCursor);
-    return c;
-}
-
-QPushButton* botao(const char* name, const QString& caption, const QString& hint,
-                   QStyle::StandardPixmap glyph, QWidget* parent) {
-    auto* b = named(new QPushButton(parent->style()->standardIcon(glyph), caption, parent), name);
-    b->setToolTip(hint);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-QLabel* linhaVersao(const char* name, QWidget* parent) {
-    auto* l = named(new QLabel(parent), name);
-    l->setAutoFillBackground(true);
+void linhaVersao(QLabel* l) {
     l->setTextFormat(Qt::PlainText); // versions as the server gives them, never markup
     QPalette p = l->palette();
     p.setColor(QPalette::Window, kMoneyGreen);
     p.setColor(QPalette::WindowText, Qt::white);
     l->setPalette(p);
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    l->setFixedWidth(600);
-    return l;
-}
-
-// One database tab: server group with its help, and the inner tab control with
-// the physical-path page and the share page.
-struct PaginaBase {
-    QLineEdit* servidor;
-    QTabWidget* abas;
-    QWidget* fisico;
-    QWidget* rede;
-    QLineEdit* caminho;
-    QLineEdit* diretorio;
-    QPushButton* escolhe;
-};
-
-struct NomesBase {
-    const char* grupo;
-    QString tituloGrupo;
-    const char* servidor;
-    const char* memoServidor;
-    const char* abas;
-    const char* fisico;
-    QString tituloFisico;
-    const char* caminho;
-    const char* memoCaminho;
-    const char* rede;
-    QString tituloRede;
-    const char* diretorio;
-    const char* escolhe;
-    const char* memoDiretorio;
-    QColor fundo;
-};
-
-PaginaBase montaPaginaBase(QWidget* aba, const NomesBase& n) {
-    PaginaBase p{};
-    auto* layout = new QVBoxLayout(aba);
-
-    auto* gServidor = grupo(n.grupo, n.tituloGrupo, aba);
-    auto* lServidor = new QVBoxLayout(gServidor);
-    p.servidor = campo(n.servidor, gServidor);
-    lServidor->addWidget(p.servidor);
-    auto* memoServidor = memoAjuda(n.memoServidor, textoAjudaServidor(), n.fundo, gServidor);
-    memoServidor->setFixedHeight(36);
-    lServidor->addWidget(memoServidor);
-    layout->addWidget(gServidor);
-
-    p.abas = named(new QTabWidget(aba), n.abas);
-    p.fisico = named(new QWidget(p.abas), n.fisico);
-    auto* lFisico = new QVBoxLayout(p.fisico);
-    p.caminho = campo(n.caminho, p.fisico);
-    lFisico->addWidget(p.caminho);
-    lFisico->addWidget(memoAjuda(n.memoCaminho, textoAjudaCaminho(), n.fundo, p.fisico));
-    p.abas->addTab(p.fisico, n.tituloFisico);
-
-    p.rede = named(new QWidget(p.abas), n.rede);
-    auto* lRede = new QVBoxLayout(p.rede);
-    auto* linha = new QHBoxLayout;
-    p.diretorio = campo(n.diretorio, p.rede);
-    p.escolhe = reticencias(n.escolhe, p.rede);
-    linha->addWidget(p.diretorio);
-    linha->addWidget(p.escolhe);
-    lRede->addLayout(linha);
-    lRede->addWidget(memoAjuda(n.memoDiretorio, textoAjudaDiretorio(), n.fundo, p.rede));
-    p.abas->addTab(p.rede, n.tituloRede);
-    layout->addWidget(p.abas);
-    return p;
 }
 
 void selecionaItem(QComboBox* combo, const std::string& texto) {
@@ -222,13 +117,10 @@ void mostraAbaRede(QTabWidget* abas, QWidget* rede, bool visivel) {
 } // namespace
 
 TFRMVORDEX::TFRMVORDEX(QStringList argumentos, QWidget* parent)
-    : QWidget(parent),
+    : QWidget(parent), ui_(std::make_unique<::Ui::TFRMVORDEX>()),
       argumentos_(argumentos.isEmpty() ? QCoreApplication::arguments() : std::move(argumentos)) {
-    setObjectName(QStringLiteral("FRMVORDEX"));
-    setWindowTitle(QStringLiteral("Configurações de Conexão do Sistema"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
     criaControles();
     ligaEventos();
     setFixedSize(652, 605);
@@ -253,190 +145,104 @@ TFRMVORDEX::~TFRMVORDEX() {
 }
 
 void TFRMVORDEX::criaControles() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(4);
+    // Tahoma 8 points (11 pixels), as the texts were laid out for; set first,
+    // so that every control is created with it.
+    setFont(controls::tahomaFont(11));
+    ui_->setupUi(this);
+    const ::Ui::TFRMVORDEX& f = *ui_;
 
-    // Top row: year, server OS, station type, the two station options.
-    auto* topo = new QHBoxLayout;
-    auto* GroupBox1 = grupo("GroupBox1", QStringLiteral(" Exercício: "), this);
-    auto* lAno = new QHBoxLayout(GroupBox1);
-    edAno = named(new controls::MaskEdit(GroupBox1), "edAno");
-    edAno->setInputMask(QStringLiteral("9999;_"));
-    edAno->setMaxLength(4);
-    QFont negrito = edAno->font();
-    negrito.setBold(true);
-    edAno->setFont(negrito);
-    edAno->setText(QStringLiteral("2010"));
-    lAno->addWidget(edAno);
-    GroupBox1->setFixedWidth(80);
-    topo->addWidget(GroupBox1);
+    edAno = f.edAno;
+    edSO = f.edSO;
+    cbTipo = f.cbTipo;
+    EvTerminalService = f.EvTerminalService;
+    EvSemCompartilhamento = f.EvSemCompartilhamento;
+    sbLimpaUsrWin = f.sbLimpaUsrWin;
+    RzPageControl1 = f.RzPageControl1;
+    TabSheet3 = f.TabSheet3;
+    TabSheet4 = f.TabSheet4;
+    TabSheet2 = f.TabSheet2;
+    TabSheet1 = f.TabSheet1;
+    pcDB_ZOLT = f.pcDB_ZOLT;
+    pcDB_TABDEF = f.pcDB_TABDEF;
+    pcDB_FOTOS = f.pcDB_FOTOS;
+    tsFisico = f.tsFisico;
+    tsRede = f.tsRede;
+    tsFisicoTABDEF = f.tsFisicoTABDEF;
+    tsRedeTABDEF = f.tsRedeTABDEF;
+    tsFisicoFOTOS = f.tsFisicoFOTOS;
+    tsRedeFOTOS = f.tsRedeFOTOS;
+    edServidor = f.edServidor;
+    edServidorTABDEF = f.edServidorTABDEF;
+    edServidorFOTOS = f.edServidorFOTOS;
+    edCaminho = f.edCaminho;
+    edCaminhoTABDEF = f.edCaminhoTABDEF;
+    edCaminhoFOTOS = f.edCaminhoFOTOS;
+    edDiretorio = f.edDiretorio;
+    edDiretorioTABDEF = f.edDiretorioTABDEF;
+    edDiretorioFOTOS = f.edDiretorioFOTOS;
+    edCaminhoDLL = f.edCaminhoDLL;
+    edEXE = f.edEXE;
+    Button1 = f.Button1;
+    Button4 = f.Button4;
+    Button3 = f.Button3;
+    Button2 = f.Button2;
+    btnEXE = f.btnEXE;
+    gbCamExe = f.gbCamExe;
+    Panel1 = f.Panel1;
+    BitBtn2 = f.BitBtn2;
+    BitBtn3 = f.BitBtn3;
+    BitBtn4 = f.BitBtn4;
+    EvCidades = f.EvCidades;
+    BitBtn1 = f.BitBtn1;
+    GroupBox6 = f.GroupBox6;
+    lbVrsCon = f.lbVrsCon;
+    lbVrsDB = f.lbVrsDB;
+    Memo5 = f.Memo5;
 
-    auto* GroupBox5 = grupo("GroupBox5", QStringLiteral(" Sistema Operacional do Servidor "), this);
-    auto* lSO = new QHBoxLayout(GroupBox5);
-    edSO = named(new QComboBox(GroupBox5), "edSO");
-    edSO->addItems({QStringLiteral("WINDOWS"), QStringLiteral("LINUX")});
-    lSO->addWidget(edSO);
-    GroupBox5->setFixedWidth(190);
-    topo->addWidget(GroupBox5);
+    // Help texts, each on the colour of its database.
+    const struct {
+        QPlainTextEdit* memo;
+        QStringList lines;
+        QColor fundo;
+    } ajudas[] = {
+        {f.Memo2, textoAjudaServidor(), kMoneyGreen},
+        {f.Memo1, textoAjudaCaminho(), kMoneyGreen},
+        {f.Memo19, textoAjudaDiretorio(), kMoneyGreen},
+        {f.Memo6, textoAjudaServidor(), kSkyBlue},
+        {f.Memo4, textoAjudaCaminho(), kSkyBlue},
+        {f.Memo20, textoAjudaDiretorio(), kSkyBlue},
+        {f.Memo9, textoAjudaServidor(), kLightSalmon},
+        {f.Memo7, textoAjudaCaminho(), kLightSalmon},
+        {f.Memo13, textoAjudaDiretorio(), kLightSalmon},
+        {f.Memo8, textoAjudaDLL(), kLightYellow},
+        {f.Memo3, textoAjudaExecutaveis(), kLightYellow},
+    };
+    for (const auto& a : ajudas)
+        memoAjuda(a.memo, a.lines, a.fundo);
 
-    auto* GroupBox3 = grupo("GroupBox3", QStringLiteral(" Esse computador é: "), this);
-    auto* lTipo = new QHBoxLayout(GroupBox3);
-    cbTipo = named(new QComboBox(GroupBox3), "cbTipo");
-    cbTipo->addItems({QStringLiteral("SERVIDOR"), QStringLiteral("TERMINAL")});
-    lTipo->addWidget(cbTipo);
-    sbLimpaUsrWin = named(new QToolButton(GroupBox3), "sbLimpaUsrWin");
-    sbLimpaUsrWin->setText(QStringLiteral("..."));
-    sbLimpaUsrWin->setToolTip(QStringLiteral("Limpar pasta dos usuários Windows"));
-    sbLimpaUsrWin->setCursor(Qt::PointingHandCursor);
-    lTipo->addWidget(sbLimpaUsrWin);
-    GroupBox3->setFixedWidth(150);
-    topo->addWidget(GroupBox3);
+    // The options wear the pictures of ImageList2: checked, unchecked, pressed.
+    ImageList2 = new controls::ImageList(23, 19, this);
+    ImageList2->setObjectName(QStringLiteral("ImageList2"));
+    for (const char* figura : {":/controls/glyphs/checked.png", ":/controls/glyphs/unchecked.png",
+                               ":/controls/glyphs/translate.png"})
+        ImageList2->add(QImage(QString::fromLatin1(figura)));
+    for (controls::TEvCheckBox* opcao : {EvTerminalService, EvSemCompartilhamento, EvCidades})
+        opcao->setGlyphs(ImageList2);
 
-    auto* opcoes = new QVBoxLayout;
-    EvTerminalService = opcao("EvTerminalService", QStringLiteral("Terminal Service / RDP"), this);
-    EvSemCompartilhamento =
-        opcao("EvSemCompartilhamento", QStringLiteral("Sem Compartilhamento de Rede "), this);
-    opcoes->addWidget(EvTerminalService);
-    opcoes->addWidget(EvSemCompartilhamento);
-    topo->addLayout(opcoes);
-    layout->addLayout(topo);
+    EvHintBalloon1 = new controls::TEvHintBalloon(this);
+    EvHintBalloon1->setObjectName(QStringLiteral("EvHintBalloon1"));
+    EvHintBalloon1->setFont(controls::tahomaFont(11));
+    EvHintBalloon1->setHintPause(4000);
+    EvHintBalloon1->setHintTime(800);
 
-    // The four tabs.
-    RzPageControl1 = named(new QTabWidget(this), "RzPageControl1");
-    TabSheet3 = named(new QWidget(RzPageControl1), "TabSheet3");
-    TabSheet4 = named(new QWidget(RzPageControl1), "TabSheet4");
-    TabSheet2 = named(new QWidget(RzPageControl1), "TabSheet2");
-    TabSheet1 = named(new QWidget(RzPageControl1), "TabSheet1");
-    RzPageControl1->addTab(TabSheet3, QStringLiteral("   Banco de Dados   "));
-    RzPageControl1->addTab(TabSheet4, QStringLiteral("   Definições de Tabela   "));
-    RzPageControl1->addTab(TabSheet2, QStringLiteral("   Banco de Dados de Fotos   "));
-    RzPageControl1->addTab(TabSheet1, QStringLiteral("   dll de Conexão"));
+    // Glyphs of the buttons.
+    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    BitBtn4->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
 
-    PaginaBase dados = montaPaginaBase(
-        TabSheet3, {"GroupBox2", QStringLiteral(" IP ou HOST do Servidor (DADOS) "), "edServidor",
-                    "Memo2", "pcDB_ZOLT", "tsFisico",
-                    QStringLiteral("Caminho Físico da Base de Dados no Servidor ou Local"),
-                    "edCaminho", "Memo1", "tsRede",
-                    QStringLiteral("Caminho do Compartilhamento da Base de Dados no Servidor"),
-                    "edDiretorio", "Button1", "Memo19", kMoneyGreen});
-    edServidor = dados.servidor;
-    pcDB_ZOLT = dados.abas;
-    tsFisico = dados.fisico;
-    tsRede = dados.rede;
-    edCaminho = dados.caminho;
-    edDiretorio = dados.diretorio;
-    Button1 = dados.escolhe;
-
-    PaginaBase tabdef = montaPaginaBase(
-        TabSheet4, {"GroupBox8", QStringLiteral(" IP ou HOST do Servidor (TABDEF) "),
-                    "edServidorTABDEF", "Memo6", "pcDB_TABDEF", "tsFisicoTABDEF",
-                    QStringLiteral("Caminho Físico da Base do TABDEF no Servidor ou Local"),
-                    "edCaminhoTABDEF", "Memo4", "tsRedeTABDEF",
-                    QStringLiteral("Caminho do Compartilhamento da Base do TABDEF no Servidor"),
-                    "edDiretorioTABDEF", "Button4", "Memo20", kSkyBlue});
-    edServidorTABDEF = tabdef.servidor;
-    pcDB_TABDEF = tabdef.abas;
-    tsFisicoTABDEF = tabdef.fisico;
-    tsRedeTABDEF = tabdef.rede;
-    edCaminhoTABDEF = tabdef.caminho;
-    edDiretorioTABDEF = tabdef.diretorio;
-    Button4 = tabdef.escolhe;
-
-    PaginaBase fotos = montaPaginaBase(
-        TabSheet2, {"GroupBox10", QStringLiteral(" IP ou HOST do Servidor (FOTOS) "),
-                    "edServidorFOTOS", "Memo9", "pcDB_FOTOS", "tsFisicoFOTOS",
-                    QStringLiteral("Caminho Físico da Base de FOTOS no Servidor ou Local"),
-                    "edCaminhoFOTOS", "Memo7", "tsRedeFOTOS",
-                    QStringLiteral("Caminho do Compartilhamento da Base de FOTOS no Servidor"),
-                    "edDiretorioFOTOS", "Button3", "Memo13", kLightSalmon});
-    edServidorFOTOS = fotos.servidor;
-    pcDB_FOTOS = fotos.abas;
-    tsFisicoFOTOS = fotos.fisico;
-    tsRedeFOTOS = fotos.rede;
-    edCaminhoFOTOS = fotos.caminho;
-    edDiretorioFOTOS = fotos.diretorio;
-    Button3 = fotos.escolhe;
-
-    auto* lDLL = new QVBoxLayout(TabSheet1);
-    auto* GroupBox7 =
-        grupo("GroupBox7",
-              QStringLiteral(
-                  " Selecione o Arquivos dll usado para fazer a Conexão com o Banco de Dados "),
-              TabSheet1);
-    auto* lGrupoDLL = new QVBoxLayout(GroupBox7);
-    auto* linhaDLL = new QHBoxLayout;
-    edCaminhoDLL = campo("edCaminhoDLL", GroupBox7);
-    Button2 = reticencias("Button2", GroupBox7);
-    linhaDLL->addWidget(edCaminhoDLL);
-    linhaDLL->addWidget(Button2);
-    lGrupoDLL->addLayout(linhaDLL);
-    lGrupoDLL->addWidget(memoAjuda("Memo8", textoAjudaDLL(), kLightYellow, GroupBox7));
-    lDLL->addWidget(GroupBox7);
-    layout->addWidget(RzPageControl1, 1);
-
-    // The executables' folder.
-    gbCamExe = grupo("gbCamExe",
-                     QStringLiteral(" Diretório onde estão os arquivos do sistema (exe) ( se rede, "
-                                    "informe o nome do compartilhamento da rede ) "),
-                     this);
-    auto* lExe = new QVBoxLayout(gbCamExe);
-    auto* linhaExe = new QHBoxLayout;
-    edEXE = campo("edEXE", gbCamExe);
-    btnEXE = reticencias("btnEXE", gbCamExe);
-    linhaExe->addWidget(edEXE);
-    linhaExe->addWidget(btnEXE);
-    lExe->addLayout(linhaExe);
-    auto* Memo3 = memoAjuda("Memo3", textoAjudaExecutaveis(), kLightYellow, gbCamExe);
-    Memo3->setFixedHeight(56);
-    lExe->addWidget(Memo3);
-    layout->addWidget(gbCamExe);
-
-    // Button row.
-    Panel1 = named(new QFrame(this), "Panel1");
-    Panel1->setFrameShape(QFrame::NoFrame);
-    auto* lBotoes = new QHBoxLayout(Panel1);
-    lBotoes->setContentsMargins(0, 0, 0, 0);
-    BitBtn2 = botao("BitBtn2", QStringLiteral("&Testar Conexão"),
-                    QStringLiteral("Verifica conexão do banco de dados com o gerenciador."),
-                    QStyle::SP_BrowserReload, Panel1);
-    BitBtn3 = botao("BitBtn3", QStringLiteral("Ping"),
-                    QStringLiteral("Verifica comunicação com o servidor."), QStyle::SP_ComputerIcon,
-                    Panel1);
-    BitBtn4 = botao("BitBtn4", QStringLiteral("TelNet"),
-                    QStringLiteral("Verifica porta de comunicação do servidor."),
-                    QStyle::SP_DriveNetIcon, Panel1);
-    EvCidades =
-        opcao("EvCidades", QStringLiteral("usar arquivo  de parâmetros para a pasta \"CIDADES\""),
-              Panel1);
-    BitBtn1 = botao("BitBtn1", QStringLiteral("OK"), QStringLiteral("Salva configurações."),
-                    QStyle::SP_DialogOkButton, Panel1);
-    BitBtn1->setEnabled(false);
-    lBotoes->setSpacing(4);
-    BitBtn2->setFixedWidth(118);
-    BitBtn3->setFixedWidth(62);
-    BitBtn4->setFixedWidth(70);
-    BitBtn1->setFixedWidth(62);
-    lBotoes->addWidget(BitBtn2);
-    lBotoes->addWidget(BitBtn3);
-    lBotoes->addWidget(BitBtn4);
-    lBotoes->addWidget(EvCidades);
-    lBotoes->addStretch();
-    lBotoes->addWidget(BitBtn1);
-    layout->addWidget(Panel1);
-
-    // Result panel.
-    GroupBox6 = grupo("GroupBox6", QStringLiteral(" Resultado do Teste de Conexão "), this);
-    QFont titulo = GroupBox6->font();
-    titulo.setBold(true);
-    GroupBox6->setFont(titulo);
-    auto* lResultado = new QVBoxLayout(GroupBox6);
-    lResultado->setSpacing(0);
-    lbVrsCon = linhaVersao("lbVrsCon", GroupBox6);
-    lbVrsDB = linhaVersao("lbVrsDB", GroupBox6);
-    Memo5 = named(new QPlainTextEdit(GroupBox6), "Memo5");
-    Memo5->setReadOnly(true);
-    Memo5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    linhaVersao(lbVrsCon);
+    linhaVersao(lbVrsDB);
     // A font of its own: the panel's bold caption does not reach the result lines.
     QFont courier(QStringLiteral("Courier New"), 8);
     courier.setBold(false);
@@ -444,11 +250,6 @@ void TFRMVORDEX::criaControles() {
     QPalette pMemo = Memo5->palette();
     pMemo.setColor(QPalette::Base, kMoneyGreen);
     Memo5->setPalette(pMemo);
-    Memo5->setMinimumHeight(50);
-    lResultado->addWidget(lbVrsCon);
-    lResultado->addWidget(lbVrsDB);
-    lResultado->addWidget(Memo5, 1);
-    layout->addWidget(GroupBox6);
 }
 
 // Every handler runs at its own boundary: an exception it raises goes to the

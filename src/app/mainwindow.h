@@ -4,6 +4,7 @@
 #pragma once
 
 #include "conntest/run.h"
+#include "controls/evcheckbox.h"
 #include "station/fields.h"
 
 #include <QStringList>
@@ -12,7 +13,6 @@
 #include <exception>
 #include <memory>
 
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -23,12 +23,17 @@ class QTabWidget;
 class QToolButton;
 class QFrame;
 
+namespace Ui {
+class TFRMVORDEX;
+}
 namespace vordex {
 class TFDConnection;
 }
 namespace vordex::controls {
+class ImageList;
 class MaskEdit;
-}
+class TEvHintBalloon;
+} // namespace vordex::controls
 
 namespace vordex::app {
 
@@ -75,8 +80,8 @@ public:
     controls::MaskEdit* edAno = nullptr;
     QComboBox* edSO = nullptr;
     QComboBox* cbTipo = nullptr;
-    QCheckBox* EvTerminalService = nullptr;
-    QCheckBox* EvSemCompartilhamento = nullptr;
+    controls::TEvCheckBox* EvTerminalService = nullptr;
+    controls::TEvCheckBox* EvSemCompartilhamento = nullptr;
     QToolButton* sbLimpaUsrWin = nullptr;
 
     QTabWidget* RzPageControl1 = nullptr;
@@ -116,13 +121,18 @@ public:
     QPushButton* BitBtn2 = nullptr; // "&Testar Conexão"
     QPushButton* BitBtn3 = nullptr; // "Ping"
     QPushButton* BitBtn4 = nullptr; // "TelNet"
-    QCheckBox* EvCidades = nullptr;
+    controls::TEvCheckBox* EvCidades = nullptr;
     QPushButton* BitBtn1 = nullptr; // "OK"
 
     QGroupBox* GroupBox6 = nullptr; // result panel
     QLabel* lbVrsCon = nullptr;
     QLabel* lbVrsDB = nullptr;
     QPlainTextEdit* Memo5 = nullptr;
+
+    // Pictures of the three options (checked, unchecked, pressed), and the
+    // balloon that shows the hints.
+    controls::ImageList* ImageList2 = nullptr;
+    controls::TEvHintBalloon* EvHintBalloon1 = nullptr;
 
 public slots:
     void FormCreate();
@@ -167,6 +177,7 @@ private:
     void testaPorta(const QString& host, const QString& porta);
     void conhece(station::Field field) { conhecidos_.add(field); }
 
+    std::unique_ptr<Ui::TFRMVORDEX> ui_; // the form: controls and their arrangement
     QStringList argumentos_;
     station::FieldSet conhecidos_;
     bool carregado_ = false;

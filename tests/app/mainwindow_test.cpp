@@ -2,6 +2,7 @@
 // saving through it with real files in a temporary program folder.
 #include "app/mainwindow.h"
 #include "app/pickers.h"
+#include "controls/evhintballoon.h"
 #include "controls/maskedit.h"
 #include "errors/exceptions.h"
 #include "errors/ui/apphandler.h"
@@ -19,11 +20,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -579,6 +582,60 @@ TEST_F(MainWindowTest, HandlersCatchAtTheirOwnBoundary) {
     EXPECT_TRUE(w.isVisible()) << "a failed OK leaves the window open";
     ::chmod(progIni().c_str(), 0644);
     ui::setApplicationExceptionHandler({});
+}
+
+TEST_F(MainWindowTest, OptionsShowThePictureOfTheirState) {
+    auto& w = show();
+    w.EvTerminalService->setChecked(true);
+    w.EvSemCompartilhamento->setChecked(false);
+    w.EvCidades->setChecked(true);
+    // Pressed and held: the pressed picture until the button goes up.
+    QTest::mousePress(w.EvSemCompartilhamento, Qt::LeftButton, {}, QPoint(5, 5));
+
+    // A pixel of each 23 x 19 picture, at the left of its option: on the
+    // tick, on the white face, on the pressed face.
+    const QImage image = w.grab().toImage();
+    const struct {
+        controls::TEvCheckBox* option;
+        QColor colour;
+    } cases[] = {
+        {w.EvTerminalService, QColor(0, 150, 0)},
+        {w.EvSemCompartilhamento, QColor(212, 208, 200)},
+        {w.EvCidades, QColor(0, 150, 0)},
+    };
+    for (const auto& c : cases) {
+        const QPoint picture = c.option->mapTo(&w, QPoint(0, (c.option->height() - 19) / 2)) *
+                               image.devicePixelRatio();
+        EXPECT_EQ(image.pixelColor(picture + QPoint(9, 13)), c.colour)
+            << c.option->objectName().toStdString();
+    }
+    QTest::mouseRelease(w.EvSemCompartilhamento, Qt::LeftButton, {}, QPoint(5, 500));
+    EXPECT_EQ(w.grab().toImage().pixelColor(w.EvSemCompartilhamento->mapTo(
+                  &w, QPoint(9, 13 + (w.EvSemCompartilhamento->height() - 19) / 2))),
+              QColor(255, 255, 255))
+        << "released outside: unchecked again";
+    EXPECT_FALSE(w.EvSemCompartilhamento->isChecked());
+    EXPECT_FALSE(w.BitBtn1->isEnabled()) << "no click handler ran";
+}
+
+TEST_F(MainWindowTest, ButtonHintShowsAsABalloon) {
+    auto& w = show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QPoint centre = w.BitBtn2->rect().center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(w.BitBtn2->mapToGlobal(centre)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.BitBtn2, &move);
+    auto* wakeUp = w.EvHintBalloon1->findChild<QTimer*>(QStringLiteral("hintWakeUp"));
+    ASSERT_NE(wakeUp, nullptr);
+    EXPECT_EQ(wakeUp->interval(), 800);
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        w.EvHintBalloon1->hintWindow() && w.EvHintBalloon1->hintWindow()->isVisible(), 10000);
+    const auto* balloon = w.EvHintBalloon1->hintWindow();
+    EXPECT_EQ(balloon->lines(),
+              QStringList{QStringLiteral("Verifica conexão do banco de dados com o gerenciador.")});
+    EXPECT_EQ(balloon->geometry().left(), w.BitBtn2->mapToGlobal(centre).x());
+    EXPECT_EQ(w.EvHintBalloon1->findChild<QTimer*>(QStringLiteral("hintHide"))->interval(), 4000);
 }
 
 } // namespace
