@@ -67,20 +67,26 @@ TEST_F(AppHandler, ExceptionOnAnotherThreadIsHandledOnTheInterfaceThread) {
     EXPECT_EQ(threads, std::vector<QThread*>{test::application().thread()});
 }
 
+// A handler catches at its own boundary (guarded), so that nothing unwinds
+// through Qt's event delivery; the box is the translated one.
 TEST_F(AppHandler, ButtonClickFailureShowsTheTranslatedBox) {
     ui::ativaAppException();
     QPushButton button("Testar");
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {
-        ++clicks;
-        throw EFDException("Key violation");
+        ui::guarded([&] {
+            ++clicks;
+            throw EFDException("Key violation");
+        });
     });
+    const int netCatches = ui::VordexApplication::netCatches();
     button.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::mouseClick(&button, Qt::LeftButton);
 
     EXPECT_EQ(clicks, 2) << "the window keeps answering after a failure";
+    EXPECT_EQ(ui::VordexApplication::netCatches(), netCatches) << "nothing reached the last net";
     ASSERT_EQ(capture.shown().size(), 2u);
     EXPECT_EQ(capture.shown()[0].title, "Atenção");
     EXPECT_EQ(capture.shown()[0].icon, MsgIcon::Warning);
