@@ -16,15 +16,20 @@ public:
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    // Folder path with a trailing '/'.
+    // Folder path with a trailing native separator.
     const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + name; }
+    // A path inside the folder; "/" in `name` becomes the native separator.
+    std::string file(const std::string& name) const;
 
 private:
     std::string path_;
 };
 
 void writeBytes(const std::string& path, const std::string& bytes);
+
+// True when the Windows build runs under Wine (whose private-profile functions
+// rewrite a whole file where Windows writes in place).
+bool underWine();
 std::string readBytes(const std::string& path);
 
 // Records every box; answers with queued answers, else the default button.
