@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server firebird3.0-utils
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 
 missing=()

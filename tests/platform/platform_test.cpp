@@ -32,6 +32,13 @@ TEST(Platform, FileOperations) {
     EXPECT_TRUE(platform::renameFile(a, b));
 
     EXPECT_FALSE(platform::writeFileAtomic(dir.file("missing/x.ini"), "x")) << "folder never made";
+}
+
+TEST(Platform, FolderTreeMadeAndDeleted) {
+    if (test::recycleBinIsShared())
+        GTEST_SKIP() << "the delete would go to the desktop's recycle bin: give Wine a private "
+                        "XDG_DATA_HOME (scripts/test.sh does)";
+    test::TempDir dir;
     EXPECT_TRUE(platform::forceDirs(dir.file("p/q/r")));
     EXPECT_TRUE(platform::removeDirTree(dir.file("p")));
     EXPECT_FALSE(platform::dirExists(dir.file("p")));

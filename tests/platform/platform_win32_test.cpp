@@ -115,6 +115,9 @@ TEST(PlatformWin32, ReadOnlyFileIsNeitherWritableNorReplaced) {
 }
 
 TEST(PlatformWin32, RecycleBinDeleteOfAFolderMadeByTheTest) {
+    if (test::recycleBinIsShared())
+        GTEST_SKIP() << "the delete would go to the desktop's recycle bin: give Wine a private "
+                        "XDG_DATA_HOME (scripts/test.sh does)";
     test::TempDir dir;
     const std::string victim = dir.file("victim");
     ASSERT_TRUE(platform::forceDirs(victim + "\\sub\\deeper"));

@@ -381,9 +381,11 @@ TEST_F(PathCodesOnDisk, FolderThatCannotBeMadeIsAnError) {
         getCaminhoSistema("TD");
         FAIL() << "no exception";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(std::string(e.what()), "Não é possível criar o diretório: " + share + local("TABDEF/"));
+        EXPECT_EQ(std::string(e.what()),
+                  "Não é possível criar o diretório: " + share + local("TABDEF/"));
     }
-    EXPECT_EQ(getCaminhoSistema("D"), share + local("ARQ2024/")) << "codes that make no folder still work";
+    EXPECT_EQ(getCaminhoSistema("D"), share + local("ARQ2024/"))
+        << "codes that make no folder still work";
 }
 
 TEST_F(PathCodesOnDisk, YearErrorComesThrough) {

@@ -80,6 +80,10 @@ bool underWine() {
 #endif
 }
 
+bool recycleBinIsShared() {
+    return underWine() && !std::getenv("XDG_DATA_HOME");
+}
+
 MsgResult RecordingMessageBoxes::show(const MessageRequest& request) {
     shown.push_back(request);
     if (!answers.empty()) {

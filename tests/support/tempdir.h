@@ -30,6 +30,9 @@ void writeBytes(const std::string& path, const std::string& bytes);
 // True when the Windows build runs under Wine (whose private-profile functions
 // rewrite a whole file where Windows writes in place).
 bool underWine();
+// True when a delete to the recycle bin would reach the desktop's own trash:
+// under Wine without a private XDG_DATA_HOME (the test script gives one).
+bool recycleBinIsShared();
 std::string readBytes(const std::string& path);
 
 // Records every box; answers with queued answers, else the default button.
