@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server firebird3.0-utils
   nftables iproute2 socat
+  g++-mingw-w64-x86-64-posix googletest wine64
 )
 
 missing=()

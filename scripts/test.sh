@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private Firebird server on a free
-# loopback port, runs every test, and stops the server (also on failure).
+# Installs what is missing, builds, runs the Windows build's tests under Wine,
+# starts a private Firebird server on a free loopback port, runs every test, and
+# stops the server (also on failure).
 #   scripts/test.sh [--sanitize] [ctest arguments...]
 # --sanitize builds into build-asan/ with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the same tests there.
+# UndefinedBehaviorSanitizer and runs the native tests there (no Windows build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+sanitize=
 if [ "${1:-}" = "--sanitize" ]; then
+  sanitize=1
   shift
   export VORDEX_BUILD_DIR=${VORDEX_BUILD_DIR:-$root/build-asan}
   export VORDEX_CMAKE_ARGS="${VORDEX_CMAKE_ARGS:-} -DVORDEX_SANITIZE=ON"
@@ -18,6 +21,8 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
+# The core and its tests built for Windows, run under Wine.
+[ -n "$sanitize" ] || "$root/scripts/test-windows.sh" "$@"
 build=${VORDEX_BUILD_DIR:-$root/build}
 
 fbdir=$(mktemp -d /tmp/vordex-fb-XXXXXX)

@@ -70,12 +70,8 @@ const std::string& defaultClientLibName() {
 
 std::string defaultClientLib() {
     const std::string beside = platform::programDir() + defaultClientLibName();
-#ifdef _WIN32
-    return beside;
-#else
     // Not beside the program: the installed client, found by the loader's search.
     return platform::fileExists(beside) ? beside : defaultClientLibName();
-#endif
 }
 
 std::string normalizeClientLib(const std::string& clientLib) {

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace vordex;
 
@@ -30,12 +32,19 @@ TEST(Platform, FileOperations) {
     EXPECT_TRUE(platform::renameFile(a, b));
 
     EXPECT_FALSE(platform::writeFileAtomic(dir.file("missing/x.ini"), "x")) << "folder never made";
+}
+
+TEST(Platform, FolderTreeMadeAndDeleted) {
+    if (test::recycleBinIsShared())
+        GTEST_SKIP() << "the delete would go to the desktop's recycle bin: give Wine a private "
+                        "XDG_DATA_HOME (scripts/test.sh does)";
+    test::TempDir dir;
     EXPECT_TRUE(platform::forceDirs(dir.file("p/q/r")));
     EXPECT_TRUE(platform::removeDirTree(dir.file("p")));
     EXPECT_FALSE(platform::dirExists(dir.file("p")));
 }
 
-TEST(Platform, WriteFileAtomicRefusesReadOnlyAndKeepsLinks) {
+TEST(Platform, WriteFileAtomicRefusesReadOnly) {
     test::TempDir dir;
     const std::string a = dir.file("a.ini");
     ASSERT_TRUE(platform::writeFileAtomic(a, "one"));
@@ -44,7 +53,13 @@ TEST(Platform, WriteFileAtomicRefusesReadOnlyAndKeepsLinks) {
                                         std::filesystem::perms::others_read);
     EXPECT_FALSE(platform::writeFileAtomic(a, "two")) << "read-only, even for root";
     EXPECT_EQ(*platform::readFile(a), "one");
+}
 
+TEST(Platform, WriteFileAtomicKeepsLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C++ runtime of the Windows build makes no symbolic links";
+#endif
+    test::TempDir dir;
     const std::string target = dir.file("target.ini"), link = dir.file("link.ini");
     ASSERT_TRUE(platform::writeFileAtomic(target, "old"));
     std::filesystem::create_symlink(target, link);
@@ -53,6 +68,7 @@ TEST(Platform, WriteFileAtomicRefusesReadOnlyAndKeepsLinks) {
     EXPECT_EQ(*platform::readFile(target), "new");
 }
 
+#ifndef _WIN32
 TEST(Platform, WriteFileAtomicKeepsTheOwner) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only a privileged process can hand a file to another owner";
@@ -67,6 +83,7 @@ TEST(Platform, WriteFileAtomicKeepsTheOwner) {
     EXPECT_EQ(st.st_gid, 4243u);
     EXPECT_EQ(*platform::readFile(a), "two");
 }
+#endif
 
 TEST(Platform, Identity) {
     EXPECT_LE(platform::computerName().size(), 15u);
@@ -74,8 +91,9 @@ TEST(Platform, Identity) {
     EXPECT_FALSE(platform::userName().empty());
     EXPECT_EQ(platform::fileVersion(), VORDEX_FILE_VERSION);
     EXPECT_FALSE(platform::programDir().empty());
-    EXPECT_EQ(platform::programDir().back(), '/');
-    platform::setProgramDirOverride("/x/y");
-    EXPECT_EQ(platform::programDir(), "/x/y/");
+    const char sep = platform::pathSeparator();
+    EXPECT_EQ(platform::programDir().back(), sep);
+    platform::setProgramDirOverride(std::string("x") + sep + "y");
+    EXPECT_EQ(platform::programDir(), std::string("x") + sep + "y" + sep);
     platform::setProgramDirOverride("");
 }

@@ -64,7 +64,7 @@ TEST_F(Location, NoInstallationFileMeansTerminalServicesOff) {
 
 TEST_F(Location, TerminalServicesOnCopiesToThePerUserFolderOnce) {
     installation(" S ", "N");
-    const std::string expected = appData() + "/Tavrosel/ZOLT_8/";
+    const std::string expected = tmp_.file("appdata/Tavrosel/ZOLT_8/");
     EXPECT_EQ(getPastaIni("ZOLT.INI"), expected);
     EXPECT_EQ(test::readBytes(expected + "ZOLT.INI"), test::readBytes(program_ + "ZOLT.INI"));
 
@@ -78,8 +78,8 @@ TEST_F(Location, TerminalServicesOnCopiesToThePerUserFolderOnce) {
 TEST_F(Location, CityFolderComesFromTheProgramFolder) {
     useProgramDir("Tavrosel/SAO JOSE/ZOLT_8/");
     installation("S", "S");
-    EXPECT_EQ(getPastaIni("ZOLT.INI"), appData() + "/Tavrosel/SAO_JOSE/ZOLT_8/");
-    EXPECT_TRUE(platform::fileExists(appData() + "/Tavrosel/SAO_JOSE/ZOLT_8/ZOLT.INI"));
+    EXPECT_EQ(getPastaIni("ZOLT.INI"), tmp_.file("appdata/Tavrosel/SAO_JOSE/ZOLT_8/"));
+    EXPECT_TRUE(platform::fileExists(tmp_.file("appdata/Tavrosel/SAO_JOSE/ZOLT_8/ZOLT.INI")));
 }
 
 TEST_F(Location, CitySwitchIsReadOnlyWithTerminalServicesOn) {
@@ -93,17 +93,17 @@ TEST_F(Location, MakerDomainAddsTheCityFolder) {
     installation("S", "N");
     env_.set("VORDEX_MAKER_DOMAIN", "Tavrosel");
     env_.set("USERDOMAIN", " tavrosel ");
-    EXPECT_EQ(getPastaIni("ZOLT.INI"), appData() + "/Tavrosel/CIDADE_X/ZOLT_8/");
+    EXPECT_EQ(getPastaIni("ZOLT.INI"), tmp_.file("appdata/Tavrosel/CIDADE_X/ZOLT_8/"));
 }
 
 TEST_F(Location, OtherDomainOrNoConfiguredDomainAddsNothing) {
     useProgramDir("Tavrosel/CIDADE X/ZOLT_8/");
     env_.set("USERDOMAIN", "OTHER");
     env_.set("VORDEX_MAKER_DOMAIN", "TAVROSEL");
-    EXPECT_EQ(perUserFolder(false), appData() + "/Tavrosel/ZOLT_8/");
+    EXPECT_EQ(perUserFolder(false), tmp_.file("appdata/Tavrosel/ZOLT_8/"));
     env_.set("USERDOMAIN", "");
     env_.set("VORDEX_MAKER_DOMAIN", std::nullopt);
-    EXPECT_EQ(perUserFolder(false), appData() + "/Tavrosel/ZOLT_8/")
+    EXPECT_EQ(perUserFolder(false), tmp_.file("appdata/Tavrosel/ZOLT_8/"))
         << "an empty domain never equals an unset maker domain";
 }
 
@@ -114,6 +114,24 @@ TEST_F(Location, PerUserFolderTable) {
         bool city;
         const char* expected;
     };
+#ifdef _WIN32
+    // Program folders as Windows gives them: split at "\".
+    const Row rows[] = {
+        {"C:\\Users\\u\\AppData\\Roaming", "C:\\Tavrosel\\ZOLT_8\\", false,
+         "C:\\Users\\u\\AppData\\Roaming\\Tavrosel\\ZOLT_8\\"},
+        {"C:\\Users\\u\\AppData\\Roaming", "D:\\Tavrosel\\SAO JOSE\\ZOLT_8\\", true,
+         "C:\\Users\\u\\AppData\\Roaming\\Tavrosel\\SAO_JOSE\\ZOLT_8\\"},
+        // "/" in APPDATA: the added parts are joined with "/".
+        {"C:/Users/u/AppData/Roaming", "D:\\Tavrosel\\SAO JOSE\\ZOLT_8\\", true,
+         "C:/Users/u/AppData/Roaming/Tavrosel/SAO_JOSE/ZOLT_8/"},
+        {"\\\\srv\\perfis\\u", "\\\\srv\\zolt\\CIDADE X\\ZOLT_8\\", true,
+         "\\\\srv\\perfis\\u\\Tavrosel\\CIDADE_X\\ZOLT_8\\"},
+        // One level below a drive's root: the part third from the end is the
+        // drive, which no folder name may hold (creating it fails).
+        {"C:\\A", "C:\\ZOLT_8\\", true, "C:\\A\\Tavrosel\\C:\\ZOLT_8\\"},
+        {"   ", "C:\\Tavrosel\\ZOLT_8\\", true, ""},
+    };
+#else
     const Row rows[] = {
         {"/home/u/.config", "/opt/Tavrosel/ZOLT_8/", false, "/home/u/.config/Tavrosel/ZOLT_8/"},
         {"/home/u/.config", "/opt/Tavrosel/SAO JOSE/ZOLT_8/", true,
@@ -129,6 +147,7 @@ TEST_F(Location, PerUserFolderTable) {
         {"  /a  ", "/opt/C/ZOLT_8/", false, "  /a  /Tavrosel/ZOLT_8/"},
         {"   ", "/opt/C/ZOLT_8/", true, ""},
     };
+#endif
     for (const auto& r : rows) {
         env_.set("APPDATA", r.appData);
         platform::setProgramDirOverride(r.programDir);
@@ -137,6 +156,9 @@ TEST_F(Location, PerUserFolderTable) {
 }
 
 TEST_F(Location, AppDataFallsBackToXdgThenHome) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows reads APPDATA alone; the fall-backs are those of POSIX systems";
+#endif
     env_.set("APPDATA", std::nullopt);
     env_.set("XDG_CONFIG_HOME", "/xdg");
     EXPECT_EQ(perUserFolder(false), "/xdg/Tavrosel/ZOLT_8/");
@@ -173,13 +195,13 @@ TEST_F(Location, FolderThatCannotBeMadeFallsBackToTheProgramFolder) {
 
 TEST_F(Location, CopyThatFailsFallsBackToTheProgramFolder) {
     installation("S");
-    ASSERT_TRUE(platform::forceDirs(appData() + "/Tavrosel/ZOLT_8/ZOLT.INI/"));
+    ASSERT_TRUE(platform::forceDirs(tmp_.file("appdata/Tavrosel/ZOLT_8/ZOLT.INI/")));
     EXPECT_EQ(getPastaIni("ZOLT.INI"), program_) << "a folder stands where the copy would go";
 }
 
 TEST_F(Location, FileNamesWithoutRegardToCase) {
     test::writeBytes(program_ + "zolt.ini", "[zolt]\r\nterminal_services=S\r\n");
-    const std::string userDir = appData() + "/Tavrosel/ZOLT_8/";
+    const std::string userDir = tmp_.file("appdata/Tavrosel/ZOLT_8/");
     EXPECT_EQ(getPastaIni("ZOLT.INI"), userDir);
     EXPECT_EQ(platform::listDir(userDir), std::vector<std::string>{"ZOLT.INI"});
     // An existing per-user copy of any spelling is used, not copied again.

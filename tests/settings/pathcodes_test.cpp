@@ -328,6 +328,14 @@ protected:
     test::EnvGuard env_;
 };
 
+// Folders of this computer end with the local separator (a backslash on Windows).
+std::string local(std::string path) {
+    for (char& c : path)
+        if (c == '/')
+            c = platform::pathSeparator();
+    return path;
+}
+
 TEST_F(PathCodesOnDisk, FoldersAreMadeToExist) {
     const std::string share = tmp_.file("share/Tavrosel/ZOLT_8/");
     settings({{"Servidor", "localhost/3050"},
@@ -335,28 +343,29 @@ TEST_F(PathCodesOnDisk, FoldersAreMadeToExist) {
               {"Diretorio_Servidor", share},
               {"Ano", "2024"}});
     EXPECT_EQ(getCaminhoSistema("BK"), "C:\\Tavrosel\\ZOLT_8\\ARQ2024\\");
-    EXPECT_EQ(getCaminhoSistema("D"), share + "ARQ2024/");
-    EXPECT_FALSE(platform::dirExists(share + "ARQ2024/")) << "D makes no folder";
+    EXPECT_EQ(getCaminhoSistema("D"), share + local("ARQ2024/"));
+    EXPECT_FALSE(platform::dirExists(share + local("ARQ2024/"))) << "D makes no folder";
 
-    EXPECT_EQ(getCaminhoSistema("td"), share + "TABDEF/");
-    EXPECT_TRUE(platform::dirExists(share + "TABDEF/"));
-    EXPECT_EQ(getCaminhoSistema("TD"), share + "TABDEF/") << "an existing folder is fine";
+    EXPECT_EQ(getCaminhoSistema("td"), share + local("TABDEF/"));
+    EXPECT_TRUE(platform::dirExists(share + local("TABDEF/")));
+    EXPECT_EQ(getCaminhoSistema("TD"), share + local("TABDEF/")) << "an existing folder is fine";
 
-    EXPECT_EQ(getCaminhoSistema("BKAB"), "C:\\Tavrosel\\ZOLT_8\\ARQ2024/BCK/");
-    EXPECT_TRUE(platform::dirExists(share + "ARQ2024/BCK/"));
-    EXPECT_EQ(getCaminhoSistema("TPD"), share + "ARQ2024/TEMP/");
-    EXPECT_TRUE(platform::dirExists(share + "ARQ2024/TEMP/"));
-    EXPECT_EQ(getCaminhoSistema("RTM"), share + "RTM/");
-    EXPECT_TRUE(platform::dirExists(share + "RTM/"));
+    EXPECT_EQ(getCaminhoSistema("BKAB"), "C:\\Tavrosel\\ZOLT_8\\ARQ2024" + local("/BCK/"));
+    EXPECT_TRUE(platform::dirExists(share + local("ARQ2024/BCK/")));
+    EXPECT_EQ(getCaminhoSistema("TPD"), share + local("ARQ2024/TEMP/"));
+    EXPECT_TRUE(platform::dirExists(share + local("ARQ2024/TEMP/")));
+    EXPECT_EQ(getCaminhoSistema("RTM"), share + local("RTM/"));
+    EXPECT_TRUE(platform::dirExists(share + local("RTM/")));
 
     // Read afresh at every call.
     IniFile(tmp_.file("prog/ZOLT.INI")).writeString("ZOLT", "Ano", "2025");
-    EXPECT_EQ(getCaminhoSistema("DE"), share + "ARQ2025/EXPORTA/");
-    EXPECT_TRUE(platform::dirExists(share + "ARQ2025/EXPORTA/"));
+    EXPECT_EQ(getCaminhoSistema("DE"), share + local("ARQ2025/EXPORTA/"));
+    EXPECT_TRUE(platform::dirExists(share + local("ARQ2025/EXPORTA/")));
 }
 
 TEST_F(PathCodesOnDisk, LocalModeMakesFoldersFromTheDataPath) {
-    const std::string base = tmp_.file("base/ZOLT_8/");
+    // A server path of the LINUX server: "/" throughout.
+    const std::string base = tmp_.path() + "base/ZOLT_8/";
     settings({{"SO_Servidor", "LINUX"}, {"Caminho_Base_Dados", base}, {"Ano", "2024"}});
     EXPECT_EQ(getCaminhoSistema("BKAD"), base + "ARQ2024/BCK/");
     EXPECT_TRUE(platform::dirExists(base + "ARQ2024/BCK/"));
@@ -372,9 +381,11 @@ TEST_F(PathCodesOnDisk, FolderThatCannotBeMadeIsAnError) {
         getCaminhoSistema("TD");
         FAIL() << "no exception";
     } catch (const EInOutError& e) {
-        EXPECT_EQ(std::string(e.what()), "Não é possível criar o diretório: " + share + "TABDEF/");
+        EXPECT_EQ(std::string(e.what()),
+                  "Não é possível criar o diretório: " + share + local("TABDEF/"));
     }
-    EXPECT_EQ(getCaminhoSistema("D"), share + "ARQ2024/") << "codes that make no folder still work";
+    EXPECT_EQ(getCaminhoSistema("D"), share + local("ARQ2024/"))
+        << "codes that make no folder still work";
 }
 
 TEST_F(PathCodesOnDisk, YearErrorComesThrough) {

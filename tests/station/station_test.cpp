@@ -484,6 +484,9 @@ TEST_F(StationTest, SavingKeepsWhatTheToolDoesNotOwn) {
     EXPECT_EQ(f, typical());
     saveOnOk(f);
     saveOnExit(f);
+    if (test::underWine())
+        GTEST_SKIP() << "Wine's private-profile functions rewrite the whole file (blank lines "
+                        "dropped); Windows and the POSIX engine keep every other byte";
     EXPECT_EQ(readBytes(progIni()), original);
 
     f.edServidor = "outro/3051";

@@ -16,15 +16,23 @@ public:
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    // Folder path with a trailing '/'.
+    // Folder path with a trailing native separator.
     const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + name; }
+    // A path inside the folder; "/" in `name` becomes the native separator.
+    std::string file(const std::string& name) const;
 
 private:
     std::string path_;
 };
 
 void writeBytes(const std::string& path, const std::string& bytes);
+
+// True when the Windows build runs under Wine (whose private-profile functions
+// rewrite a whole file where Windows writes in place).
+bool underWine();
+// True when a delete to the recycle bin would reach the desktop's own trash:
+// under Wine without a private XDG_DATA_HOME (the test script gives one).
+bool recycleBinIsShared();
 std::string readBytes(const std::string& path);
 
 // Records every box; answers with queued answers, else the default button.

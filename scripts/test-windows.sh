@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the core and its tests for Windows (mingw-w64, into build-win/ or
+# $VORDEX_WIN_BUILD_DIR) and runs them under Wine through CTest. Wine gets a
+# private prefix and private XDG folders (its recycle bin and desktop files go
+# there), made here and removed at the end, after stopping that prefix's
+# wineserver. Arguments go to ctest.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VORDEX_WIN_BUILD_DIR:-$root/build-win}
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVORDEX_BUILD_GUI=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+[ -x "$wine" ] || { echo "test-windows: $wine missing (install wine64)" >&2; exit 1; }
+
+winetmp=$(mktemp -d /tmp/vordex-wine-XXXXXX)
+export WINEPREFIX=$winetmp/prefix WINEARCH=win64 WINEDEBUG=-all
+export XDG_DATA_HOME=$winetmp/data XDG_CONFIG_HOME=$winetmp/config XDG_CACHE_HOME=$winetmp/cache
+# No menu entries or file associations for the desktop.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+cleanup() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  "$wineserver" -w >/dev/null 2>&1 || true
+  rm -rf "$winetmp"
+}
+trap cleanup EXIT
+# The test servers' settings belong to the native tests only.
+for v in $(compgen -e | grep '^VORDEX_TEST_FB_' || true); do unset "$v"; done
+
+"$wine" wineboot --init >/dev/null 2>&1
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" "$@"

@@ -1,0 +1,485 @@
+// Win32 implementation of the platform layer. Texts cross the Win32 boundary as
+// UTF-16 (the ...W functions only); everything above this file is UTF-8.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "platform/platform.h"
+#include "platform/win32text.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace vordex::platform {
+
+namespace {
+std::mutex gOverrideMutex;
+std::string gProgramDirOverride;
+std::string gExeNameOverride;
+
+bool isSep(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::string withSep(std::string dir) {
+    if (dir.empty() || !isSep(dir.back()))
+        dir += '\\';
+    return dir;
+}
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool equalNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return lowerAscii(x) == lowerAscii(y);
+           });
+}
+
+// Closes a handle when it goes out of scope.
+struct Handle {
+    HANDLE h;
+    explicit Handle(HANDLE handle) : h(handle) {}
+    ~Handle() {
+        if (h != INVALID_HANDLE_VALUE && h != nullptr)
+            ::CloseHandle(h);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool ok() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+};
+
+// Attributes of what a path names, links followed; INVALID_FILE_ATTRIBUTES
+// when it is missing (or a link whose target is missing).
+DWORD attributesOf(const std::string& path) {
+    if (path.empty())
+        return INVALID_FILE_ATTRIBUTES;
+    const std::wstring w = win32::wide(path);
+    DWORD attr = ::GetFileAttributesW(w.c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_REPARSE_POINT))
+        return attr;
+    Handle h(::CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.ok() || !::GetFileInformationByHandle(h.h, &info))
+        return INVALID_FILE_ATTRIBUTES;
+    return info.dwFileAttributes;
+}
+
+// The folder part of a path (without its trailing separator), or "".
+std::string parentOf(std::string path) {
+    while (!path.empty() && isSep(path.back()))
+        path.pop_back();
+    const auto sep = path.find_last_of("\\/");
+    return sep == std::string::npos ? std::string() : path.substr(0, sep);
+}
+} // namespace
+
+char pathSeparator() {
+    return '\\';
+}
+
+std::string executablePath() {
+    {
+        std::lock_guard lock(gOverrideMutex);
+        if (!gProgramDirOverride.empty())
+            return gProgramDirOverride + gExeNameOverride;
+    }
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
+        if (n == 0)
+            return {};
+        if (n < buf.size()) {
+            buf.resize(n);
+            return win32::utf8(buf);
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string programDir() {
+    {
+        std::lock_guard lock(gOverrideMutex);
+        if (!gProgramDirOverride.empty())
+            return gProgramDirOverride;
+    }
+    const std::string exe = executablePath();
+    const auto pos = exe.find_last_of("\\/");
+    return pos == std::string::npos ? std::string(".\\") : exe.substr(0, pos + 1);
+}
+
+void setProgramDirOverride(const std::string& dir, const std::string& exeName) {
+    std::lock_guard lock(gOverrideMutex);
+    gProgramDirOverride = dir.empty() ? std::string() : withSep(dir);
+    gExeNameOverride = exeName;
+}
+
+std::optional<std::string> getEnv(const std::string& name) {
+    const std::wstring w = win32::wide(name);
+    ::SetLastError(ERROR_SUCCESS);
+    DWORD n = ::GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+    if (n == 0)
+        return ::GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt
+                                                          : std::optional<std::string>("");
+    std::wstring value(n, L'\0');
+    n = ::GetEnvironmentVariableW(w.c_str(), value.data(), n);
+    value.resize(n);
+    return win32::utf8(value);
+}
+
+void setEnv(const std::string& name, const std::optional<std::string>& value) {
+    const std::wstring w = win32::wide(name);
+    if (value)
+        ::SetEnvironmentVariableW(w.c_str(), win32::wide(*value).c_str());
+    else
+        ::SetEnvironmentVariableW(w.c_str(), nullptr);
+}
+
+std::string appDataValue() {
+    return getEnv("APPDATA").value_or("");
+}
+
+std::string userNameValue() {
+    return getEnv("USERNAME").value_or("");
+}
+
+bool fileExists(const std::string& path) {
+    const DWORD attr = attributesOf(path);
+    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool dirExists(const std::string& path) {
+    const DWORD attr = attributesOf(path);
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+namespace {
+// A name that Windows refuses for a file or folder (a reserved character
+// after the drive), checked here too because Wine lets some of them through.
+bool reservedName(const std::string& path) {
+    const std::size_t from = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    return path.find_first_of("<>:\"|?*", from) != std::string::npos;
+}
+} // namespace
+
+bool createDir(const std::string& path) {
+    if (path.empty() || reservedName(path))
+        return false;
+    if (::CreateDirectoryW(win32::wide(path).c_str(), nullptr))
+        return true;
+    return dirExists(path);
+}
+
+bool forceDirs(const std::string& path) {
+    if (path.empty())
+        return false;
+    if (dirExists(path))
+        return true;
+    const std::string parent = parentOf(path);
+    // A drive ("C:") or the end of a relative path stops the climb.
+    if (!parent.empty() && parent != path && !(parent.size() == 2 && parent[1] == ':') &&
+        !forceDirs(parent))
+        return false;
+    return createDir(path);
+}
+
+bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
+    return ::CopyFileW(win32::wide(from).c_str(), win32::wide(to).c_str(), TRUE) != 0;
+}
+
+bool renameFile(const std::string& from, const std::string& to) {
+    if (!fileExists(from))
+        return false;
+    return ::MoveFileW(win32::wide(from).c_str(), win32::wide(to).c_str()) != 0;
+}
+
+bool removeFile(const std::string& path) {
+    return ::DeleteFileW(win32::wide(path).c_str()) != 0;
+}
+
+bool removeDirTree(const std::string& path) {
+    if (path.empty())
+        return false;
+    if (attributesOf(path) == INVALID_FILE_ATTRIBUTES)
+        return true; // nothing there to delete
+    // The shell wants a full path with "\" separators, ended by two NULs.
+    std::wstring w = win32::wide(path);
+    std::replace(w.begin(), w.end(), L'/', L'\\');
+    while (w.size() > 3 && w.back() == L'\\')
+        w.pop_back();
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetFullPathNameW(w.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (n == 0)
+            return false;
+        if (n < full.size()) {
+            full.resize(n);
+            break;
+        }
+        full.resize(n + 1);
+    }
+    full.push_back(L'\0');
+    full.push_back(L'\0');
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = full.c_str();
+    op.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+    const int rc = ::SHFileOperationW(&op);
+    return rc == 0 && !op.fAnyOperationsAborted && attributesOf(path) == INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> listDir(const std::string& dir) {
+    std::vector<std::string> out;
+    const std::string pattern = withSep(dir.empty() ? std::string(".") : dir) + "*";
+    WIN32_FIND_DATAW data{};
+    HANDLE h = ::FindFirstFileW(win32::wide(pattern).c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            out.push_back(win32::utf8(name));
+    } while (::FindNextFileW(h, &data));
+    ::FindClose(h);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<std::string> findNoCase(const std::string& dir, const std::string& name) {
+    const std::string d = dir.empty() ? std::string(".\\") : withSep(dir);
+    for (const auto& entry : listDir(d))
+        if (entry == name)
+            return d + entry;
+    for (const auto& entry : listDir(d))
+        if (equalNoCase(entry, name))
+            return d + entry;
+    return std::nullopt;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    Handle h(::CreateFileW(win32::wide(path).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.ok())
+        return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        DWORD n = 0;
+        if (!::ReadFile(h.h, buf, sizeof buf, &n, nullptr))
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.append(buf, n);
+    }
+}
+
+namespace {
+bool writeAll(HANDLE h, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = DWORD(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+        DWORD n = 0;
+        if (!::WriteFile(h, bytes.data() + done, chunk, &n, nullptr) || n == 0)
+            return false;
+        done += n;
+    }
+    return ::FlushFileBuffers(h) != 0;
+}
+
+// The file a link names (the path itself when it is no link).
+std::wstring finalPath(const std::wstring& path) {
+    const DWORD attr = ::GetFileAttributesW(path.c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path;
+    Handle h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.ok())
+        return path;
+    std::wstring buf(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(h.h, buf.data(), DWORD(buf.size()), 0);
+    if (n >= buf.size()) {
+        buf.resize(n + 1);
+        n = ::GetFinalPathNameByHandleW(h.h, buf.data(), DWORD(buf.size()), 0);
+    }
+    if (n == 0 || n >= buf.size())
+        return path;
+    buf.resize(n);
+    return buf;
+}
+} // namespace
+
+bool writeFileAtomic(const std::string& target, const std::string& bytes) {
+    const std::wstring path = finalPath(win32::wide(target));
+    const std::string dir = parentOf(win32::utf8(path));
+    if (!dir.empty() && !dirExists(dir.size() == 2 && dir[1] == ':' ? dir + "\\" : dir))
+        return false;
+    const DWORD old = ::GetFileAttributesW(path.c_str());
+    const bool had = old != INVALID_FILE_ATTRIBUTES;
+    if (had && (old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        return false;
+    // A temporary file in the same folder, so that the final step is a rename.
+    std::wstring tmp;
+    HANDLE raw = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
+        tmp = path + L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+              std::to_wstring(::GetTickCount64() + attempt);
+        raw = ::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (raw == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    bool ok;
+    {
+        Handle h(raw);
+        if (!h.ok())
+            return false;
+        ok = writeAll(h.h, bytes);
+    }
+    // An existing file is replaced keeping its attributes and security; a new
+    // one is moved into place.
+    if (ok)
+        ok = had ? ::ReplaceFileW(path.c_str(), tmp.c_str(), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+                 : ::MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!ok)
+        ::DeleteFileW(tmp.c_str());
+    return ok;
+}
+
+bool isWritable(const std::string& path) {
+    const DWORD attr = attributesOf(path);
+    return attr != INVALID_FILE_ATTRIBUTES &&
+           (!(attr & FILE_ATTRIBUTE_READONLY) || (attr & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+std::string computerName() {
+    wchar_t buf[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!::GetComputerNameW(buf, &size))
+        return {};
+    return win32::utf8(std::wstring(buf, size));
+}
+
+std::string userName() {
+    // The system's own buffer of 20 characters: a longer name reads as unknown.
+    wchar_t buf[20] = {};
+    DWORD size = 20;
+    if (!::GetUserNameW(buf, &size) || size == 0)
+        return "Unknown";
+    return win32::utf8(std::wstring(buf, size - 1));
+}
+
+std::string ownIpv4() {
+    WSADATA wsa{};
+    if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return {};
+    std::string result;
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        addrinfo* list = nullptr;
+        if (::getaddrinfo(host, nullptr, &hints, &list) == 0) {
+            std::string loopback;
+            for (auto* a = list; a; a = a->ai_next) {
+                char text[INET_ADDRSTRLEN] = {};
+                auto* sin = reinterpret_cast<sockaddr_in*>(a->ai_addr);
+                if (!::inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text))
+                    continue;
+                if ((ntohl(sin->sin_addr.s_addr) >> 24) == 127) {
+                    if (loopback.empty())
+                        loopback = text;
+                } else if (result.empty()) {
+                    result = text;
+                }
+            }
+            ::freeaddrinfo(list);
+            if (result.empty())
+                result = loopback;
+        }
+    }
+    ::WSACleanup();
+    return result;
+}
+
+std::string fileVersion() {
+    std::wstring exe(MAX_PATH, L'\0');
+    const DWORD n = ::GetModuleFileNameW(nullptr, exe.data(), DWORD(exe.size()));
+    if (n == 0 || n >= exe.size())
+        return {};
+    exe.resize(n);
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+    if (size == 0)
+        return {};
+    std::vector<char> info(size);
+    if (!::GetFileVersionInfoW(exe.c_str(), 0, size, info.data()))
+        return {};
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT len = 0;
+    if (!::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &len) || !fixed ||
+        len < sizeof(VS_FIXEDFILEINFO))
+        return {};
+    return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed->dwFileVersionLS));
+}
+
+bool debuggerAttached() {
+    return ::IsDebuggerPresent() != 0;
+}
+
+namespace {
+// One argument quoted so that the program's start-up code reads it back as
+// written (the rules of CommandLineToArgvW).
+std::wstring quoteArgument(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return arg;
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"')
+            out.append(backslashes * 2 + 1, L'\\');
+        else
+            out.append(backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    out += L'"';
+    return out;
+}
+} // namespace
+
+int runProcess(const std::string& program, const std::vector<std::string>& args) {
+    const std::wstring app = win32::wide(program);
+    std::wstring cmd = quoteArgument(app);
+    for (const auto& a : args)
+        cmd += L" " + quoteArgument(win32::wide(a));
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(app.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &si, &pi))
+        return -1;
+    Handle process(pi.hProcess), thread(pi.hThread);
+    if (::WaitForSingleObject(pi.hProcess, INFINITE) != WAIT_OBJECT_0)
+        return -1;
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(pi.hProcess, &code))
+        return -1;
+    return int(code);
+}
+
+} // namespace vordex::platform
