@@ -434,8 +434,11 @@ void TFRMVORDEX::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+// Queued: a close that comes before the event loop runs (a test run started
+// by the argument "1" while the window is being shown) still ends the program.
 void TFRMVORDEX::FormClose() {
-    QCoreApplication::quit();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
 }
 
 void TFRMVORDEX::FormDestroy() {

@@ -81,6 +81,11 @@ bool debuggerAttached();
 int terminationRequests();
 // Takes the pending requests off that descriptor; true when there was one.
 bool takeTerminationRequests();
+// Puts the handlers of terminationRequests() back where a library replaced
+// them (the Firebird client installs its own at its first attachment, which
+// would cut a running test's connections instead of closing the program).
+// Nothing when terminationRequests() was never called.
+void keepTerminationRequests();
 
 // Starts a program and waits for it; returns its exit code, or -1.
 int runProcess(const std::string& program, const std::vector<std::string>& args);

@@ -2,12 +2,12 @@
 #include "platform/platform.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <csignal>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -419,19 +419,28 @@ void onTerminationSignal(int) {
 }
 } // namespace
 
+namespace {
+bool catchTerminationSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &sa, nullptr) == 0 && ::sigaction(SIGTERM, &sa, nullptr) == 0;
+}
+} // namespace
+
 int terminationRequests() {
     static const int fd = [] {
         if (::pipe2(gTermPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return -1;
-        struct sigaction sa {};
-        sa.sa_handler = onTerminationSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        if (::sigaction(SIGINT, &sa, nullptr) != 0 || ::sigaction(SIGTERM, &sa, nullptr) != 0)
-            return -1;
-        return gTermPipe[0];
+        return catchTerminationSignals() ? gTermPipe[0] : -1;
     }();
     return fd;
+}
+
+void keepTerminationRequests() {
+    if (gTermPipe[0] >= 0)
+        catchTerminationSignals();
 }
 
 bool takeTerminationRequests() {

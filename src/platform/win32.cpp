@@ -482,4 +482,15 @@ int runProcess(const std::string& program, const std::vector<std::string>& args)
     return int(code);
 }
 
+// No SIGINT or SIGTERM here: the window closes through its own messages.
+int terminationRequests() {
+    return -1;
+}
+
+bool takeTerminationRequests() {
+    return false;
+}
+
+void keepTerminationRequests() {}
+
 } // namespace vordex::platform

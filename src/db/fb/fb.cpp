@@ -1,6 +1,7 @@
 #include "db/fb/fb.h"
 
 #include "errors/exceptions.h"
+#include "platform/platform.h"
 
 #include <charconv>
 #include <cstdio>
@@ -169,6 +170,7 @@ Attachment::Attachment(const ClientApi& api, const std::string& database, const 
     ISC_STATUS_ARRAY status{};
     api_.attach_database(status, static_cast<short>(name.size()), name.c_str(), &handle_,
                          static_cast<short>(dpb.size()), dpb.data());
+    platform::keepTerminationRequests(); // the client's own handlers stay out
     if (failed(status)) {
         handle_ = 0;
         raiseStatus(api_, status);
@@ -455,6 +457,7 @@ Service::Service(const ClientApi& api, const std::string& name, const std::strin
     ISC_STATUS_ARRAY status{};
     api_.service_attach(status, static_cast<unsigned short>(service.size()), service.c_str(),
                         &handle_, static_cast<unsigned short>(spb.size()), spb.data());
+    platform::keepTerminationRequests(); // the client's own handlers stay out
     if (failed(status)) {
         handle_ = 0;
         raiseStatus(api_, status);
