@@ -1,10 +1,12 @@
 #include "settings/pathcodes.h"
 
+#include "common/convert.h"
+
+#include "common/strutil.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
-#include "common/strutil.h"
 
 #include <climits>
 #include <optional>
@@ -57,37 +59,15 @@ std::string comSeparador(const std::string& x, const std::string& s) {
     return (!x.empty() && x.back() == s.back()) ? x : x + s;
 }
 
-// Text to integer as the system converts it: optional leading blanks, an
-// optional sign, decimal digits, nothing after them.
-int paraInteiro(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && strutil::isBlankOrControl(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    const std::size_t digits = i;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            break;
-    }
-    if (i == digits || i != text.size() || (!negative && value > INT_MAX) ||
-        (negative && value > static_cast<long long>(INT_MAX) + 1))
-        throw EConvertError("'" + text + "' is not a valid integer value");
-    return static_cast<int>(negative ? -value : value);
-}
-
 std::string ano(const Valores& v, int offset) {
-    return std::to_string(static_cast<long long>(paraInteiro(v.A)) + offset);
+    return std::to_string(static_cast<long long>(strutil::strToInt(v.A)) + offset);
 }
 
 // The year of a two-letter family: A + sign * n, or A + sign * 1 without a suffix.
 std::string anoComSufixo(const Valores& v, const std::string& codigo, int sign) {
     const std::string sufixo = codigo.substr(2);
-    const int n = sufixo.empty() ? 1 : paraInteiro(sufixo);
-    return std::to_string(static_cast<long long>(paraInteiro(v.A)) +
+    const int n = sufixo.empty() ? 1 : strutil::strToInt(sufixo);
+    return std::to_string(static_cast<long long>(strutil::strToInt(v.A)) +
                           sign * static_cast<long long>(n));
 }
 

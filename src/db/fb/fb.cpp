@@ -482,8 +482,8 @@ std::string Service::query(const std::string& items) {
     return buf;
 }
 
-std::string Service::serverVersion() {
-    const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_server_version)));
+std::optional<std::string> Service::infoText(char item) {
+    const std::string buf = query(std::string(1, item));
     const char* p = buf.data();
     const char* end = p + buf.size();
     while (p < end && *p != isc_info_end) {
@@ -492,10 +492,16 @@ std::string Service::serverVersion() {
             break;
         const unsigned n = readU16(p);
         p += 2;
-        if (tag == isc_info_svc_server_version)
+        if (tag == item)
             return std::string(p, std::min<std::size_t>(n, static_cast<std::size_t>(end - p)));
         p += n;
     }
+    return std::nullopt;
+}
+
+std::string Service::serverVersion() {
+    if (auto text = infoText(isc_info_svc_server_version))
+        return *text;
     throw EFDException("The service did not report the server version");
 }
 

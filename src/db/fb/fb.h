@@ -160,6 +160,9 @@ public:
 
 private:
     std::string query(const std::string& items);
+    // The text of one information item of the services manager; nullopt when
+    // the answer does not hold it.
+    std::optional<std::string> infoText(char item);
     const ClientApi& api_;
     isc_svc_handle handle_ = 0;
 };

@@ -61,20 +61,8 @@ std::string sweepSpb(const std::string& database) {
 }
 
 std::string Service::serverRootPath() {
-    const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_get_env)));
-    const char* p = buf.data();
-    const char* end = p + buf.size();
-    while (p < end && *p != isc_info_end) {
-        const char tag = *p++;
-        if (end - p < 2)
-            break;
-        const unsigned n =
-            static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8);
-        p += 2;
-        if (tag == isc_info_svc_get_env)
-            return std::string(p, std::min<std::size_t>(n, static_cast<std::size_t>(end - p)));
-        p += n;
-    }
+    if (auto text = infoText(isc_info_svc_get_env))
+        return *text;
     throw EFDException("The service did not report the server folder");
 }
 
