@@ -55,14 +55,17 @@ void importaParametrosCidades() {
 
 void loadFields(StationFields& f, FieldSet& loaded) {
     importaParametrosCidades();
+    leCampos(f, loaded, arquivoEfetivo());
+}
 
+void leCampos(StationFields& f, FieldSet& loaded, const std::string& efetivo) {
     {
         IniFile instalacao(arquivoInstalacao());
         f.EvTerminalService = instalacao.readString(kZolt, "TERMINAL_SERVICES", "") == "S";
         loaded.add(Field::TerminalService);
     }
 
-    IniFile ini(arquivoEfetivo());
+    IniFile ini(efetivo);
 
     f.EvSemCompartilhamento = ini.readString(kZolt, "SEM_COMPARTILHAMENTO_REDE", "") == "S";
     loaded.add(Field::SemCompartilhamento);
