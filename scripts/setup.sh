@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-wine
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server firebird3.0-utils
+  libcli11-dev nlohmann-json3-dev
   nftables iproute2 socat
   g++-mingw-w64-x86-64-posix googletest wine64
 )

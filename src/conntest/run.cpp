@@ -45,8 +45,8 @@ std::vector<std::string> conexaoParams(const std::string& appPassword) {
 }
 
 ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnection& conexao,
-                                     RunView& view, RunState& state)
-    : f_(fields), conexao_(conexao), view_(view), state_(state) {}
+                                     RunView& view, RunState& state, RunOptions options)
+    : f_(fields), conexao_(conexao), view_(view), state_(state), options_(options) {}
 
 bool ConnectionTestRun::run(Tab tabInView) {
     if (!checkClientLibrary())
@@ -77,12 +77,13 @@ bool ConnectionTestRun::checkClientLibrary() {
 }
 
 void ConnectionTestRun::verificaUsuario(Tab tabInView) {
-    view_.addLine(checkingAccountLine());
     sep_ = serverSeparator(f_.edSO);
-
     const std::string mainText =
         connectionText(Base::Dados, {f_.edServidor, f_.edCaminho, f_.edAno}, sep_);
-    view_.runBlocking([&] { provisionAppAccount(mainText, f_.edCaminhoDLL); });
+    if (options_.provision) {
+        view_.addLine(checkingAccountLine());
+        view_.runBlocking([&] { provisionAppAccount(mainText, f_.edCaminhoDLL); });
+    }
 
     conexao_.close();
     switch (tabInView) {
@@ -132,7 +133,8 @@ bool ConnectionTestRun::testaConexao() {
             showMessage("Atenção", versionWarningText(r1, r2), MsgIcon::Warning);
             view_.pumpMessages();
         }
-        if (isTabdefDatabase(database_) && !trim(state_.FsiglaCnxFireBird).empty())
+        if (options_.record && isTabdefDatabase(database_) &&
+            !trim(state_.FsiglaCnxFireBird).empty())
             recordTabdefVersions();
 
         view_.caretToStart();
@@ -154,7 +156,7 @@ void ConnectionTestRun::failurePath() {
     view_.addLine(database_);
     if (!platform::fileExists(f_.edCaminhoDLL))
         showMessage(kAppTitle, dllNotFoundText(), MsgIcon::None);
-    if (!isTabdefDatabase(database_))
+    if (!options_.record || !isTabdefDatabase(database_))
         return;
     const std::string r1 = CNX_VERSAO_FIREBIRD();
     if (trim(r1).empty())
@@ -185,7 +187,8 @@ void ConnectionTestRun::conexaoAfterConnect() {
     const std::string con = CNX_VERSAO_FIREBIRD();
     const std::string db = VERSAO_FIREBIRD();
     view_.setVersionLabels(" Conectado: " + con + " ", " Base de dados: " + db + " ");
-    if (upperAscii(trim(effectiveIni().readString("ZOLT", "FotosDB", ""))) != "OK")
+    if (options_.record &&
+        upperAscii(trim(effectiveIni().readString("ZOLT", "FotosDB", ""))) != "OK")
         setupPhotos();
     view_.repaint();
 }

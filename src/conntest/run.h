@@ -53,10 +53,18 @@ struct RunState {
     std::string FvrsFBClientRequired;
 };
 
+// What a run may change besides the screen. The window does both; a
+// read-only check does neither: no account is made, and the photos set-up
+// and the TABDEF versions (the run's settings writes) are left out.
+struct RunOptions {
+    bool provision = true; // make sure the system's account exists first
+    bool record = true;    // photos set-up and TABDEF versions
+};
+
 class ConnectionTestRun {
 public:
     ConnectionTestRun(station::StationFields& fields, TFDConnection& conexao, RunView& view,
-                      RunState& state);
+                      RunState& state, RunOptions options = {});
 
     // The whole run for the tab in view. False when a client-library check
     // stopped it (its message shown); true on success. A failure is reported
@@ -85,6 +93,7 @@ private:
     TFDConnection& conexao_;
     RunView& view_;
     RunState& state_;
+    RunOptions options_;
     Base base_ = Base::Dados;
     std::string sep_ = "\\";
     std::string database_;

@@ -137,6 +137,21 @@ std::string localizaPastaIni(const std::string& fileName) {
     return existsIn(userDir, fileName) ? userDir : programDir;
 }
 
+std::string localizaPastaIniSemCopia(const std::string& fileName) {
+    const std::string programDir = platform::programDir();
+    const IniFile installation(programDir + "ZOLT.INI");
+    if (trim(installation.readString("ZOLT", "TERMINAL_SERVICES", "N")) != "S")
+        return programDir;
+    const bool cityFolder =
+        trim(installation.readString("ZOLT", "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES",
+                                     "N")) == "S";
+    const std::string userDir = perUserFolder(cityFolder);
+    if (userDir.empty())
+        throw EInOutError("Unable to create directory: APPDATA is blank, so the per-user "
+                          "settings folder has no path");
+    return existsIn(userDir, fileName) ? userDir : programDir;
+}
+
 std::string getPastaIni(const std::string& fileName) {
     if (getNomeExe() != "norvak_servidor" && ativaAppExceptionHook())
         ativaAppExceptionHook()();

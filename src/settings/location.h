@@ -25,6 +25,11 @@ std::string getPastaIni(const std::string& fileName);
 //   existing file); when either fails, the program folder.
 std::string localizaPastaIni(const std::string& fileName);
 
+// localizaPastaIni without writing anything: with Terminal Services on and no
+// per-user copy yet, the program folder (the file that copy would be made
+// from). Throws EInOutError as getPastaIni does when APPDATA is blank.
+std::string localizaPastaIniSemCopia(const std::string& fileName);
+
 // The per-user settings folder: APPDATA (platform::appDataValue), a separator,
 // "Tavrosel", a separator, the city folder and a separator when wanted (the
 // user's USERDOMAIN is the configured maker domain, or `cityFolder`), "ZOLT_8"

@@ -53,16 +53,34 @@ void importaParametrosCidades() {
     platform::renameFile(*dat, pasta + "Zolt_naoUsa.dat");
 }
 
+namespace {
+
+void leTerminalService(StationFields& f, FieldSet& loaded) {
+    IniFile instalacao(arquivoInstalacao());
+    f.EvTerminalService = instalacao.readString(kZolt, "TERMINAL_SERVICES", "") == "S";
+    loaded.add(Field::TerminalService);
+}
+
+// Every field but the Terminal Services switch, from the effective file.
+void leEfetivo(StationFields& f, FieldSet& loaded, const std::string& efetivo);
+
+} // namespace
+
 void loadFields(StationFields& f, FieldSet& loaded) {
     importaParametrosCidades();
+    leTerminalService(f, loaded);
+    leEfetivo(f, loaded, arquivoEfetivo());
+}
 
-    {
-        IniFile instalacao(arquivoInstalacao());
-        f.EvTerminalService = instalacao.readString(kZolt, "TERMINAL_SERVICES", "") == "S";
-        loaded.add(Field::TerminalService);
-    }
+void leCampos(StationFields& f, FieldSet& loaded, const std::string& efetivo) {
+    leTerminalService(f, loaded);
+    leEfetivo(f, loaded, efetivo);
+}
 
-    IniFile ini(arquivoEfetivo());
+namespace {
+
+void leEfetivo(StationFields& f, FieldSet& loaded, const std::string& efetivo) {
+    IniFile ini(efetivo);
 
     f.EvSemCompartilhamento = ini.readString(kZolt, "SEM_COMPARTILHAMENTO_REDE", "") == "S";
     loaded.add(Field::SemCompartilhamento);
@@ -120,5 +138,7 @@ void loadFields(StationFields& f, FieldSet& loaded) {
     f.edCaminhoDLL = ini.readString(kZolt, "DLL", "");
     loaded.add(Field::DLL);
 }
+
+} // namespace
 
 } // namespace vordex::station

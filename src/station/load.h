@@ -27,4 +27,8 @@ void importaParametrosCidades();
 // exception goes on.
 void loadFields(StationFields& fields, FieldSet& loaded);
 
+// The reading steps of loadFields alone, from the effective settings file
+// `efetivo`: nothing is imported or written.
+void leCampos(StationFields& fields, FieldSet& loaded, const std::string& efetivo);
+
 } // namespace vordex::station

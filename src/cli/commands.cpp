@@ -1,0 +1,241 @@
+#include "cli/commands.h"
+
+#include "cli/check.h"
+#include "cli/diagnose.h"
+#include "cli/estacao.h"
+#include "cli/json.h"
+#include "errors/exceptions.h"
+#include "platform/platform.h"
+#include "settings/inifile.h"
+#include "settings/pathcodes.h"
+#include "settings/toolconfig.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <exception>
+
+namespace vordex::cli {
+
+namespace {
+
+// The program folder named by --dir is in force for one command only.
+class PastaDoComando {
+public:
+    explicit PastaDoComando(const std::string& dir) {
+        if (!dir.empty())
+            usaPastaPrograma(dir), ativa_ = true;
+    }
+    ~PastaDoComando() {
+        if (ativa_)
+            platform::setProgramDirOverride("");
+    }
+
+private:
+    bool ativa_ = false;
+};
+
+struct Comuns {
+    std::string dir;
+    bool json = false;
+};
+
+void opcoesComuns(CLI::App& cmd, Comuns& c) {
+    cmd.add_option("--dir", c.dir, "Pasta do programa (onde estão ZOLT.INI e vordex.conf)");
+    cmd.add_flag("--json", c.json, "Saída em JSON, para scripts");
+}
+
+int comandoPath(const Comuns& c, const std::string& codigo, std::ostream& out) {
+    PastaDoComando pasta(c.dir);
+    std::string erro;
+    const std::string efetivo = localizaEfetivo(erro);
+    if (efetivo.empty())
+        throw ErroUso("Não foi possível localizar o arquivo de configuração: " + erro);
+    if (!platform::fileExists(efetivo))
+        throw ErroUso("Arquivo de configuração não encontrado: " + efetivo);
+    CaminhoSistema r;
+    try {
+        r = resolveCaminhoSistema(leParametrosCaminho(efetivo), codigo);
+    } catch (const EConvertError& e) {
+        throw ErroUso(std::string("O código ") + codigo + " não pode ser resolvido: " + e.what());
+    }
+    if (c.json) {
+        out << Json::object()
+                   .set("command", "path")
+                   .set("settings", efetivo)
+                   .set("code", codigo)
+                   .set("path", r.caminho)
+                   .set("folder_made", r.pastaGarantida.empty() ? Json() : Json(r.pastaGarantida))
+                   .dump()
+            << "\n";
+    } else {
+        out << paraTerminal(r.caminho) << "\n";
+    }
+    return 0;
+}
+
+int comandoSettings(const Comuns& c, std::ostream& out) {
+    PastaDoComando pasta(c.dir);
+    const Estacao e = carregaEstacao(false);
+    const station::StationFields& f = e.campos;
+    const std::pair<const char*, std::string> efetivos[] = {
+        {"Ano", f.edAno},
+        {"SO_Servidor", f.edSO},
+        {"Tipo", f.cbTipo},
+        {"Servidor", f.edServidor},
+        {"ServidorTABDEF", f.edServidorTABDEF},
+        {"ServidorFOTOS", f.edServidorFOTOS},
+        {"Caminho_Base_Dados", f.edCaminho},
+        {"Caminho_Base_Dados_TABDEF", f.edCaminhoTABDEF},
+        {"Caminho_Base_Fotos", f.edCaminhoFOTOS},
+        {"Diretorio_Servidor", f.edDiretorio},
+        {"Diretorio_Servidor_TABDEF", f.edDiretorioTABDEF},
+        {"Diretorio_Servidor_FOTOS", f.edDiretorioFOTOS},
+        {"CAMEXE", f.edEXE},
+        {"DLL", f.edCaminhoDLL},
+        {"TERMINAL_SERVICES", f.EvTerminalService ? "S" : "N"},
+        {"SEM_COMPARTILHAMENTO_REDE", f.EvSemCompartilhamento ? "S" : "N"},
+        {"ZOLT_CIDADES.Usa", f.EvCidades ? "S" : "N"},
+    };
+    const ToolConfig cfg = toolConfig();
+    const IniFile ini(e.efetivo);
+    const char* const secoes[] = {"ZOLT", "COFIG", "ZOLT_CIDADES"};
+    auto valorDoArquivo = [&](const std::string& secao, const std::string& chave) {
+        return chaveDeSenha(chave) ? std::string("********") : ini.readString(secao, chave, "");
+    };
+
+    if (c.json) {
+        Json valores = Json::object();
+        for (const auto& [k, v] : efetivos)
+            valores.set(k, v);
+        Json arquivo = Json::object();
+        for (const char* s : secoes) {
+            Json chaves = Json::object();
+            for (const auto& k : ini.readSectionKeys(s))
+                chaves.set(k, valorDoArquivo(s, k));
+            arquivo.set(s, chaves);
+        }
+        out << Json::object()
+                   .set("command", "settings")
+                   .set("installation_file", e.instalacao)
+                   .set("settings", e.efetivo)
+                   .set("effective", valores)
+                   .set("file", arquivo)
+                   .set("app_password_configured", !cfg.appPassword.empty())
+                   .set("admin_password_configured", !cfg.adminPassword.empty())
+                   .dump()
+            << "\n";
+        return 0;
+    }
+    out << "Arquivo de instalação: " << paraTerminal(e.instalacao) << "\n";
+    out << "Arquivo efetivo: " << paraTerminal(e.efetivo) << "\n";
+    out << "\nValores efetivos (com os padrões do Vordex):\n";
+    for (const auto& [k, v] : efetivos)
+        out << "  " << k << " = " << paraTerminal(v) << "\n";
+    for (const char* s : secoes) {
+        const auto chaves = ini.readSectionKeys(s);
+        if (chaves.empty())
+            continue;
+        out << "\n[" << s << "]\n";
+        for (const auto& k : chaves)
+            out << "  " << paraTerminal(k) << " = " << paraTerminal(valorDoArquivo(s, k)) << "\n";
+    }
+    out << "\nSenha da conta do sistema: "
+        << (cfg.appPassword.empty() ? "não configurada" : "configurada") << "\n";
+    out << "Senha do administrador: "
+        << (cfg.adminPassword.empty() ? "não configurada" : "configurada") << "\n";
+    return 0;
+}
+
+} // namespace
+
+int executa(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CLI::App app{"vordex-cli: verifica e diagnostica a conexão de uma estação com as bases do "
+                 "ZOLT.",
+                 "vordex-cli"};
+    app.require_subcommand(1);
+
+    Comuns check;
+    std::string baseCheck = "all";
+    bool provisionar = false, gravar = false;
+    auto* cmdCheck = app.add_subcommand(
+        "check", "Testa a conexão de cada base, como o botão Testar Conexão (só lê, por padrão)");
+    opcoesComuns(*cmdCheck, check);
+    cmdCheck->add_option("--base", baseCheck, "Base a testar")
+        ->check(CLI::IsMember({"dados", "tabdef", "fotos", "all"}))
+        ->capture_default_str();
+    cmdCheck->add_flag("--provision", provisionar,
+                       "Cria a conta do sistema no servidor quando falta, como o botão");
+    cmdCheck->add_flag("--save", gravar, "Grava o que o botão grava (fotos, versões da TABDEF)");
+
+    Comuns diag;
+    std::string baseDiag = "dados";
+    int limiteRede = 5;
+    auto* cmdDiag = app.add_subcommand(
+        "diagnose", "Diagnostica a conexão passo a passo e para no primeiro que falha");
+    opcoesComuns(*cmdDiag, diag);
+    cmdDiag->add_option("--base", baseDiag, "Base a diagnosticar")
+        ->check(CLI::IsMember({"dados", "tabdef", "fotos", "all"}))
+        ->capture_default_str();
+    cmdDiag
+        ->add_option("--timeout", limiteRede,
+                     "Limite, em segundos, dos passos de nome, eco e porta")
+        ->check(CLI::Range(1, 120))
+        ->capture_default_str();
+
+    Comuns path;
+    std::string codigo;
+    auto* cmdPath =
+        app.add_subcommand("path", "Mostra o caminho de um código de caminho (D, B, BK, TD...)");
+    opcoesComuns(*cmdPath, path);
+    cmdPath->add_option("CODE", codigo, "Código de caminho")->required();
+
+    Comuns settings;
+    auto* cmdSettings = app.add_subcommand(
+        "settings", "Mostra o arquivo de configuração efetivo e seus valores (nunca senhas)");
+    opcoesComuns(*cmdSettings, settings);
+
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e, out, err) == 0 ? 0 : 2;
+    }
+
+    try {
+        if (cmdCheck->parsed()) {
+            PastaDoComando pasta(check.dir);
+            const ResultadoCheck r = executaCheck({basesPedidas(baseCheck), provisionar, gravar});
+            if (check.json)
+                out << paraJson(r).dump() << "\n";
+            else
+                escreveTexto(r, out);
+            return r.ok() ? 0 : 1;
+        }
+        if (cmdDiag->parsed()) {
+            PastaDoComando pasta(diag.dir);
+            OpcoesDiagnose o;
+            o.bases = basesPedidas(baseDiag);
+            o.limiteRede = std::chrono::seconds(limiteRede);
+            const auto r = executaDiagnose(o);
+            if (diag.json)
+                out << paraJson(r).dump() << "\n";
+            else
+                escreveTexto(r, out);
+            return std::any_of(r.begin(), r.end(), [](const Diagnostico& d) { return d.falhou(); })
+                       ? 1
+                       : 0;
+        }
+        if (cmdPath->parsed())
+            return comandoPath(path, codigo, out);
+        return comandoSettings(settings, out);
+    } catch (const ErroUso& e) {
+        err << "vordex-cli: " << paraTerminal(e.what()) << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        err << "vordex-cli: " << paraTerminal(e.what()) << "\n";
+        return 2;
+    }
+}
+
+} // namespace vordex::cli

@@ -1,0 +1,18 @@
+// vordex-cli: the connection checks of the Vordex tool from a terminal.
+#include "cli/commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const int status = vordex::cli::executa(args, std::cout, std::cerr);
+    std::cout.flush();
+    std::cerr.flush();
+    // A name look-up that never answered may still hold a thread: end without
+    // waiting for it or running the libraries' clean-up under it.
+    std::_Exit(status);
+}

@@ -1,0 +1,214 @@
+// The command-line program without a server: its JSON, its version rules, its
+// usage errors, and the commands that read only the settings files.
+#include "cli/diagnose.h"
+#include "cli/estacao.h"
+#include "cli/json.h"
+#include "station.h"
+
+#include <gtest/gtest.h>
+
+namespace vordex::cli {
+namespace {
+
+using test::CliStation;
+
+TEST(CliJson, HostileTextsSurviveAParser) {
+    const std::string texts[] = {
+        "",
+        "aspas \" e barra \\ e /",
+        "quebra\rCR\nLF\ttab",
+        std::string("nul\0meio", 8),
+        "\x1b[31mvermelho\x1b[0m \x7f",
+        "Conceição d'Ávila — 日本",
+    };
+    for (const auto& t : texts) {
+        const std::string text = Json::object().set("t", t).dump();
+        EXPECT_EQ(nlohmann::json::parse(text).at("t").get<std::string>(), t) << text;
+    }
+    // Bytes that are no UTF-8 (a Windows-1252 "ç", a cut sequence) still give JSON text.
+    const auto bad = nlohmann::json::parse(Json::object().set("t", "a\xe7o \xe2\x82").dump());
+    EXPECT_EQ(bad.at("t").get<std::string>(), "a\xef\xbf\xbdo \xef\xbf\xbd\xef\xbf\xbd");
+}
+
+TEST(CliText, TerminalGetsNoControlCharacters) {
+    EXPECT_EQ(paraTerminal("a\rb\x1b]0;x\x07"), "a\nb\\x1B]0;x\\x07");
+}
+
+TEST(CliVersions, ClientAgainstServer) {
+    struct Case {
+        std::string client, server, required;
+        bool fits;
+    } cases[] = {
+        {"LI-V6.3.11.33637 Firebird 3.0", "LI-V3.0.11.33637 Firebird 3.0", "", true},
+        {"WI-V6.3.9.27139 Firebird 2.5", "WI-V3.0.10.33601 Firebird 3.0", "", false},
+        {"WI-V6.3.9.27139 Firebird 2.5", "WI-V2.5.9.27139 Firebird 2.5", "2.5.9.27139", true},
+        {"WI-V6.3.8.27089 Firebird 2.5", "WI-V2.5.9.27139 Firebird 2.5", "2.5.9.27139", false},
+        {"WI-V6.3.2.1469 Firebird 5.0", "WI-V5.0.1.1469 Firebird 5.0", "5.0.1.1469", true},
+        {"WI-V6.3.0.1000 Firebird 5.0", "WI-V5.0.1.1469 Firebird 5.0", "5.0.1.1469", false},
+        {"LI-V6.3.11.33637 Firebird 3.0", "WI-V2.5.9.27139 Firebird 2.5", "2.5.9.27139", true},
+        {"", "LI-V3.0.11.33637 Firebird 3.0", "", true}, // unknown client: nothing to judge
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(clienteNaoServe(c.client, c.server, c.required).empty(), c.fits)
+            << c.client << " / " << c.server;
+    EXPECT_EQ(versaoNumerica("LI-V6.3.11.33637 Firebird 3.0"), (std::pair{3, 0}));
+    EXPECT_EQ(versaoNumerica("sem versão"), std::nullopt);
+}
+
+TEST(CliVersions, OldClientNamedAsTheCause) {
+    const std::intptr_t login = 335544472, wirecrypt = 335545064, ioError = 335544344;
+    EXPECT_TRUE(causaDoCliente("WI-V6.3.9.27139 Firebird 2.5", {login}));
+    EXPECT_FALSE(causaDoCliente("LI-V6.3.11.33637 Firebird 3.0", {login}))
+        << "a new client refused: the password is the cause";
+    EXPECT_TRUE(causaDoCliente("LI-V6.3.11.33637 Firebird 3.0", {wirecrypt}));
+    EXPECT_FALSE(causaDoCliente("WI-V6.3.9.27139 Firebird 2.5", {ioError}));
+}
+
+TEST(CliUsage, ErrorsAreStatusTwoAndHelpIsEverywhere) {
+    CliStation s;
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {},
+             {"nada"},
+             {"check", "--base", "todas"},
+             {"diagnose", "--timeout", "0"},
+             {"path"},
+             {"check", "--dir", s.dir.file("nao-existe")},
+         }) {
+        const auto r = CliStation::runBare(args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]) << r.out << r.err;
+        EXPECT_FALSE(r.err.empty());
+    }
+    for (const char* cmd : {"check", "diagnose", "path", "settings"}) {
+        const auto r = CliStation::runBare({cmd, "--help"});
+        EXPECT_EQ(r.status, 0) << cmd;
+        EXPECT_NE(r.out.find("--dir"), std::string::npos) << cmd << r.out;
+    }
+}
+
+TEST(CliOffline, MissingSettingsFileIsASettingsError) {
+    CliStation s; // no ZOLT.INI at all
+    s.passwords("app-secret", "admin-secret");
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"check"}, {"path", "BK"}, {"settings"}}) {
+        const auto r = s.run(args);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_NE(r.err.find("Arquivo de configuração não encontrado"), std::string::npos) << r.err;
+    }
+    // A diagnosis reports it as its first step.
+    const auto r = s.run({"diagnose", "--json"});
+    EXPECT_EQ(r.status, 1);
+    const auto d = r.json().at("diagnoses").at(0);
+    EXPECT_EQ(d.at("stopped_at"), "configuracao");
+    EXPECT_EQ(d.at("steps").size(), 1u);
+    EXPECT_NE(d.at("steps")[0].at("action").get<std::string>().find("--dir"), std::string::npos);
+}
+
+TEST(CliOffline, MissingAppPasswordStopsBeforeAnyBase) {
+    CliStation s;
+    s.set("Ano", "2024");
+    const auto r = s.run({"check"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("AppPassword"), std::string::npos) << r.err;
+    EXPECT_EQ(s.run({"diagnose", "--json"}).json()["diagnoses"][0]["stopped_at"], "configuracao");
+}
+
+TEST(CliOffline, SettingsShowValuesButNeverPasswords) {
+    CliStation s;
+    s.passwords("app-secret-1", "admin-secret-2");
+    s.set("Servidor", "srv \"aspas\" /3050");
+    s.set("Caminho_Base_Dados", "C:\\Sys tem\\ZOLT_8\\");
+    s.set("SenhaBanco", "db-secret-3");
+    s.set("Obs", "esc\x1b[2Jfim");
+    s.set("CAMEXE", "D:\\Exe\\", "COFIG");
+
+    const auto j = s.run({"settings", "--json"});
+    ASSERT_EQ(j.status, 0) << j.err;
+    const auto v = j.json();
+    EXPECT_EQ(v["effective"]["Servidor"], "srv \"aspas\" /3050");
+    EXPECT_EQ(v["effective"]["Caminho_Base_Dados"], "C:\\Sys tem\\ZOLT_8\\");
+    EXPECT_EQ(v["effective"]["Ano"], "2010") << "the window's default for a missing year";
+    EXPECT_EQ(v["file"]["ZOLT"]["Obs"], "esc\x1b[2Jfim");
+    EXPECT_EQ(v["file"]["ZOLT"]["SenhaBanco"], "********");
+    EXPECT_EQ(v["file"]["COFIG"]["CAMEXE"], "D:\\Exe\\");
+    EXPECT_EQ(v["app_password_configured"], true);
+
+    const auto t = s.run({"settings"});
+    ASSERT_EQ(t.status, 0);
+    EXPECT_NE(t.out.find("esc\\x1B[2Jfim"), std::string::npos) << t.out;
+    for (const auto& out : {j.out, t.out, j.err, t.err})
+        for (const char* secret : {"app-secret-1", "admin-secret-2", "db-secret-3"})
+            EXPECT_EQ(out.find(secret), std::string::npos) << secret;
+}
+
+TEST(CliOffline, ReadingWritesNothingOnATerminalServicesStation) {
+    CliStation s;
+    s.passwords("app", "admin");
+    s.set("TERMINAL_SERVICES", "S");
+    s.set("Ano", "2024");
+    const std::string before = test::readBytes(s.ini());
+    EXPECT_EQ(s.run({"settings", "--json"}).json()["settings"], IniFile(s.ini()).fileName())
+        << "no per-user copy yet: the installation file is what the copy would hold";
+    EXPECT_EQ(s.run({"path", "D"}).status, 0);
+    EXPECT_FALSE(platform::dirExists(s.dir.file("appdata")));
+    EXPECT_EQ(test::readBytes(s.ini()), before);
+}
+
+TEST(CliOffline, PathCodesResolveWithoutMakingFolders) {
+    CliStation s;
+    s.passwords("app", "admin");
+    s.set("Servidor", "localhost/3050");
+    s.set("SO_Servidor", "WINDOWS");
+    s.set("Caminho_Base_Dados", "C:\\Tavrosel\\ZOLT_8\\");
+    s.set("Diretorio_Servidor", s.dir.file("share/ZOLT_8/"));
+    s.set("Ano", "2024");
+    struct Case {
+        std::string code, path;
+    } cases[] = {
+        {"B", "localhost/3050:C:\\Tavrosel\\ZOLT_8\\ARQ2024\\"},
+        {"ba", "localhost/3050:C:\\Tavrosel\\ZOLT_8\\ARQ2023\\"},
+        {"BK", "C:\\Tavrosel\\ZOLT_8\\ARQ2024\\"},
+        {"XYZ", ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = s.run({"path", c.code});
+        EXPECT_EQ(r.status, 0) << c.code << r.err;
+        EXPECT_EQ(r.out, c.path + "\n") << c.code;
+    }
+    const auto td = s.run({"path", "TD", "--json"}).json();
+    EXPECT_EQ(td["path"], s.dir.file("share/ZOLT_8/TABDEF/"));
+    EXPECT_EQ(td["folder_made"], td["path"]);
+    EXPECT_FALSE(platform::dirExists(s.dir.file("share"))) << "shown, not made";
+
+    s.set("Ano", "dois mil");
+    const auto bad = s.run({"path", "BA"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_FALSE(bad.err.empty());
+}
+
+TEST(CliOffline, DiagnoseStopsAtAClientLibraryThatDoesNotLoad) {
+    CliStation s;
+    s.passwords("app", "admin");
+    s.set("Servidor", "127.0.0.1/1");
+    test::writeBytes(s.dir.file("libquebrada.so"), "not a library");
+    test::writeBytes(s.dir.file("gds32.dll"), "x");
+    struct Case {
+        std::string dll, cause;
+    } cases[] = {
+        {s.dir.file("libquebrada.so"), "Cannot load vendor library"},
+        {s.dir.file("sumiu.so"), "não Encontrado"},
+        {s.dir.file("gds32.dll"), "Inválido"},
+    };
+    for (const auto& c : cases) {
+        s.set("DLL", c.dll);
+        const auto r = s.run({"diagnose", "--json"});
+        EXPECT_EQ(r.status, 1);
+        const auto d = r.json()["diagnoses"][0];
+        EXPECT_EQ(d["stopped_at"], "biblioteca") << c.dll;
+        EXPECT_NE(d["steps"].back()["cause"].get<std::string>().find(c.cause), std::string::npos)
+            << d.dump();
+        EXPECT_FALSE(d["steps"].back()["action"].get<std::string>().empty());
+    }
+}
+
+} // namespace
+} // namespace vordex::cli
