@@ -174,7 +174,10 @@ public:
                            sysText(::GetLastError()));
         // The helper ends the request itself after `wait`; the margin covers
         // its own lateness.
-        const Wait w = waitFor(request->done.get(), start + timeout + milliseconds(2000), cancel);
+        // A reply may also come back at once, without the event.
+        const Wait w =
+            n != 0 ? Wait::Ready
+                   : waitFor(request->done.get(), start + timeout + milliseconds(2000), cancel);
         r.roundTrip = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
         if (w != Wait::Ready) {
             pending_ = std::move(request);
