@@ -35,7 +35,8 @@ bool removeFolderBelow(const std::string& base, const std::vector<std::string>& 
 
 // Whether a line of the clean-up batch can carry `path` so that the
 // interpreter reads it exactly as written (no line break; Windows: every
-// character in the ANSI code page, none replaced by a look-alike).
+// character in the ANSI code page, none replaced by a look-alike, and read
+// back alike in the console's OEM code page, which cmd.exe reads with).
 bool batchCanCarry(const std::string& path);
 // The batch text as the file holds it (Windows: the ANSI code page).
 std::optional<std::string> batchBytes(const std::string& text);
@@ -55,7 +56,9 @@ bool createNewFile(const std::string& path, const std::string& bytes);
 // Starts `interpreter` on `batchPath` in a new console (or session) without
 // waiting for it; `shellOpen` asks for the shell's "open" verb instead
 // (Windows only). No part of either path is ever read by a command line
-// parser as anything but a file name. True when it started.
+// parser as anything but a file name (Windows: the shell's way is refused for
+// a folder whose name holds a %VARIABLE% it would expand). True when it
+// started.
 bool startBatch(const std::string& interpreter, const std::string& batchPath, bool shellOpen);
 
 // Short (8.3) form of a path, asked with a 260-character buffer; "" when the

@@ -56,6 +56,22 @@ std::optional<std::string> ansi(const std::string& text) {
     return s;
 }
 
+// cmd.exe reads a batch in the console's code page, the OEM one, while the
+// file holds ANSI bytes: a path is carried exactly only when both read alike.
+bool consoleReadsAlike(const std::string& bytes, const std::wstring& text) {
+    if (bytes.empty())
+        return text.empty();
+    const UINT oem = ::GetOEMCP();
+    const int n = ::MultiByteToWideChar(oem, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()),
+                                        nullptr, 0);
+    if (n <= 0)
+        return false;
+    std::wstring lido(std::size_t(n), L'\0');
+    ::MultiByteToWideChar(oem, MB_ERR_INVALID_CHARS, bytes.data(), int(bytes.size()), lido.data(),
+                          n);
+    return lido == text;
+}
+
 bool ehSeparador(wchar_t c) {
     return c == L'\\' || c == L'/';
 }
@@ -212,7 +228,8 @@ bool removeFolderBelow(const std::string& base, const std::vector<std::string>& 
 bool batchCanCarry(const std::string& path) {
     if (path.find_first_of(std::string("\r\n\0\"", 4)) != std::string::npos)
         return false;
-    return ansi(path).has_value();
+    const auto bytes = ansi(path);
+    return bytes && consoleReadsAlike(*bytes, larga(path));
 }
 
 std::optional<std::string> batchBytes(const std::string& text) {
@@ -296,6 +313,15 @@ bool startBatch(const std::string& interpreter, const std::string& batchPath, bo
     const std::wstring interp = larga(interpreter);
     const wchar_t* trabalho = pasta.empty() ? nullptr : pasta.c_str();
     if (shellOpen) {
+        // The shell expands %VARIABLES% in the working folder: a folder whose
+        // name would change so is refused rather than run elsewhere.
+        if (trabalho) {
+            wchar_t expandido[MAX_PATH * 4];
+            const DWORD n =
+                ::ExpandEnvironmentStringsW(trabalho, expandido, DWORD(std::size(expandido)));
+            if (n == 0 || n > std::size(expandido) || pasta != expandido)
+                return false;
+        }
         const auto r = reinterpret_cast<INT_PTR>(::ShellExecuteW(
             nullptr, L"open", interp.c_str(), parametros.c_str(), trabalho, SW_SHOWNORMAL));
         return r > 32;

@@ -103,7 +103,7 @@ TEST(PastaSistema, RegraDoFabricanteComSeparadoresDoWindows) {
 TEST(PastaSistema, DominioDoProcessoContraODoFabricante) {
     test::TempDir dir;
     test::EnvGuard env;
-    platform::setProgramDirOverride(dir.path() + "Cidade Z/ZOLT_8/");
+    platform::setProgramDirOverride(dir.file("Cidade Z/ZOLT_8/"));
     env.set("VORDEX_MAKER_DOMAIN", "tavrosel");
     env.set("USERDOMAIN", " Tavrosel ");
     EXPECT_TRUE(regraDoProcesso("/p/", "/c").dominioFabricante);
@@ -114,6 +114,7 @@ TEST(PastaSistema, DominioDoProcessoContraODoFabricante) {
     env.set("VORDEX_MAKER_DOMAIN", std::nullopt);
     env.set("USERDOMAIN", "");
     EXPECT_FALSE(regraDoProcesso("/p/", "/c").dominioFabricante);
+    platform::setProgramDirOverride("");
 }
 
 TEST(PastaSistema, PartesAbaixoDaPastaDosPerfis) {

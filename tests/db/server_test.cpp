@@ -15,10 +15,14 @@
 #include <chrono>
 #include <future>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#else
+#include <process.h>
+#endif
 
 namespace vordex {
 namespace {
@@ -334,6 +338,9 @@ TEST_F(DbServer, NothingListeningOnThePort) {
 // A server that takes the TCP connection and never answers: every attachment
 // and service attachment gives up after the connect time-out.
 TEST_F(DbServer, NeverAnsweringServerEndsWithinTheConnectTimeout) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The silent listener is a POSIX socket.";
+#else
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(listener, 0);
     sockaddr_in addr{};
@@ -369,6 +376,7 @@ TEST_F(DbServer, NeverAnsweringServerEndsWithinTheConnectTimeout) {
     EXPECT_LE(service.get(), bound);
     EXPECT_LE(attachment.get(), bound);
     ::close(listener);
+#endif
 }
 
 // The services user list of a server with many accounts comes in several

@@ -3,12 +3,14 @@
 #include "settings/inifile.h"
 #include "support/tempdir.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace vordex;
 using namespace std::string_literals;
@@ -289,6 +291,10 @@ TEST(IniFile, WritingTheStoredValueTouchesNothing) {
 // A write killed before its rename leaves NAME.tmp-XXXXXX beside the file; the
 // next write of that file removes it, unless another write holds it.
 TEST(IniFile, LeftoversOfKilledWritesAreRemoved) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Leftovers are told apart by flock, a POSIX lock; Windows writes settings "
+                    "through WritePrivateProfileStringW, which leaves none.";
+#else
     test::TempDir dir;
     const std::string stale = dir.file("ZOLT.INI.tmp-a1B2c3");
     const std::string busy = dir.file("ZOLT.INI.tmp-zzzzzz");
@@ -304,11 +310,15 @@ TEST(IniFile, LeftoversOfKilledWritesAreRemoved) {
               (std::vector<std::string>{"OTHER.INI.tmp-a1B2c3", "ZOLT.INI", "ZOLT.INI.tmp-abc",
                                         "ZOLT.INI.tmp-zzzzzz"}));
     EXPECT_EQ(IniFile(dir.file("ZOLT.INI")).readString("ZOLT", "Ano", ""), "2024");
+#endif
 }
 
 // A user who may write the settings file but not its folder (no temporary file
 // can be made there): the file is written in place, as on Windows.
 TEST(IniFile, WritableFileInAFolderThatTakesNoNewFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Needs fork and setuid to write as another user, and POSIX folder modes.";
+#else
     test::TempDir dir;
     const std::string folder = dir.file("prog");
     const std::string path = folder + "/ZOLT.INI";
@@ -343,6 +353,7 @@ TEST(IniFile, WritableFileInAFolderThatTakesNoNewFile) {
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(test::readBytes(path), "[ZOLT]\r\nAno=2024\r\nTipo=SERVIDOR\r\nNovo=x\r\n");
     EXPECT_EQ(platform::listDir(folder), std::vector<std::string>{"ZOLT.INI"});
+#endif
 }
 
 TEST(IniFile, MissingFolderIsNeverCreated) {

@@ -22,17 +22,9 @@ struct Query {
     std::string section, key, def = "<default>";
 };
 
-enum class Gap {
-    // A difference kept on purpose.
-    Intended,
-    // The engine is being brought to the Windows result; until then it gives
-    // the recorded value. Either is accepted, the Windows one must hold.
-    PendingFix,
-};
-
+// A difference kept on purpose: each side's value and why.
 struct Difference {
     std::size_t query; // index into the case's queries
-    Gap gap;
     std::string engine, windows;
     const char* why;
 };
@@ -56,10 +48,7 @@ const Case kCorpus[] = {
      {{"ZOLT", "Ano"}, {"ZOLT", "Tipo"}, {"ZOLT", "Vazio"}, {" zolt ", " ANO "}, {"ZOLT", ""}}},
     {"blanks inside the brackets",
      "[ Pad ]\r\nK=1\r\n[\tTab\t]\r\nK=2\r\n",
-     {{"Pad", "K"}, {" Pad ", "K"}, {"Tab", "K"}},
-     {{0, Gap::PendingFix, "<default>", "1", "the engine now trims blanks inside the brackets"},
-      {1, Gap::PendingFix, "<default>", "1", "the engine now trims blanks inside the brackets"},
-      {2, Gap::PendingFix, "<default>", "2", "the engine now trims blanks inside the brackets"}}},
+     {{"Pad", "K"}, {" Pad ", "K"}, {"Tab", "K"}}},
     {"quotes",
      "[Q]\r\nA=\"x y\"\r\nB='z'\r\nC=\"x'\r\nD=\"\r\nE=\"\"\r\nF= \" p \" "
      "\r\nG=\"\"x\"\"\r\nH=a\"b\"\r\n",
@@ -74,10 +63,10 @@ const Case kCorpus[] = {
     {"comments",
      "; top\r\n[C]\r\n;K=1\r\n  ;L=2\r\n#M=3\r\nN=a;b\r\nO=x ; y\r\n[D] ; after\r\nP=1\r\n",
      {{"C", ";K"}, {"C", ";L"}, {"C", "K"}, {"C", "#M"}, {"C", "N"}, {"C", "O"}, {"D", "P"}},
-     {{0, Gap::Intended, "<default>", "1",
+     {{0, "<default>", "1",
        "a line starting with \";\" is a comment for the engine; Wine reads it as a key named "
        "\";K\" (no caller asks for such a key)"},
-      {1, Gap::Intended, "<default>", "2", "the same, for an indented comment line"}}},
+      {1, "<default>", "2", "the same, for an indented comment line"}}},
     {"letter case",
      "[zolt]\r\nano=1\r\n[COFIG]\r\nCamExe=C:\\X\\\r\n[Ação]\r\nK=1\r\n",
      {{"ZOLT", "ANO"}, {"cofig", "camexe"}, {"Ação", "k"}}},
@@ -118,16 +107,12 @@ const Case kCorpus[] = {
     {"NUL bytes",
      "[S]\r\nA=ab\0cd\r\nB=2\r\nK\0=1\r\n[T\0U]\r\nC=3\r\n"s,
      {{"S", "A"}, {"S", "B"}, {"S", "K"}, {"T", "C"}},
-     {{2, Gap::Intended, "<default>", "1",
+     {{2, "<default>", "1",
        "the engine ends a line at its NUL, so \"K\\0=1\" holds no \"=\" and is no key; Wine ends "
-       "only the key name there and keeps the value after the \"=\""},
-      {3, Gap::PendingFix, "<default>", "3",
-       "the engine now ends a header's name at a NUL, as the Windows functions do"}}},
+       "only the key name there and keeps the value after the \"=\""}}},
     {"default with blanks",
      "[S]\r\nA=1\r\n",
-     {{"S", "Falta", "  padrão  "}, {"S", "Falta", ""}},
-     {{0, Gap::PendingFix, "  padrão  ", "  padrão",
-       "the engine now removes the default's trailing blanks, as Windows does"}}},
+     {{"S", "Falta", "  padrão  "}, {"S", "Falta", " "}, {"S", "Falta", ""}}},
 };
 
 class ProfileDiff : public testing::TestWithParam<Case> {};
@@ -155,10 +140,7 @@ TEST_P(ProfileDiff, EngineReadsWhatTheWindowsFunctionsRead) {
         }
         SCOPED_TRACE(d->why);
         EXPECT_EQ(w, d->windows);
-        if (d->gap == Gap::Intended)
-            EXPECT_EQ(e, d->engine);
-        else
-            EXPECT_TRUE(e == d->engine || e == d->windows) << "engine gave: " << e;
+        EXPECT_EQ(e, d->engine);
     }
     EXPECT_EQ(test::readBytes(engineFile), c.bytes) << "reading never writes";
     EXPECT_EQ(test::readBytes(windowsFile), c.bytes) << "reading never writes";
@@ -197,6 +179,10 @@ const WriteCase kWrites[] = {
      "\xFF\xFE[\0Z\0]\0\r\0\n\0K\0=\0x\0\r\0\n\0"s,
      {{"Z", "K", "ação 日本"}, {"Z", "L", "€"}},
      {{"Z", "K"}, {"Z", "L"}}},
+    {"bare key line filled in, the stored value left as it is",
+     "[S]\r\nSemIgual\r\nK = v \r\n[T]\r\nSemIgual\r\n",
+     {{"S", "SemIgual", "1"}, {"S", "K", "v"}, {"T", "K", "2"}},
+     {{"S", "SemIgual"}, {"S", "K"}, {"T", "SemIgual"}, {"T", "K"}}},
     {"quotes and blanks written as given",
      "[S]\r\n",
      {{"S", "A", "\"x\""}, {"S", "B", "  y  "}, {"S", "C", "a;b"}},

@@ -1,0 +1,350 @@
+// Win32 side of the network interface: Winsock for names and the TCP connect,
+// the ICMP helper of iphlpapi (IcmpSendEcho2 with an event) for the echoes.
+// Every wait watches the cancel signal's event as well.
+#include "platform/net.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+// Order matters: winsock2.h before windows.h, iphlpapi.h before icmpapi.h.
+#include <winsock2.h>
+
+#include <ws2tcpip.h>
+
+#include <windows.h>
+
+#include <iphlpapi.h>
+
+#include <icmpapi.h>
+
+#include "platform/win32text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace vordex::platform {
+
+// A manual-reset event: once set it wakes every wait that watches it.
+struct NetCancel::Impl {
+    HANDLE event = nullptr;
+    std::atomic<bool> raised{false};
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// IP and ICMP headers, which IcmpSendEcho2 leaves out of the reply's size.
+constexpr int kHeadersSize = 28;
+
+// The system's text for a Win32 or Winsock error code.
+std::string sysText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring w = n && text ? std::wstring(text, n) : std::wstring();
+    if (text)
+        ::LocalFree(text);
+    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' '))
+        w.pop_back();
+    if (w.empty())
+        return "error " + std::to_string(error);
+    return win32::utf8(w);
+}
+
+// Winsock is started once for the life of the process.
+void startWinsock() {
+    static const int rc = [] {
+        WSADATA wsa{};
+        return ::WSAStartup(MAKEWORD(2, 2), &wsa);
+    }();
+    if (rc != 0)
+        throw NetError("Cannot start Windows Sockets: " + sysText(DWORD(rc)));
+}
+
+Ipv4Address fromInAddr(const in_addr& in) {
+    Ipv4Address a;
+    std::memcpy(a.octets.data(), &in, 4);
+    return a;
+}
+
+in_addr toInAddr(const Ipv4Address& a) {
+    in_addr in{};
+    std::memcpy(&in, a.octets.data(), 4);
+    return in;
+}
+
+// Milliseconds until `deadline`, never negative, as a wait takes them.
+DWORD msUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+    return DWORD(std::clamp<long long>(left, 0, INFINITE - 1));
+}
+
+enum class Wait { Ready, TimedOut, Cancelled };
+
+// Waits for `event`, the deadline or the cancel signal, whichever comes first.
+Wait waitFor(HANDLE event, Clock::time_point deadline, const NetCancel* cancel) {
+    HANDLE handles[2] = {event, cancel ? cancel->impl().event : nullptr};
+    for (;;) {
+        if (cancel && cancel->raised())
+            return Wait::Cancelled;
+        const DWORD r = ::WaitForMultipleObjects(cancel ? 2 : 1, handles, FALSE, msUntil(deadline));
+        if (r == WAIT_OBJECT_0)
+            return Wait::Ready;
+        if (r == WAIT_OBJECT_0 + 1)
+            return Wait::Cancelled;
+        if (r == WAIT_TIMEOUT) {
+            if (Clock::now() >= deadline)
+                return Wait::TimedOut;
+            continue; // woke a little early
+        }
+        throw NetError(sysText(::GetLastError()));
+    }
+}
+
+class Event {
+public:
+    Event() : h_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (!h_)
+            throw NetError(sysText(::GetLastError()));
+    }
+    ~Event() { ::CloseHandle(h_); }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+class Socket {
+public:
+    explicit Socket(SOCKET s) : s_(s) {}
+    ~Socket() {
+        if (s_ != INVALID_SOCKET)
+            ::closesocket(s_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    SOCKET get() const { return s_; }
+
+private:
+    SOCKET s_;
+};
+
+// One outstanding request: the reply buffer must outlive it, so a request
+// that is given up on keeps its buffer until the system has finished with it.
+struct EchoRequest {
+    Event done;
+    std::vector<unsigned char> reply;
+};
+
+class Win32IcmpEcho : public IcmpEcho {
+public:
+    explicit Win32IcmpEcho(HANDLE icmp) : icmp_(icmp) {}
+    ~Win32IcmpEcho() override { giveUpPending(); }
+
+    EchoResult echo(const Ipv4Address& to, std::uint16_t /*sequence*/, const std::string& payload,
+                    milliseconds timeout, const NetCancel* cancel) override {
+        EchoResult r;
+        r.from = to;
+        if (cancel && cancel->raised()) {
+            r.status = EchoResult::Status::Cancelled;
+            return r;
+        }
+        if (payload.size() > 65500)
+            throw NetError("An echo request carries at most 65500 bytes.");
+        if (!icmp_)
+            reopen();
+        auto request = std::make_unique<EchoRequest>();
+        // A reply, the payload, room for an ICMP error and the I/O status.
+        request->reply.resize(sizeof(ICMP_ECHO_REPLY) + payload.size() + 8 + 64);
+        const DWORD wait = DWORD(std::clamp<long long>(timeout.count(), 1, INFINITE - 1));
+        const auto start = Clock::now();
+        const DWORD n =
+            ::IcmpSendEcho2(icmp_, request->done.get(), nullptr, nullptr, toInAddr(to).S_un.S_addr,
+                            const_cast<char*>(payload.data()), WORD(payload.size()), nullptr,
+                            request->reply.data(), DWORD(request->reply.size()), wait);
+        if (n == 0 && ::GetLastError() != ERROR_IO_PENDING)
+            throw NetError("Cannot send the echo request to " + to.text() + ": " +
+                           sysText(::GetLastError()));
+        // The helper ends the request itself after `wait`; the margin covers
+        // its own lateness.
+        // A reply may also come back at once, without the event.
+        const Wait w =
+            n != 0 ? Wait::Ready
+                   : waitFor(request->done.get(), start + timeout + milliseconds(2000), cancel);
+        r.roundTrip = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        if (w != Wait::Ready) {
+            pending_ = std::move(request);
+            giveUpPending();
+            r.status =
+                w == Wait::Cancelled ? EchoResult::Status::Cancelled : EchoResult::Status::TimedOut;
+            return r;
+        }
+        if (::IcmpParseReplies(request->reply.data(), DWORD(request->reply.size())) == 0) {
+            const DWORD error = ::GetLastError();
+            if (error == IP_REQ_TIMED_OUT)
+                return r; // TimedOut
+            throw NetError("Echo request to " + to.text() + ": " + ipErrorText(error));
+        }
+        const auto* reply = reinterpret_cast<const ICMP_ECHO_REPLY*>(request->reply.data());
+        switch (reply->Status) {
+        case IP_SUCCESS:
+            r.status = EchoResult::Status::Reply;
+            break;
+        case IP_REQ_TIMED_OUT:
+            return r;
+        case IP_DEST_NET_UNREACHABLE:
+        case IP_DEST_HOST_UNREACHABLE:
+        case IP_DEST_PROT_UNREACHABLE:
+        case IP_DEST_PORT_UNREACHABLE:
+        case IP_TTL_EXPIRED_TRANSIT:
+            r.status = EchoResult::Status::Unreachable;
+            break;
+        default:
+            throw NetError("Echo request to " + to.text() + ": " + ipErrorText(reply->Status));
+        }
+        in_addr from{};
+        from.S_un.S_addr = reply->Address;
+        r.from = fromInAddr(from);
+        r.bytesReceived = int(reply->DataSize) + kHeadersSize;
+        r.ttl = reply->Options.Ttl;
+        r.roundTrip = milliseconds(reply->RoundTripTime);
+        return r;
+    }
+
+private:
+    static std::string ipErrorText(DWORD status) {
+        wchar_t text[256];
+        DWORD size = DWORD(std::size(text));
+        if (::GetIpErrorString(status, text, &size) == NO_ERROR)
+            return win32::utf8(text);
+        return "error " + std::to_string(status);
+    }
+
+    void reopen() {
+        icmp_ = ::IcmpCreateFile();
+        if (icmp_ == INVALID_HANDLE_VALUE) {
+            icmp_ = nullptr;
+            throw NetError("Cannot open the ICMP helper: " + sysText(::GetLastError()));
+        }
+    }
+
+    // Closing the helper's handle ends its outstanding request; the buffer is
+    // freed once the request reports its end. A request that never does keeps
+    // its buffer for the rest of the run rather than having it freed under it.
+    void giveUpPending() {
+        if (icmp_) {
+            ::IcmpCloseHandle(icmp_);
+            icmp_ = nullptr;
+        }
+        if (pending_ && ::WaitForSingleObject(pending_->done.get(), 5000) != WAIT_OBJECT_0)
+            pending_.release();
+        pending_.reset();
+    }
+
+    HANDLE icmp_ = nullptr;
+    std::unique_ptr<EchoRequest> pending_;
+};
+
+} // namespace
+
+NetCancel::NetCancel() : impl_(std::make_unique<Impl>()) {
+    impl_->event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!impl_->event)
+        throw NetError(sysText(::GetLastError()));
+}
+
+NetCancel::~NetCancel() {
+    ::CloseHandle(impl_->event);
+}
+
+void NetCancel::raise() {
+    if (!impl_->raised.exchange(true))
+        ::SetEvent(impl_->event);
+}
+
+bool NetCancel::raised() const {
+    return impl_->raised.load();
+}
+
+std::string Ipv4Address::text() const {
+    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
+           std::to_string(octets[2]) + "." + std::to_string(octets[3]);
+}
+
+Ipv4Address resolveIpv4(const std::string& host) {
+    startWinsock();
+    // An empty name would list this machine's own addresses; a NUL would end
+    // the name early.
+    if (host.empty() || host.find('\0') != std::string::npos)
+        throw NetError("'" + host + "': " + sysText(WSAHOST_NOT_FOUND));
+    const std::wstring name = win32::wide(host);
+    in_addr in{};
+    if (::InetPtonW(AF_INET, name.c_str(), &in) == 1)
+        return fromInAddr(in);
+    ADDRINFOW hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    ADDRINFOW* list = nullptr;
+    const int rc = ::GetAddrInfoW(name.c_str(), nullptr, &hints, &list);
+    if (rc != 0 || !list)
+        throw NetError("'" + host + "': " + sysText(DWORD(rc ? rc : WSAHOST_NOT_FOUND)));
+    const Ipv4Address a = fromInAddr(reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr);
+    ::FreeAddrInfoW(list);
+    return a;
+}
+
+std::unique_ptr<IcmpEcho> IcmpEcho::open() {
+    HANDLE icmp = ::IcmpCreateFile();
+    if (icmp == INVALID_HANDLE_VALUE)
+        throw NetError("Cannot open the ICMP helper: " + sysText(::GetLastError()));
+    return std::make_unique<Win32IcmpEcho>(icmp);
+}
+
+ConnectStatus tcpConnectAndClose(const Ipv4Address& to, std::uint16_t port, milliseconds timeout,
+                                 const NetCancel* cancel) {
+    if (cancel && cancel->raised())
+        return ConnectStatus::Cancelled;
+    startWinsock();
+    const auto deadline = Clock::now() + timeout;
+    Socket s(::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                          WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+    if (s.get() == INVALID_SOCKET)
+        throw NetError(sysText(DWORD(::WSAGetLastError())));
+    // The connect's end sets this event; the socket becomes non-blocking.
+    Event connected;
+    if (::WSAEventSelect(s.get(), connected.get(), FD_CONNECT) != 0)
+        throw NetError(sysText(DWORD(::WSAGetLastError())));
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = ::htons(port);
+    sa.sin_addr = toInAddr(to);
+    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0)
+        return ConnectStatus::Connected;
+    if (const int e = ::WSAGetLastError(); e != WSAEWOULDBLOCK)
+        throw NetError(sysText(DWORD(e)));
+    switch (waitFor(connected.get(), deadline, cancel)) {
+    case Wait::Cancelled:
+        return ConnectStatus::Cancelled;
+    case Wait::TimedOut:
+        throw NetError(sysText(WSAETIMEDOUT));
+    case Wait::Ready:
+        break;
+    }
+    WSANETWORKEVENTS events{};
+    if (::WSAEnumNetworkEvents(s.get(), connected.get(), &events) != 0)
+        throw NetError(sysText(DWORD(::WSAGetLastError())));
+    if (!(events.lNetworkEvents & FD_CONNECT))
+        throw NetError(sysText(WSAETIMEDOUT));
+    if (const int e = events.iErrorCode[FD_CONNECT_BIT]; e != 0)
+        throw NetError(sysText(DWORD(e)));
+    return ConnectStatus::Connected;
+}
+
+} // namespace vordex::platform
