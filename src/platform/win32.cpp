@@ -436,15 +436,6 @@ bool debuggerAttached() {
     return ::IsDebuggerPresent() != 0;
 }
 
-// No SIGINT/SIGTERM to turn into requests here: closing goes through the window.
-int terminationRequests() {
-    return -1;
-}
-
-bool takeTerminationRequests() {
-    return false;
-}
-
 namespace {
 // One argument quoted so that the program's start-up code reads it back as
 // written (the rules of CommandLineToArgvW).
