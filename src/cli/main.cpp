@@ -1,5 +1,6 @@
 // vordex-cli: the connection checks of the Vordex tool from a terminal.
 #include "cli/commands.h"
+#include "platform/platform.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    vordex::platform::useUtf8Console();
+    const std::vector<std::string> args = vordex::platform::programArguments(argc, argv);
     const int status = vordex::cli::executa(args, std::cout, std::cerr);
     std::cout.flush();
     std::cerr.flush();

@@ -87,6 +87,12 @@ bool takeTerminationRequests();
 // Nothing when terminationRequests() was never called.
 void keepTerminationRequests();
 
+// The program's arguments after its name, as UTF-8 (on Windows read from the
+// wide command line, since main's argv there is in the ANSI code page).
+std::vector<std::string> programArguments(int argc, char** argv);
+// Console output as UTF-8 (Windows: the console's output code page).
+void useUtf8Console();
+
 // Starts a program and waits for it; returns its exit code, or -1.
 int runProcess(const std::string& program, const std::vector<std::string>& args);
 

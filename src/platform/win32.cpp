@@ -493,4 +493,20 @@ bool takeTerminationRequests() {
 
 void keepTerminationRequests() {}
 
+std::vector<std::string> programArguments(int, char**) {
+    std::vector<std::string> args;
+    int n = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &n);
+    if (!wide)
+        return args;
+    for (int i = 1; i < n; ++i)
+        args.push_back(win32::utf8(wide[i]));
+    ::LocalFree(wide);
+    return args;
+}
+
+void useUtf8Console() {
+    ::SetConsoleOutputCP(CP_UTF8);
+}
+
 } // namespace vordex::platform

@@ -38,6 +38,17 @@ void makeDirs(const std::string& p) {
     fs::create_directories(fs::path(std::u8string(p.begin(), p.end())));
 }
 
+// True once no process holds the file open (cmd.exe keeps its batch open
+// until it ends).
+bool released(const std::string& p) {
+    const HANDLE h = ::CreateFileW(wide(p).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return ::GetLastError() != ERROR_SHARING_VIOLATION;
+    ::CloseHandle(h);
+    return true;
+}
+
 // Waits up to 30 s for `done`; cmd.exe runs on its own.
 bool within30s(const std::function<bool()>& done) {
     const auto limit = std::chrono::steady_clock::now() + 30s;
@@ -247,12 +258,14 @@ TEST_F(ShellDelete, UmaLimpezaInteira) {
         lotes.push_back(l);
         return startBatch(i, l, shell);
     };
-    // The first wait lasts until cmd.exe is done with the batch.
+    // The first wait lasts until cmd.exe is done with the batch: the folder is
+    // gone and the batch file is no longer held open.
     int esperas = 0;
     g.espera = [&](int ms) {
         EXPECT_EQ(ms, cleanup::kEsperaLoteMs);
         if (esperas++ == 0) {
             EXPECT_TRUE(within30s([&] { return !exists(sistema("preso dois%x%")); }));
+            EXPECT_TRUE(within30s([&] { return lotes.empty() || released(lotes[0]); }));
         }
     };
     g.apagaAbaixo = [](const std::string& base, const std::vector<std::string>& partes) {
