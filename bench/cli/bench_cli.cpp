@@ -10,6 +10,7 @@
 #include "net/netns.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
+#include "station.h"
 
 #include <chrono>
 #include <cstdio>
@@ -31,29 +32,12 @@ double ms(clock_type::duration d) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 60;
-    const std::string host =
-        bench::env("VORDEX_TEST_FB_HOST") + "/" + bench::env("VORDEX_TEST_FB_PORT");
-    const std::string data = bench::env("VORDEX_TEST_FB_DATA") + "/";
-    const std::string admin = bench::env("VORDEX_TEST_FB_ADMIN_PASSWORD");
-    const std::string app = bench::env("VORDEX_TEST_FB_APP_PASSWORD");
-    const std::string lib = bench::env("VORDEX_TEST_FB_CLIENT");
-    platform::setEnv("VORDEX_ADMIN_PASSWORD", admin);
-    platform::setEnv("VORDEX_APP_PASSWORD", app);
-
-    const std::string prog =
-        (std::filesystem::temp_directory_path() / ("vordex-bench-cli-" + std::to_string(getpid())))
-            .string() +
-        "/";
-    std::filesystem::create_directories(prog);
-    platform::setProgramDirOverride(prog);
-    {
-        IniFile ini(prog + "ZOLT.INI");
-        ini.writeString("ZOLT", "Ano", "2024");
-        ini.writeString("ZOLT", "SO_Servidor", "LINUX");
-        ini.writeString("ZOLT", "Servidor", host);
-        ini.writeString("ZOLT", "Caminho_Base_Dados", data);
-        ini.writeString("ZOLT", "DLL", lib);
-    }
+    const bench::Station st = bench::station("vordex-bench-cli");
+    const std::string& host = st.host;
+    const std::string& data = st.data;
+    const std::string& app = st.app;
+    const std::string& lib = st.lib;
+    const std::string& prog = st.prog;
 
     cli::OpcoesDiagnose opcoes;
     opcoes.bases = {conntest::Base::Dados};

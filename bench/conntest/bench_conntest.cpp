@@ -8,6 +8,7 @@
 #include "db/connection.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
+#include "station.h"
 
 #include <chrono>
 #include <cstdio>
@@ -39,29 +40,14 @@ struct NoView : conntest::RunView {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 60;
-    const std::string host =
-        bench::env("VORDEX_TEST_FB_HOST") + "/" + bench::env("VORDEX_TEST_FB_PORT");
-    const std::string data = bench::env("VORDEX_TEST_FB_DATA") + "/";
-    const std::string admin = bench::env("VORDEX_TEST_FB_ADMIN_PASSWORD");
-    const std::string app = bench::env("VORDEX_TEST_FB_APP_PASSWORD");
-    const std::string lib = bench::env("VORDEX_TEST_FB_CLIENT");
-    platform::setEnv("VORDEX_ADMIN_PASSWORD", admin);
-    platform::setEnv("VORDEX_APP_PASSWORD", app);
+    const bench::Station st = bench::station("vordex-bench");
+    const std::string& host = st.host;
+    const std::string& data = st.data;
+    const std::string& admin = st.admin;
+    const std::string& app = st.app;
+    const std::string& lib = st.lib;
+    const std::string& prog = st.prog;
 
-    // A program folder of its own, its settings naming the test server.
-    const std::string prog =
-        (std::filesystem::temp_directory_path() / ("vordex-bench-" + std::to_string(getpid())))
-            .string() +
-        "/";
-    std::filesystem::create_directories(prog);
-    platform::setProgramDirOverride(prog);
-    {
-        IniFile ini(prog + "ZOLT.INI");
-        ini.writeString("ZOLT", "Ano", "2024");
-        ini.writeString("ZOLT", "SO_Servidor", "LINUX");
-        ini.writeString("ZOLT", "Servidor", host);
-        ini.writeString("ZOLT", "Caminho_Base_Dados", data);
-    }
     station::StationFields fields;
     fields.edAno = "2024";
     fields.edSO = "LINUX";

@@ -9,6 +9,7 @@
 #include "db/textutil.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
+#include "support/fbserver.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -19,35 +20,8 @@
 namespace vordex {
 namespace {
 
-struct Env {
-    std::string host, host2, port, root, lock, adminPassword, client, dadosDb, modeloDb;
-    std::string missing;
-};
-
-std::string need(const char* name, std::string& missing) {
-    auto v = platform::getEnv(name);
-    if (!v || v->empty()) {
-        missing += std::string(" ") + name;
-        return {};
-    }
-    return *v;
-}
-
-const Env& env() {
-    static const Env e = [] {
-        Env e;
-        e.host = need("VORDEX_TEST_FB_HOST", e.missing);
-        e.host2 = need("VORDEX_TEST_FB_HOST2", e.missing);
-        e.port = need("VORDEX_TEST_FB_PORT", e.missing);
-        e.root = need("VORDEX_TEST_FB_ROOT", e.missing);
-        e.lock = need("VORDEX_TEST_FB_LOCK", e.missing);
-        e.adminPassword = need("VORDEX_TEST_FB_ADMIN_PASSWORD", e.missing);
-        e.client = need("VORDEX_TEST_FB_CLIENT", e.missing);
-        e.dadosDb = need("VORDEX_TEST_FB_DB_DADOS", e.missing);
-        e.modeloDb = need("VORDEX_TEST_FB_DB_MODELO", e.missing);
-        return e;
-    }();
-    return e;
+const test::FbServer& env() {
+    return test::fbServer();
 }
 
 using Linhas = TFDScripts::TLinhas;

@@ -7,6 +7,7 @@
 #include "db/versions.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
+#include "support/fbserver.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -27,36 +28,8 @@
 namespace vordex {
 namespace {
 
-struct Server {
-    std::string host, port, root, lock, adminPassword, client, dadosDb, tabdefDb, localDb;
-    std::string missing; // names of missing variables
-    std::string tcp(const std::string& path) const { return host + "/" + port + ":" + path; }
-};
-
-std::string need(const char* name, std::string& missing) {
-    auto v = platform::getEnv(name);
-    if (!v || v->empty()) {
-        missing += std::string(" ") + name;
-        return {};
-    }
-    return *v;
-}
-
-const Server& server() {
-    static const Server s = [] {
-        Server s;
-        s.host = need("VORDEX_TEST_FB_HOST", s.missing);
-        s.port = need("VORDEX_TEST_FB_PORT", s.missing);
-        s.root = need("VORDEX_TEST_FB_ROOT", s.missing);
-        s.lock = need("VORDEX_TEST_FB_LOCK", s.missing);
-        s.adminPassword = need("VORDEX_TEST_FB_ADMIN_PASSWORD", s.missing);
-        s.client = need("VORDEX_TEST_FB_CLIENT", s.missing);
-        s.dadosDb = need("VORDEX_TEST_FB_DB_DADOS", s.missing);
-        s.tabdefDb = need("VORDEX_TEST_FB_DB_TABDEF", s.missing);
-        s.localDb = need("VORDEX_TEST_FB_DB_LOCAL", s.missing);
-        return s;
-    }();
-    return s;
+const test::FbServer& server() {
+    return test::fbServer();
 }
 
 // A name no other test run uses.
@@ -68,7 +41,7 @@ std::string uniqueName(const std::string& prefix) {
 class DbServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        const Server& s = server();
+        const test::FbServer& s = server();
         if (!s.missing.empty())
             GTEST_FAIL() << "The private Firebird server is not running: missing" << s.missing
                          << ". Start it with eval \"$(scripts/fbserver.sh start DIR)\" or run "
