@@ -34,6 +34,19 @@ inline std::string lowerAscii(std::string s) {
     return s;
 }
 
+// Equal without regard to ASCII case.
+inline bool equalNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? char(a[i] - 'A' + 'a') : a[i];
+        const char y = (b[i] >= 'A' && b[i] <= 'Z') ? char(b[i] - 'A' + 'a') : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 // Case-insensitive (ASCII) substring test.
 inline bool containsNoCase(const std::string& haystack, const std::string& needle) {
     return upperAscii(haystack).find(upperAscii(needle)) != std::string::npos;

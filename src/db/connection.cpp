@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include "common/strutil.h"
+
 #include "db/fb/charset.h"
 #include "db/fb/fb.h"
 #include "db/fdscripts.h"
@@ -13,15 +15,7 @@ namespace vordex {
 
 namespace {
 
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && upperAscii(a) == upperAscii(b);
-}
+using strutil::upperAscii;
 
 std::atomic<bool> gFlagsRead{false};
 ColumnRuleFlags gFlags;
@@ -81,7 +75,7 @@ TFDConnection::~TFDConnection() {
 std::string TFDConnection::param(const std::string& name) const {
     for (const auto& line : params_) {
         const auto eq = line.find('=');
-        if (eq != std::string::npos && equalsNoCase(line.substr(0, eq), name))
+        if (eq != std::string::npos && strutil::equalNoCase(line.substr(0, eq), name))
             return line.substr(eq + 1);
     }
     return {};
@@ -90,7 +84,7 @@ std::string TFDConnection::param(const std::string& name) const {
 void TFDConnection::setParam(const std::string& name, const std::string& value) {
     for (auto& line : params_) {
         const auto eq = line.find('=');
-        if (eq != std::string::npos && equalsNoCase(line.substr(0, eq), name)) {
+        if (eq != std::string::npos && strutil::equalNoCase(line.substr(0, eq), name)) {
             line = line.substr(0, eq + 1) + value;
             return;
         }
@@ -101,7 +95,7 @@ void TFDConnection::setParam(const std::string& name, const std::string& value) 
 std::string TFDConnection::attachString() const {
     const std::string database = param("Database");
     const std::string server = param("Server");
-    if (equalsNoCase(param("Protocol"), "TCPIP") && !server.empty()) {
+    if (strutil::equalNoCase(param("Protocol"), "TCPIP") && !server.empty()) {
         const std::string port = param("Port");
         return server + (port.empty() ? "" : "/" + port) + ":" + database;
     }
@@ -288,7 +282,7 @@ void TFDQuery::execSQL() {
 
 std::size_t TFDQuery::fieldIndex(const std::string& name) const {
     for (std::size_t i = 0; i < defs_.size(); ++i)
-        if (equalsNoCase(defs_[i].name, name))
+        if (strutil::equalNoCase(defs_[i].name, name))
             return i;
     throw EDatabaseError("TFDQuery: Field '" + name + "' not found");
 }

@@ -1,6 +1,8 @@
 // POSIX implementation of the platform layer.
 #include "platform/platform.h"
 
+#include "common/strutil.h"
+
 #include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
@@ -38,15 +40,6 @@ std::string withSep(std::string dir) {
     return dir;
 }
 
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
-}
 } // namespace
 
 char pathSeparator() {
@@ -211,7 +204,7 @@ std::optional<std::string> findNoCase(const std::string& dir, const std::string&
     if (fileExists(d + name) || dirExists(d + name))
         return d + name;
     for (const auto& entry : listDir(d))
-        if (equalNoCase(entry, name))
+        if (strutil::equalNoCase(entry, name))
             return d + entry;
     return std::nullopt;
 }

@@ -4,6 +4,8 @@
 #include <ws2tcpip.h>
 
 #include "platform/platform.h"
+
+#include "common/strutil.h"
 #include "platform/win32text.h"
 
 #include <windows.h>
@@ -28,16 +30,6 @@ std::string withSep(std::string dir) {
     if (dir.empty() || !isSep(dir.back()))
         dir += '\\';
     return dir;
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return lowerAscii(x) == lowerAscii(y);
-           });
 }
 
 // Closes a handle when it goes out of scope.
@@ -256,7 +248,7 @@ std::optional<std::string> findNoCase(const std::string& dir, const std::string&
         if (entry == name)
             return d + entry;
     for (const auto& entry : listDir(d))
-        if (equalNoCase(entry, name))
+        if (strutil::equalNoCase(entry, name))
             return d + entry;
     return std::nullopt;
 }

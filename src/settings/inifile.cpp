@@ -2,6 +2,9 @@
 // as found on disk; a write changes, inserts or removes whole lines and puts the
 // file back atomically. Only the lines a write touches are encoded anew.
 #include "settings/inifile.h"
+#include "settings/inifile_detail.h"
+
+#include "common/strutil.h"
 
 #include "errors/exceptions.h"
 #include "platform/platform.h"
@@ -60,19 +63,6 @@ std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
 }
 
 // ---- encoding ---------------------------------------------------------------
@@ -239,7 +229,7 @@ std::optional<Section> findSection(const Document& doc, std::string_view name) {
     if (name.empty())
         return Section{npos, 0, nextHeader(0)};
     for (std::size_t i = nextHeader(0); i < lines.size(); i = nextHeader(i + 1))
-        if (equalNoCase(lines[i].entry.name, name))
+        if (strutil::equalNoCase(lines[i].entry.name, name))
             return Section{i, i + 1, nextHeader(i + 1)};
     return std::nullopt;
 }
@@ -251,7 +241,7 @@ std::size_t findKey(const Document& doc, const Section& sec, std::string_view ke
     for (std::size_t i = sec.begin; i < sec.end; ++i) {
         const Entry& e = doc.lines[i].entry;
         const bool named = e.kind == Entry::Kind::Key || (orBare && e.kind == Entry::Kind::Bare);
-        if (named && equalNoCase(e.name, key))
+        if (named && strutil::equalNoCase(e.name, key))
             return i;
     }
     return npos;
@@ -289,39 +279,7 @@ std::string defaultAsGiven(const std::string& def) {
     return def.substr(0, n);
 }
 
-bool holdsLineBreak(const std::string& s) {
-    return s.find_first_of("\r\n\0"sv) != npos;
-}
-
-std::string printable(std::string s) {
-    for (char& c : s)
-        if (c == '\r' || c == '\n' || c == '\0')
-            c = ' ';
-    return s;
-}
-
-std::string dirOf(const std::string& path) {
-    const auto slash = path.find_last_of("/\\");
-    return slash == npos ? std::string() : path.substr(0, slash + 1);
-}
-
 } // namespace
-
-IniFile::IniFile(std::string path) : requested_(std::move(path)) {
-    resolve();
-}
-
-void IniFile::resolve() const {
-    const std::string dir = dirOf(requested_);
-    const std::string name = requested_.substr(dir.size());
-    for (const auto& entry : platform::listDir(dir.empty() ? std::string(".") : dir)) {
-        if (equalNoCase(entry, name) && platform::fileExists(dir + entry)) {
-            path_ = dir + entry;
-            return;
-        }
-    }
-    path_ = equalNoCase(name, "ZOLT.INI") ? dir + "ZOLT.INI" : requested_;
-}
 
 namespace {
 
@@ -380,10 +338,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
     resolve();
-    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
-        throw EArgumentException("A line break cannot be written into " + path_ + " (section [" +
-                                 printable(section) + "], key " + printable(key) +
-                                 "); nothing was written");
+    inifile::refuseLineBreaks(path_, section, key, value);
     const std::string sectionName(trimBlanks(section));
     const std::string keyName(trimBlanks(key));
     Document doc = loadForWrite(path_);

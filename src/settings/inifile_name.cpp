@@ -1,0 +1,62 @@
+// What IniFile does alike on every system: the file found without regard to
+// the case of its name, and the refusal of line breaks in what is written.
+#include "settings/inifile.h"
+#include "settings/inifile_detail.h"
+
+#include "common/strutil.h"
+#include "errors/exceptions.h"
+#include "platform/platform.h"
+
+#include <string_view>
+
+namespace vordex {
+
+namespace {
+
+std::string dirOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool holdsLineBreak(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string printable(std::string s) {
+    for (char& c : s)
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    return s;
+}
+
+} // namespace
+
+IniFile::IniFile(std::string path) : requested_(std::move(path)) {
+    resolve();
+}
+
+void IniFile::resolve() const {
+    const std::string dir = dirOf(requested_);
+    const std::string name = requested_.substr(dir.size());
+    for (const auto& entry : platform::listDir(dir.empty() ? std::string(".") : dir)) {
+        if (strutil::equalNoCase(entry, name) && platform::fileExists(dir + entry)) {
+            path_ = dir + entry;
+            return;
+        }
+    }
+    path_ = strutil::equalNoCase(name, "ZOLT.INI") ? dir + "ZOLT.INI" : requested_;
+}
+
+namespace inifile {
+
+void refuseLineBreaks(const std::string& path, const std::string& section, const std::string& key,
+                      const std::string& value) {
+    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
+        throw EArgumentException("A line break cannot be written into " + path + " (section [" +
+                                 printable(section) + "], key " + printable(key) +
+                                 "); nothing was written");
+}
+
+} // namespace inifile
+
+} // namespace vordex
