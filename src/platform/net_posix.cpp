@@ -1,6 +1,8 @@
 // POSIX sockets behind the network interface of the platform layer.
 #include "platform/net.h"
 
+#include "platform/posixfd.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -41,21 +43,6 @@ constexpr std::uint8_t kTimeExceeded = 11;
 std::string sysText(int error) {
     return std::system_category().message(error);
 }
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 sockaddr_in socketAddress(const Ipv4Address& a, std::uint16_t port) {
     sockaddr_in sa{};
@@ -293,11 +280,6 @@ void NetCancel::raise() {
 
 bool NetCancel::raised() const {
     return impl_->raised.load();
-}
-
-std::string Ipv4Address::text() const {
-    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
-           std::to_string(octets[2]) + "." + std::to_string(octets[3]);
 }
 
 Ipv4Address resolveIpv4(const std::string& host) {

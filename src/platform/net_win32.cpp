@@ -273,11 +273,6 @@ bool NetCancel::raised() const {
     return impl_->raised.load();
 }
 
-std::string Ipv4Address::text() const {
-    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
-           std::to_string(octets[2]) + "." + std::to_string(octets[3]);
-}
-
 Ipv4Address resolveIpv4(const std::string& host) {
     startWinsock();
     // An empty name would list this machine's own addresses; a NUL would end
