@@ -95,10 +95,15 @@ void TFDConnection::setParam(const std::string& name, const std::string& value) 
 std::string TFDConnection::attachString() const {
     const std::string database = param("Database");
     const std::string server = param("Server");
-    if (strutil::equalNoCase(param("Protocol"), "TCPIP") && !server.empty()) {
-        const std::string port = param("Port");
+    const std::string port = param("Port");
+    if (strutil::equalNoCase(param("Protocol"), "TCPIP") && !server.empty())
         return server + (port.empty() ? "" : "/" + port) + ":" + database;
-    }
+#ifndef _WIN32
+    // The local protocol names the server of this machine; here that server is
+    // reached through its network layer, so the port it was given still counts.
+    if (strutil::equalNoCase(param("Protocol"), "Local") && !server.empty() && !port.empty())
+        return server + "/" + port + ":" + database;
+#endif
     return attachName(database);
 }
 

@@ -90,7 +90,9 @@ public:
 
     // Attach string built from the parameters: Database as given (a server
     // named without a port gets ":3050" written out, see attachName); with
-    // Protocol=TCPIP and a Server, "Server[/Port]:Database".
+    // Protocol=TCPIP and a Server, "Server[/Port]:Database"; on POSIX also with
+    // Protocol=Local, a Server and a Port ("localhost/3055:Database": the local
+    // server there is reached through its network layer, on the port given).
     std::string attachString() const;
 
     void open();  // no-op when already open

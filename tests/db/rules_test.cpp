@@ -292,7 +292,15 @@ TEST(Connection, AttachStringFromParameters) {
     c.setParams({"Database=/d/X.FDB", "Protocol=TCPIP", "Server=srv", "Port=3051"});
     EXPECT_EQ(c.attachString(), "srv/3051:/d/X.FDB");
     c.setParam("Protocol", "Local");
+    c.setParam("Server", "localhost");
+#ifdef _WIN32
+    EXPECT_EQ(c.attachString(), "/d/X.FDB"); // the local protocol finds the server itself
+#else
+    EXPECT_EQ(c.attachString(), "localhost/3051:/d/X.FDB"); // the local server, on its port
+#endif
+    c.setParam("Server", "");
     EXPECT_EQ(c.attachString(), "/d/X.FDB");
+    c.setParam("Server", "srv");
     c.setParam("protocol", "tcpip");
     c.setParam("Port", "");
     EXPECT_EQ(c.attachString(), "srv:/d/X.FDB");
