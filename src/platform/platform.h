@@ -92,6 +92,11 @@ void keepTerminationRequests();
 std::vector<std::string> programArguments(int argc, char** argv);
 // Console output as UTF-8 (Windows: the console's output code page).
 void useUtf8Console();
+// POSIX: the C library's character type as UTF-8 (the locale's when it is
+// UTF-8, else C.UTF-8), so that libraries that convert names through it (the
+// Firebird client with file names) read the core's UTF-8 as it is. Nothing on
+// Windows.
+void useUtf8Ctype();
 
 // Starts a program and waits for it; returns its exit code, or -1.
 int runProcess(const std::string& program, const std::vector<std::string>& args);

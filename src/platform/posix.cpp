@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <langinfo.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -451,6 +453,16 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 }
 
 void useUtf8Console() {}
+
+void useUtf8Ctype() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* ctype = std::setlocale(LC_CTYPE, "");
+        const std::string codeset = ctype ? ::nl_langinfo(CODESET) : "";
+        if (codeset != "UTF-8" && codeset != "utf8")
+            std::setlocale(LC_CTYPE, "C.UTF-8");
+    });
+}
 
 int runProcess(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;

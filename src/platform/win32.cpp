@@ -501,4 +501,6 @@ void useUtf8Console() {
     ::SetConsoleOutputCP(CP_UTF8);
 }
 
+void useUtf8Ctype() {}
+
 } // namespace vordex::platform

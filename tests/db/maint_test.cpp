@@ -35,8 +35,7 @@ protected:
         platform::setEnv("VORDEX_ADMIN_PASSWORD", env().adminPassword);
         platform::setEnv("FIREBIRD", env().root);
         platform::setEnv("FIREBIRD_LOCK", env().lock);
-        // Blanks and an apostrophe in the folder and in the file name. (ASCII only:
-        // the client reads file names in the system's character set.)
+        // Blanks and an apostrophe in the folder and in the file name.
         folder = dir.path() + "pasta d'agua/";
         ASSERT_TRUE(platform::createDir(folder));
         base = folder + "base d'teste.fdb";
@@ -234,6 +233,27 @@ TEST_F(Maint, ServerFolderAsAdministrator) {
     f->_paramsConfig.Default_Password = "wrong";
     f->setParamsConfig();
     EXPECT_THROW(f->getCaminhoFD(), EFDException);
+}
+
+// Folders and files named as Brazilian installations name them: the names
+// reach the server as written, for a connection, a backup and a restore.
+TEST_F(Maint, NonAsciiFolderAndFileNames) {
+    const std::string pasta = dir.path() + "Prefeitura São José/";
+    ASSERT_TRUE(platform::createDir(pasta));
+    const std::string nome = pasta + "Exercício ção.fdb";
+    ASSERT_TRUE(platform::copyFileNoOverwrite(env().modeloDb, nome));
+    EXPECT_EQ(column(tcp(nome), "SELECT NOME FROM CLIENTES WHERE ID = 1000"),
+              std::vector<std::string>{"Conceição d'Ávila"});
+    auto f = helper(tcp(nome));
+    const std::string fbk = pasta + "cópia.fbk";
+    Linhas lines;
+    ASSERT_TRUE(f->execBackup(fbk, false, &lines));
+    EXPECT_TRUE(platform::fileExists(fbk));
+    const std::string restaurada = pasta + "restaurada ã.fdb";
+    auto r = helper(tcp(restaurada));
+    ASSERT_TRUE(r->execRestore(fbk, false, &lines));
+    EXPECT_EQ(column(tcp(restaurada), "SELECT COUNT(*) FROM CLIENTES WHERE ID = 1000"),
+              std::vector<std::string>{"1"});
 }
 
 // ---- Scripts ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "db/fb/dynlib.h"
 #include "errors/exceptions.h"
+#include "platform/platform.h"
 
 #include <map>
 #include <memory>
@@ -72,8 +73,12 @@ const ClientApi& loadClient(const std::string& path) {
     static std::map<std::string, std::unique_ptr<ClientApi>> loaded;
     std::lock_guard lock(mutex);
     auto it = loaded.find(path);
-    if (it == loaded.end())
+    if (it == loaded.end()) {
+        // File names are UTF-8 in the core: the client reads them through the
+        // C library's character type on POSIX.
+        platform::useUtf8Ctype();
         it = loaded.emplace(path, load(path)).first;
+    }
     return *it->second;
 }
 

@@ -160,6 +160,10 @@ Attachment::Attachment(const ClientApi& api, const std::string& database, const 
             name = "localhost:" + name;
     }
     addInt(dpb, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
+    // Names are UTF-8 here; clients from 2.5 on (fb_sqlstate) take them so
+    // instead of in the system's code page ("C:\\Prefeitura São José\\...").
+    if (api_.sqlstate)
+        addItem(dpb, isc_dpb_utf8_filename, "");
     if (!options.userName.empty())
         addItem(dpb, isc_dpb_user_name, options.userName);
     if (!options.password.empty())
@@ -450,6 +454,8 @@ Service::Service(const ClientApi& api, const std::string& name, const std::strin
             service = "localhost:" + service;
     }
     addInt(spb, isc_spb_connect_timeout, kConnectTimeoutSeconds);
+    if (api_.sqlstate) // the action's file names are UTF-8 too
+        addItem(spb, isc_spb_utf8_filename, "");
     if (!userName.empty())
         addItem(spb, isc_spb_user_name, userName);
     if (!password.empty())
