@@ -61,13 +61,14 @@ EOF
     die "could not make the security database"
 }
 
+# Starts the server, its pid in PIDFILE at once (so that a stop finds it even
+# while it starts), and waits until the port answers.
 start_server() {
-  local root=$1 port=$2
+  local root=$1 port=$2 pidfile=$3
   FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
     setsid "$fb_server" </dev/null >"$root/server.log" 2>&1 &
-  echo $! >"$root/firebird.pid"
-  local pid i
-  pid=$(cat "$root/firebird.pid")
+  echo $! >"$pidfile"
+  local pid=$! i
   for i in $(seq 1 100); do
     if port_answers "$port"; then return 0; fi
     kill -0 "$pid" 2>/dev/null || { cat "$root/server.log" >&2; return 1; }
@@ -133,6 +134,12 @@ cmd_start() {
   command -v isql-fb >/dev/null || die "isql-fb missing (install firebird3.0-utils)"
   [ -e "$fb_client" ] || die "$fb_client missing (install firebird3.0-server)"
 
+  # From here on, a failure or an interruption (Ctrl-C, TERM) stops what this
+  # call started; the traps go once the bases are ready.
+  started_dir=$dir
+  trap 'cmd_stop "$started_dir"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   local tries
   for tries in 1 2 3; do
     if [ -n "${FBSERVER_PORT:-}" ]; then
@@ -145,19 +152,15 @@ cmd_start() {
     mkdir -p "$root"
     make_root "$root" "$port" "$pw"
     # The pid file lives in DIR, as the stop command expects.
-    if start_server "$root" "$port"; then
-      mv "$root/firebird.pid" "$dir/firebird.pid"
+    if start_server "$root" "$port" "$dir/firebird.pid"; then
       break
     fi
     say "server did not start on port $port (attempt $tries)"
-    [ -f "$root/firebird.pid" ] && kill -KILL "$(cat "$root/firebird.pid")" 2>/dev/null || true
+    cmd_stop "$dir"
     port=
   done
   [ -n "$port" ] || die "server did not start"
   say "server pid $(cat "$dir/firebird.pid") on 127.0.0.1/$port"
-  # Until the bases are ready, a failure stops the server this call started.
-  started_dir=$dir
-  trap 'cmd_stop "$started_dir"' EXIT
 
   local dados=$data/ARQ2024/ZOLT2024.FDB tabdef=$data/TABDEF/TABDEF.FDB
   local fotos=$data/FOTOS/ZOLTFOTOS.FDB local_db=$data/LOCAL/LOCAL.FDB
@@ -207,7 +210,7 @@ $clientes" || die "could not create $modelo"
   # attachments from another loopback address than 127.0.0.1.
   start_relay "$dir" "$port" || die "could not start the relay on 127.0.0.2"
   say "bases ready in $data"
-  trap - EXIT
+  trap - EXIT INT TERM
 
   cat <<EOF
 export VORDEX_TEST_FB_HOST=127.0.0.1
