@@ -7,6 +7,7 @@
 #include "settings/toolconfig.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -111,13 +112,14 @@ std::string perUserFolder(bool cityFolder) {
     return folder + "ZOLT_8" + sep;
 }
 
-std::string localizaPastaIni(const std::string& fileName) {
-    const std::string programDir = platform::programDir();
+namespace {
+
+// The per-user settings folder of a Terminal Services station, or nullopt
+// for any other station (its settings live in the program's folder).
+std::optional<std::string> pastaPorUsuario(const std::string& programDir) {
     const IniFile installation(programDir + "ZOLT.INI");
-    const bool terminalServices =
-        trim(installation.readString("ZOLT", "TERMINAL_SERVICES", "N")) == "S";
-    if (!terminalServices)
-        return programDir;
+    if (trim(installation.readString("ZOLT", "TERMINAL_SERVICES", "N")) != "S")
+        return std::nullopt;
     const bool cityFolder =
         trim(installation.readString("ZOLT", "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES",
                                      "N")) == "S";
@@ -126,30 +128,31 @@ std::string localizaPastaIni(const std::string& fileName) {
     if (userDir.empty())
         throw EInOutError("Unable to create directory: APPDATA is blank, so the per-user "
                           "settings folder has no path");
-    if (!existsIn(userDir, fileName)) {
-        if (!platform::forceDirs(userDir))
+    return userDir;
+}
+
+} // namespace
+
+std::string localizaPastaIni(const std::string& fileName) {
+    const std::string programDir = platform::programDir();
+    const auto userDir = pastaPorUsuario(programDir);
+    if (!userDir)
+        return programDir;
+    if (!existsIn(*userDir, fileName)) {
+        if (!platform::forceDirs(*userDir))
             return programDir;
         const std::string source = IniFile(programDir + fileName).fileName();
-        const std::string target = IniFile(userDir + fileName).fileName();
+        const std::string target = IniFile(*userDir + fileName).fileName();
         if (!platform::copyFileNoOverwrite(source, target))
             return programDir;
     }
-    return existsIn(userDir, fileName) ? userDir : programDir;
+    return existsIn(*userDir, fileName) ? *userDir : programDir;
 }
 
 std::string localizaPastaIniSemCopia(const std::string& fileName) {
     const std::string programDir = platform::programDir();
-    const IniFile installation(programDir + "ZOLT.INI");
-    if (trim(installation.readString("ZOLT", "TERMINAL_SERVICES", "N")) != "S")
-        return programDir;
-    const bool cityFolder =
-        trim(installation.readString("ZOLT", "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES",
-                                     "N")) == "S";
-    const std::string userDir = perUserFolder(cityFolder);
-    if (userDir.empty())
-        throw EInOutError("Unable to create directory: APPDATA is blank, so the per-user "
-                          "settings folder has no path");
-    return existsIn(userDir, fileName) ? userDir : programDir;
+    const auto userDir = pastaPorUsuario(programDir);
+    return userDir && existsIn(*userDir, fileName) ? *userDir : programDir;
 }
 
 std::string getPastaIni(const std::string& fileName) {
