@@ -2,10 +2,13 @@
 // painted, for the tool (bench_startup_tool) and for a minimal Qt program with
 // one empty window (bench_startup_floor), alternately on the same display, in
 // one run. Prints the medians and their ratio; the goal is at most 1.30.
+// A third program, a window with one label (bench_startup_label), is timed
+// alongside as a reference: what drawing any text at all costs over the floor.
 //
 //   bench_startup [RUNS]     (default 9 runs of each, after one warm-up each)
 //
-// Both run on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// They run on the offscreen platform unless QT_QPA_PLATFORM says otherwise
+// (QT_QPA_PLATFORM=xcb with DISPLAY set times them on that X display).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -77,19 +80,25 @@ int main(int argc, char** argv) {
     dir = dir.substr(0, dir.find_last_of('/') + 1);
     const std::string tool = dir + "bench_startup_tool";
     const std::string floor = dir + "bench_startup_floor";
+    const std::string label = dir + "bench_startup_label";
 
     timeToPainted(tool); // warm-up: libraries and fonts in the page cache
     timeToPainted(floor);
-    std::vector<double> toolTimes, floorTimes;
+    timeToPainted(label);
+    std::vector<double> toolTimes, floorTimes, labelTimes;
     for (int i = 0; i < runs; ++i) {
         toolTimes.push_back(timeToPainted(tool));
         floorTimes.push_back(timeToPainted(floor));
+        labelTimes.push_back(timeToPainted(label));
     }
     const double t = median(toolTimes);
     const double f = median(floorTimes);
+    const double l = median(labelTimes);
     std::printf("platform: %s, %d runs each (medians)\n", std::getenv("QT_QPA_PLATFORM"), runs);
     std::printf("tool main window shown and painted: %8.1f ms\n", t);
     std::printf("minimal Qt window shown and painted: %8.1f ms\n", f);
+    std::printf("reference, a window with one label: %8.1f ms (%.2f of the minimal window)\n", l,
+                l / f);
     std::printf("ratio: %.2f (goal: at most 1.30)\n", t / f);
     return 0;
 }

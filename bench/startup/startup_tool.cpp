@@ -3,6 +3,7 @@
 #include "painted.h"
 
 #include "app/mainwindow.h"
+#include "controls/fonts.h"
 #include "db/connection.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     vordex::platform::setProgramDirOverride(dir);
     vordex::platform::setEnv("APPDATA", dir);
 
+    vordex::controls::startFontWarmUp(); // overlaps with the display connection
     vordex::readColumnRuleArgs(argc, argv);
     vordex::ui::VordexApplication app(argc, argv);
     vordex::setMessageBoxService(std::make_shared<vordex::ui::QtMessageBoxService>());

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "controls/fonts.h"
 #include "db/connection.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
     // "design" and "ignorapk" switch the key-column rule for the whole run.
+    vordex::controls::startFontWarmUp(); // overlaps with the display connection
     vordex::readColumnRuleArgs(argc, argv);
     vordex::ui::VordexApplication app(argc, argv);
     vordex::setMessageBoxService(std::make_shared<vordex::ui::QtMessageBoxService>());

@@ -31,13 +31,13 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QValidator>
@@ -84,7 +84,9 @@ std::string s(const QString& q) {
 // Flat, read-only help text: maroon on the colour of its database, as high
 // as its lines.
 void memoAjuda(QPlainTextEdit* m, const QStringList& lines, const QColor& fundo) {
-    m->setPlainText(lines.join(QLatin1Char('\n')));
+    // Through the document: the edit's own setter lays the text out at once,
+    // even on a page not shown yet; this way it is laid out when first shown.
+    m->document()->setPlainText(lines.join(QLatin1Char('\n')));
     m->document()->setDocumentMargin(1);
     QPalette p = m->palette();
     p.setColor(QPalette::Base, fundo);
@@ -235,11 +237,12 @@ void TFRMVORDEX::criaControles() {
     EvHintBalloon1->setHintPause(4000);
     EvHintBalloon1->setHintTime(800);
 
-    // Glyphs of the buttons.
-    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
-    BitBtn4->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    // Glyphs of the buttons: pictures of their own, never the icon theme,
+    // whose lookup on the disk cost more than the rest of the window.
+    BitBtn2->setIcon(QIcon(QStringLiteral(":/app/glyphs/database.png")));
+    BitBtn3->setIcon(QIcon(QStringLiteral(":/app/glyphs/computer.png")));
+    BitBtn4->setIcon(QIcon(QStringLiteral(":/app/glyphs/socket.png")));
+    BitBtn1->setIcon(QIcon(QStringLiteral(":/app/glyphs/ok.png")));
 
     linhaVersao(lbVrsCon);
     linhaVersao(lbVrsDB);

@@ -7,6 +7,12 @@
 
 namespace vordex::controls {
 
+// Starts loading the system's font configuration on a worker thread, so that
+// it overlaps with the connection to the display; the first font query waits
+// for it. Call once, before the application object. Does nothing where the
+// fonts come from the platform itself.
+void startFontWarmUp();
+
 // Tahoma at `pixelSize` pixels, with the fallbacks above.
 QFont tahomaFont(int pixelSize);
 

@@ -618,6 +618,27 @@ TEST_F(MainWindowTest, OptionsShowThePictureOfTheirState) {
     EXPECT_FALSE(w.BitBtn1->isEnabled()) << "no click handler ran";
 }
 
+TEST_F(MainWindowTest, ButtonsWearGlyphsOfTheirOwn) {
+    // Never the icon theme's: a pixel of each picture.
+    auto& w = create();
+    const struct {
+        QPushButton* button;
+        QPoint at;
+        QColor colour;
+    } cases[] = {
+        {w.BitBtn2, {4, 2}, QColor(128, 128, 0)}, // the database's rim
+        {w.BitBtn3, {5, 5}, QColor(0, 128, 128)}, // the computer's screen
+        {w.BitBtn4, {7, 13}, QColor(0, 0, 255)},  // the socket's cable
+        {w.BitBtn1, {5, 11}, QColor(0, 128, 0)},  // the tick
+    };
+    for (const auto& c : cases) {
+        const QImage glyph = c.button->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(glyph.isNull()) << c.button->objectName().toStdString();
+        EXPECT_EQ(glyph.pixelColor(c.at), c.colour) << c.button->objectName().toStdString();
+        EXPECT_EQ(glyph.pixelColor(0, 0).alpha(), 0) << c.button->objectName().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, ButtonHintShowsAsABalloon) {
     auto& w = show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
