@@ -25,6 +25,17 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 cleanup() {
   "$wineserver" -k >/dev/null 2>&1 || true
   "$wineserver" -w >/dev/null 2>&1 || true
+  # wineserver's socket folder, /tmp/wine-XXXXXX/server-DEV-INODE, is named
+  # after the prefix: remove ours only.
+  if [ -d "$WINEPREFIX" ]; then
+    local server
+    server=$(printf 'server-%x-%x' "0x$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+    for d in /tmp/wine-*/"$server"; do
+      [ -d "$d" ] || continue
+      rm -rf "$d"
+      rmdir "$(dirname "$d")" 2>/dev/null || true
+    done
+  fi
   rm -rf "$winetmp"
 }
 trap cleanup EXIT
