@@ -11,4 +11,10 @@ namespace vordex::inifile {
 void refuseLineBreaks(const std::string& path, const std::string& section, const std::string& key,
                       const std::string& value);
 
+// True when `dir` + `name` is, with certainty, the spelling that a listing of
+// `dir` would find first among the spellings of `name`: `name` has no small
+// letters, the file exists, and its small-letter spelling is missing or another
+// file. Then no listing is needed. POSIX only.
+bool spellingFoundAtOnce(const std::string& dir, const std::string& name);
+
 } // namespace vordex::inifile

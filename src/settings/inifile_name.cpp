@@ -7,6 +7,9 @@
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <string_view>
 
 namespace vordex {
@@ -29,6 +32,7 @@ std::string printable(std::string s) {
     return s;
 }
 
+
 } // namespace
 
 IniFile::IniFile(std::string path) : requested_(std::move(path)) {
@@ -38,6 +42,12 @@ IniFile::IniFile(std::string path) : requested_(std::move(path)) {
 void IniFile::resolve() const {
     const std::string dir = dirOf(requested_);
     const std::string name = requested_.substr(dir.size());
+#ifndef _WIN32
+    if (inifile::spellingFoundAtOnce(dir, name)) {
+        path_ = requested_;
+        return;
+    }
+#endif
     for (const auto& entry : platform::listDir(dir.empty() ? std::string(".") : dir)) {
         if (strutil::equalNoCase(entry, name) && platform::fileExists(dir + entry)) {
             path_ = dir + entry;
@@ -48,6 +58,28 @@ void IniFile::resolve() const {
 }
 
 namespace inifile {
+
+// The spelling without small letters sorts before every other spelling of a
+// name, so when that file exists it is the one the listing in resolve() would
+// find, and a program folder of thousands of files need not be listed at every
+// read. On a file system that does not tell spellings apart (a mounted Windows
+// share) the small-letter spelling is the same file, and the listing alone
+// tells the spelling on the disk.
+bool spellingFoundAtOnce(const std::string& dir, const std::string& name) {
+    if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return false;
+    if (!platform::fileExists(dir + name))
+        return false;
+    std::string small = name;
+    for (char& c : small)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    if (small == name || !platform::fileExists(dir + small))
+        return small != name;
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(dir + name, dir + small, ec);
+    return !ec && !same;
+}
 
 void refuseLineBreaks(const std::string& path, const std::string& section, const std::string& key,
                       const std::string& value) {

@@ -1,6 +1,7 @@
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
+#include "settings/inifile_detail.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +391,54 @@ TEST(IniFile, FileNamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(platform::listDir(dir2.path()), std::vector<std::string>{"zolt.INI"})
         << "the existing spelling is kept";
     EXPECT_EQ(test::readBytes(dir2.file("zolt.INI")), "[ZOLT]\r\nAno=2011\r\n");
+}
+
+TEST(IniFile, AmongSpellingsOfOneNameTheFirstInByteOrderIsTaken) {
+    // Only a case-sensitive file system can hold more than one spelling.
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names hold one spelling only";
+#endif
+    const struct {
+        const char* requested;
+        const char* taken;
+    } cases[] = {
+        {"ZOLT.INI", "ZOLT.INI"}, {"zolt.ini", "ZOLT.INI"},     {"Zolt.Ini", "ZOLT.INI"},
+        {"system.ini", "SYSTEM.ini"}, {"SYSTEM.INI", "SYSTEM.ini"},
+    };
+    test::TempDir dir;
+    for (const char* f : {"zolt.ini", "ZOLT.INI", "Zolt.ini", "system.ini", "SYSTEM.ini"})
+        test::writeBytes(dir.file(f), std::string("[S]\r\nK=") + f + "\r\n");
+    for (const auto& c : cases) {
+        IniFile ini(dir.file(c.requested));
+        EXPECT_EQ(ini.fileName(), dir.file(c.taken)) << c.requested;
+        EXPECT_EQ(ini.readString("S", "K", ""), c.taken) << c.requested;
+    }
+}
+
+TEST(IniFile, ASpellingIsTakenWithoutListingOnlyWhenCertain) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the folder is always listed on Windows";
+#else
+    test::TempDir dir;
+    for (const char* f : {"A.INI", "B.INI", "b.ini", "C.INI", "d.ini", "123"})
+        test::writeBytes(dir.file(f), "x");
+    // One file under two spellings, as a share that ignores case shows it.
+    ASSERT_EQ(::link(dir.file("C.INI").c_str(), dir.file("c.ini").c_str()), 0);
+    const struct {
+        const char* name;
+        bool atOnce;
+    } cases[] = {
+        {"A.INI", true},  // the only spelling
+        {"B.INI", true},  // sorts before the other file
+        {"C.INI", false}, // the small-letter spelling is the same file
+        {"D.INI", false}, // missing as spelt
+        {"d.ini", false}, // small letters: other spellings may sort first
+        {"123", false},   // nothing to spell otherwise
+    };
+    const std::string folder = dir.path() + "/";
+    for (const auto& c : cases)
+        EXPECT_EQ(inifile::spellingFoundAtOnce(folder, c.name), c.atOnce) << c.name;
+#endif
 }
 
 TEST(IniFile, FileIsReadAfreshAtEveryCall) {
