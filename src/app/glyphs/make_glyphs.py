@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Draws the 16 x 16 glyphs of the main window's buttons as PNG files with a
-transparent background, in the manner of the old button glyphs: a database
+transparent background, in the manner of classic toolbar glyphs: a database
 (Testar Conexão), a computer (Ping), a network socket (TelNet) and a green
 tick (OK). Run once; the PNG files are kept in the repository."""
-import struct
-import zlib
+import os
+import sys
+
+sys.dont_write_bytecode = True  # no cache folder beside the shared writer
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+from pngglyph import png  # noqa: E402
 
 W = H = 16
 CLEAR = (0, 0, 0, 0)
@@ -19,20 +23,6 @@ GREEN = (0, 128, 0, 255)
 LIME = (0, 192, 0, 255)
 OLIVE = (128, 128, 0, 255)
 YELLOW = (255, 255, 0, 255)
-
-
-def png(path, pixels):
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
 
 
 def blank():

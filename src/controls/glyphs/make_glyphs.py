@@ -3,25 +3,15 @@
 (checked: a green tick in a box; unchecked: the empty box; translate: the box
 pressed in) as PNG files with a transparent background. Run once; the PNG files
 are kept in the repository."""
-import struct
-import zlib
+import os
+import sys
+
+sys.dont_write_bytecode = True  # no cache folder beside the shared writer
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../scripts"))
+from pngglyph import png  # noqa: E402
 
 W, H = 23, 19
 CLEAR = (0, 0, 0, 0)
-
-
-def png(path, pixels):
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
 
 
 def box(face, top_left, bottom_right):
