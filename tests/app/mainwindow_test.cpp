@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
+#include "support/folders.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
@@ -62,9 +63,6 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::application();
-        oldAppData_ = platform::getEnv("APPDATA");
-        platform::setEnv("APPDATA", appData_.path());
-        platform::setProgramDirOverride(prog_.path());
         setAtivaAppExceptionHook({});
         pickers_ = std::make_shared<FakePickers>();
         setPickers(pickers_);
@@ -72,8 +70,6 @@ protected:
     void TearDown() override {
         window_.reset();
         setPickers(nullptr);
-        platform::setProgramDirOverride("");
-        platform::setEnv("APPDATA", oldAppData_);
     }
 
     TFRMVORDEX& create(QStringList args = {QStringLiteral("vordex")}) {
@@ -99,12 +95,12 @@ protected:
         return IniFile(progIni()).readString(section, key, "<missing>");
     }
 
-    test::TempDir prog_;
-    test::TempDir appData_;
+    test::OwnFolders folders_;
+    const test::TempDir& prog_ = folders_.prog;
+    const test::TempDir& appData_ = folders_.appData;
     test::MessageBoxCapture boxes_;
     std::shared_ptr<FakePickers> pickers_;
     std::unique_ptr<TFRMVORDEX> window_;
-    std::optional<std::string> oldAppData_;
 };
 
 TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {

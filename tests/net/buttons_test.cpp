@@ -8,6 +8,7 @@
 #include "net/fakeecho.h"
 #include "platform/platform.h"
 #include "settings/location.h"
+#include "support/folders.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
@@ -52,16 +53,11 @@ class ButtonsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::application();
-        oldAppData_ = platform::getEnv("APPDATA");
-        platform::setEnv("APPDATA", appData_.path());
-        platform::setProgramDirOverride(prog_.path());
         setAtivaAppExceptionHook({});
         window_ = std::make_unique<TFRMVORDEX>(QStringList{QStringLiteral("vordex")});
     }
     void TearDown() override {
         window_.reset();
-        platform::setProgramDirOverride("");
-        platform::setEnv("APPDATA", oldAppData_);
     }
     void fields(const char* dados, const char* tabdef, const char* fotos) {
         window_->edServidor->setText(dados);
@@ -76,12 +72,12 @@ protected:
         return n;
     }
 
-    test::TempDir prog_;
-    test::TempDir appData_;
+    test::OwnFolders folders_;
+    const test::TempDir& prog_ = folders_.prog;
+    const test::TempDir& appData_ = folders_.appData;
     test::MessageBoxCapture boxes_;
     test::FakeEchoInstalled fake_;
     std::unique_ptr<TFRMVORDEX> window_;
-    std::optional<std::string> oldAppData_;
 };
 
 TEST_F(ButtonsTest, PingOpensTheWindowForTheFieldOfTheTabInView) {

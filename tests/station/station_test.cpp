@@ -7,6 +7,7 @@
 #include "station/load.h"
 #include "station/save.h"
 #include "station/text.h"
+#include "support/folders.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +23,11 @@ using test::writeBytes;
 class StationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        oldAppData_ = platform::getEnv("APPDATA");
         oldDomain_ = platform::getEnv("USERDOMAIN");
-        platform::setEnv("APPDATA", appData_.path());
         platform::setEnv("USERDOMAIN", std::nullopt);
-        platform::setProgramDirOverride(prog_.path());
         setAtivaAppExceptionHook({});
     }
     void TearDown() override {
-        platform::setProgramDirOverride("");
-        platform::setEnv("APPDATA", oldAppData_);
         platform::setEnv("USERDOMAIN", oldDomain_);
     }
 
@@ -67,9 +63,10 @@ protected:
         return f;
     }
 
-    test::TempDir prog_;
-    test::TempDir appData_;
-    std::optional<std::string> oldAppData_, oldDomain_;
+    test::OwnFolders folders_;
+    const test::TempDir& prog_ = folders_.prog;
+    const test::TempDir& appData_ = folders_.appData;
+    std::optional<std::string> oldDomain_;
 };
 
 TEST(GetPastaPai, GivesTheParentFolderWithItsSeparator) {
