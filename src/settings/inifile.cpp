@@ -53,17 +53,7 @@ struct Section {
 
 constexpr auto npos = std::string::npos;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
+using inifile::trimBlanks;
 
 // ---- encoding ---------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vordex::inifile {
 
@@ -10,6 +11,10 @@ namespace vordex::inifile {
 // written.
 void refuseLineBreaks(const std::string& path, const std::string& section, const std::string& key,
                       const std::string& value);
+
+// Section and key names, and values, lose their blanks and tabs at both ends,
+// as the Windows profile functions trim them.
+std::string_view trimBlanks(std::string_view s);
 
 // True when `dir` + `name` is, with certainty, the spelling that a listing of
 // `dir` would find first among the spellings of `name`: `name` has no small

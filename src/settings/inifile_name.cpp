@@ -66,19 +66,23 @@ namespace inifile {
 // share) the small-letter spelling is the same file, and the listing alone
 // tells the spelling on the disk.
 bool spellingFoundAtOnce(const std::string& dir, const std::string& name) {
-    if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    const std::string small = strutil::lowerAscii(name);
+    if (strutil::upperAscii(name) != name || small == name || !platform::fileExists(dir + name))
         return false;
-    if (!platform::fileExists(dir + name))
-        return false;
-    std::string small = name;
-    for (char& c : small)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    if (small == name || !platform::fileExists(dir + small))
-        return small != name;
+    if (!platform::fileExists(dir + small))
+        return true;
     std::error_code ec;
     const bool same = std::filesystem::equivalent(dir + name, dir + small, ec);
     return !ec && !same;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
 }
 
 void refuseLineBreaks(const std::string& path, const std::string& section, const std::string& key,

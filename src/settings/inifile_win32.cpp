@@ -16,18 +16,6 @@
 
 namespace vordex {
 
-namespace {
-
-std::string trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
-} // namespace
-
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
     resolve();
@@ -44,7 +32,7 @@ void IniFile::writeString(const std::string& section, const std::string& key,
 
 bool IniFile::sectionExists(const std::string& section) const {
     resolve();
-    const std::string name = trimBlanks(section);
+    const std::string name(inifile::trimBlanks(section));
     if (name.empty())
         return !winprofile::sectionKeys(path_, "").empty();
     const auto names = winprofile::sectionNames(path_);
@@ -54,7 +42,7 @@ bool IniFile::sectionExists(const std::string& section) const {
 
 bool IniFile::valueExists(const std::string& section, const std::string& key) const {
     const auto keys = readSectionKeys(section);
-    const std::string name = trimBlanks(key);
+    const std::string name(inifile::trimBlanks(key));
     return std::any_of(keys.begin(), keys.end(),
                        [&](const std::string& k) { return strutil::equalNoCase(k, name); });
 }
