@@ -12,35 +12,18 @@
 #include <sddl.h>
 #include <shellapi.h>
 
+#include "platform/win32text.h"
+
 #include <string>
 
 namespace vordex::platform {
 
 namespace {
 
-std::wstring larga(const std::string& s) {
-    if (s.empty())
-        return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(std::size_t(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
-}
-
-std::string utf8(const std::wstring& w) {
-    if (w.empty())
-        return {};
-    const int n =
-        ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(std::size_t(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
 // The text in the ANSI code page, or nullopt when a character has no exact
 // equal there (no look-alike is ever put in its place).
 std::optional<std::string> ansi(const std::string& text) {
-    const std::wstring w = larga(text);
+    const std::wstring w = win32::wide(text);
     if (w.empty())
         return std::string();
     BOOL substituiu = FALSE;
@@ -166,7 +149,7 @@ bool soConfiaveisEscrevem(const std::wstring& pasta, DWORD direitos, PSID usuari
 std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir) {
     if (dir.empty())
         return std::nullopt;
-    const std::wstring padrao = comSeparador(larga(dir)) + L"*.*";
+    const std::wstring padrao = comSeparador(win32::wide(dir)) + L"*.*";
     WIN32_FIND_DATAW dados{};
     HANDLE h = ::FindFirstFileW(padrao.c_str(), &dados);
     if (h == INVALID_HANDLE_VALUE)
@@ -177,7 +160,7 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir
         if (nome == L"." || nome == L"..")
             continue;
         FolderEntry e;
-        e.name = utf8(nome);
+        e.name = win32::utf8(nome);
         e.hidden = (dados.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
         e.system = (dados.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0;
         out.push_back(std::move(e));
@@ -189,12 +172,12 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir
 Reach reachBelow(const std::string& base, const std::vector<std::string>& parts) {
     if (!partesSimples(parts))
         return Reach::ThroughLink;
-    std::wstring caminho = comSeparador(larga(base));
+    std::wstring caminho = comSeparador(win32::wide(base));
     const DWORD attrBase = ::GetFileAttributesW(caminho.c_str());
     if (attrBase == INVALID_FILE_ATTRIBUTES || !(attrBase & FILE_ATTRIBUTE_DIRECTORY))
         return Reach::Missing;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        caminho += larga(parts[i]);
+        caminho += win32::wide(parts[i]);
         const DWORD attr = ::GetFileAttributesW(caminho.c_str());
         if (attr == INVALID_FILE_ATTRIBUTES)
             return Reach::Missing;
@@ -211,9 +194,9 @@ Reach reachBelow(const std::string& base, const std::vector<std::string>& parts)
 bool removeFolderBelow(const std::string& base, const std::vector<std::string>& parts) {
     if (reachBelow(base, parts) != Reach::Folder)
         return false;
-    std::wstring origem = comSeparador(larga(base));
+    std::wstring origem = comSeparador(win32::wide(base));
     for (std::size_t i = 0; i < parts.size(); ++i)
-        origem += (i ? L"\\" : L"") + larga(parts[i]);
+        origem += (i ? L"\\" : L"") + win32::wide(parts[i]);
     origem.push_back(L'\0'); // the list ends with two NULs
     SHFILEOPSTRUCTW op{};
     op.hwnd = nullptr;
@@ -229,7 +212,7 @@ bool batchCanCarry(const std::string& path) {
     if (path.find_first_of(std::string("\r\n\0\"", 4)) != std::string::npos)
         return false;
     const auto bytes = ansi(path);
-    return bytes && consoleReadsAlike(*bytes, larga(path));
+    return bytes && consoleReadsAlike(*bytes, win32::wide(path));
 }
 
 std::optional<std::string> batchBytes(const std::string& text) {
@@ -240,7 +223,7 @@ bool onlyOwnerCanWrite(const std::string& dir) {
     if (dir.empty())
         return false;
     wchar_t cheio[MAX_PATH * 4];
-    const std::wstring w = larga(dir);
+    const std::wstring w = win32::wide(dir);
     const DWORD n = ::GetFullPathNameW(w.c_str(), DWORD(std::size(cheio)), cheio, nullptr);
     if (n == 0 || n >= std::size(cheio))
         return false;
@@ -273,7 +256,7 @@ std::string makePrivateTempDir() {
                                    std::to_wstring(::GetCurrentProcessId()) + L"-" +
                                    std::to_wstring(::GetTickCount64() + tentativa);
         if (::CreateDirectoryW(pasta.c_str(), nullptr))
-            return utf8(pasta) + "\\";
+            return win32::utf8(pasta) + "\\";
         if (::GetLastError() != ERROR_ALREADY_EXISTS)
             return {};
     }
@@ -281,12 +264,12 @@ std::string makePrivateTempDir() {
 }
 
 bool removeEmptyDir(const std::string& dir) {
-    return ::RemoveDirectoryW(larga(dir).c_str()) != 0;
+    return ::RemoveDirectoryW(win32::wide(dir).c_str()) != 0;
 }
 
 bool createNewFile(const std::string& path, const std::string& bytes) {
     // CREATE_NEW fails on anything already there, a link included.
-    HANDLE h = ::CreateFileW(larga(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE h = ::CreateFileW(win32::wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -295,14 +278,14 @@ bool createNewFile(const std::string& path, const std::string& bytes) {
               escritos == bytes.size();
     ok = ::CloseHandle(h) && ok;
     if (!ok)
-        ::DeleteFileW(larga(path).c_str());
+        ::DeleteFileW(win32::wide(path).c_str());
     return ok;
 }
 
 bool startBatch(const std::string& interpreter, const std::string& batchPath, bool shellOpen) {
     // cmd.exe reads its command line for "%", "&", quotes and more: the batch
     // is named relative to its own folder, which becomes the working folder.
-    const std::wstring lote = larga(batchPath);
+    const std::wstring lote = win32::wide(batchPath);
     const auto corte = lote.find_last_of(L"\\/");
     const std::wstring pasta = corte == std::wstring::npos ? std::wstring() : lote.substr(0, corte);
     const std::wstring nome = corte == std::wstring::npos ? lote : lote.substr(corte + 1);
@@ -310,7 +293,7 @@ bool startBatch(const std::string& interpreter, const std::string& batchPath, bo
         if (!(iswalnum(c) || c == L'.' || c == L'_' || c == L'-' || c == L'~'))
             return false;
     const std::wstring parametros = L"/c .\\" + nome;
-    const std::wstring interp = larga(interpreter);
+    const std::wstring interp = win32::wide(interpreter);
     const wchar_t* trabalho = pasta.empty() ? nullptr : pasta.c_str();
     if (shellOpen) {
         // The shell expands %VARIABLES% in the working folder: a folder whose
@@ -342,10 +325,10 @@ bool startBatch(const std::string& interpreter, const std::string& batchPath, bo
 
 std::string shortPath(const std::string& path) {
     wchar_t curto[260];
-    const DWORD n = ::GetShortPathNameW(larga(path).c_str(), curto, 260);
+    const DWORD n = ::GetShortPathNameW(win32::wide(path).c_str(), curto, 260);
     if (n == 0 || n >= 260)
         return {};
-    return utf8(std::wstring(curto, n));
+    return win32::utf8(std::wstring(curto, n));
 }
 
 } // namespace vordex::platform

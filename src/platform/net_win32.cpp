@@ -42,18 +42,8 @@ constexpr int kHeadersSize = 28;
 
 // The system's text for a Win32 or Winsock error code.
 std::string sysText(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring w = n && text ? std::wstring(text, n) : std::wstring();
-    if (text)
-        ::LocalFree(text);
-    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' '))
-        w.pop_back();
-    if (w.empty())
-        return "error " + std::to_string(error);
-    return win32::utf8(w);
+    const std::string text = win32::systemText(error);
+    return text.empty() ? "error " + std::to_string(error) : text;
 }
 
 // Winsock is started once for the life of the process.

@@ -1,5 +1,5 @@
 // UTF-8 <-> UTF-16 at the Win32 boundary (Windows builds only). Invalid input
-// never fails: it becomes U+FFFD.
+// never fails: it becomes U+FFFD. And the system's text for an error code.
 #pragma once
 
 #include <string>
@@ -26,6 +26,21 @@ inline std::string utf8(const std::wstring& text) {
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr,
                           nullptr);
     return out;
+}
+
+// The system's text for a Win32 or Winsock error code, without its trailing
+// line break; empty when the system has none.
+inline std::string systemText(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring w = n && text ? std::wstring(text, n) : std::wstring();
+    if (text)
+        ::LocalFree(text);
+    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' '))
+        w.pop_back();
+    return utf8(w);
 }
 
 } // namespace vordex::platform::win32

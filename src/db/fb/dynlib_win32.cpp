@@ -11,19 +11,12 @@ namespace vordex::fb {
 namespace {
 // The system's text for an error code, without its trailing line break.
 std::string systemMessage(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring msg = n && text ? std::wstring(text, n) : std::wstring();
-    if (text)
-        ::LocalFree(text);
-    while (!msg.empty() &&
-           (msg.back() == L'\r' || msg.back() == L'\n' || msg.back() == L' ' || msg.back() == L'.'))
+    std::string msg = platform::win32::systemText(code);
+    while (!msg.empty() && (msg.back() == '.' || msg.back() == ' '))
         msg.pop_back();
     if (msg.empty())
         return "Windows error " + std::to_string(code);
-    return platform::win32::utf8(msg) + " (error " + std::to_string(code) + ")";
+    return msg + " (error " + std::to_string(code) + ")";
 }
 } // namespace
 
