@@ -671,25 +671,21 @@ void TFRMVORDEX::testaPorta(const QString& host, const QString& porta) {
 // Deletes the system's per-user folder of every user profile, after the
 // checks and the user's confirmation.
 void TFRMVORDEX::sbLimpaUsrWinClick() {
-    try {
-        const auto pastas =
-            cleanup::derivaPastasPerfis(platform::userNameValue(), platform::appDataValue());
-        if (!pastas.ok) {
-            showMessage(cleanup::kTituloAtencao, pastas.mensagem);
-            return;
-        }
-        if (messageBoxes().show({cleanup::kTituloAtencao, cleanup::textoConfirmacao(),
-                                 MsgIcon::Question, MsgButtons::YesNo, MsgResult::No}) !=
-            MsgResult::Yes)
-            return;
-        auto janela = std::make_unique<cleanup::ui::TfrmLimpaUsrWin>(this);
-        cleanup::ui::frmLimpaUsrWin = janela.get();
-        janela->pastaUsrWin = q(pastas.pastaUsrWin);
-        janela->compPastaUsrWin = q(pastas.compPastaUsrWin);
-        janela->exec();
-    } catch (...) {
-        ui::handleException(std::current_exception());
+    const auto pastas =
+        cleanup::derivaPastasPerfis(platform::userNameValue(), platform::appDataValue());
+    if (!pastas.ok) {
+        showMessage(cleanup::kTituloAtencao, pastas.mensagem);
+        return;
     }
+    if (messageBoxes().show({cleanup::kTituloAtencao, cleanup::textoConfirmacao(),
+                             MsgIcon::Question, MsgButtons::YesNo, MsgResult::No}) !=
+        MsgResult::Yes)
+        return;
+    auto janela = std::make_unique<cleanup::ui::TfrmLimpaUsrWin>(this);
+    cleanup::ui::frmLimpaUsrWin = janela.get();
+    janela->pastaUsrWin = q(pastas.pastaUsrWin);
+    janela->compPastaUsrWin = q(pastas.compPastaUsrWin);
+    janela->exec();
 }
 
 } // namespace vordex::app

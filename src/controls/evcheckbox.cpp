@@ -24,16 +24,6 @@ Rect toRect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-// Runs an event step that may call the click handler; an exception goes to the
-// application-wide handler here and never unwinds through Qt.
-template <class F> void guarded(F&& step) {
-    try {
-        step();
-    } catch (...) {
-        ui::handleException(std::current_exception());
-    }
-}
-
 } // namespace
 
 TEvCheckBox::TEvCheckBox(QWidget* parent) : QCheckBox(parent) {
@@ -276,7 +266,7 @@ bool TEvCheckBox::event(QEvent* e) {
     if (e->type() == QEvent::Shortcut) {
         auto* se = static_cast<QShortcutEvent*>(e);
         if (isEnabled() && isVisible() && focusPolicy() != Qt::NoFocus && !se->isAmbiguous()) {
-            guarded([this] { Click(); });
+            ui::guarded([this] { Click(); });
             return true;
         }
     }
@@ -322,7 +312,7 @@ void TEvCheckBox::mouseReleaseEvent(QMouseEvent* e) {
     const bool click = mousePressed_ && rect().contains(e->position().toPoint());
     mousePressed_ = false;
     if (click)
-        guarded([this] { Click(); });
+        ui::guarded([this] { Click(); });
     FTranslating = false;
     update();
 }
@@ -346,7 +336,7 @@ void TEvCheckBox::keyReleaseEvent(QKeyEvent* e) {
     if (e->key() != Qt::Key_Space || e->isAutoRepeat())
         return;
     FTranslating = false;
-    guarded([this] { Click(); });
+    ui::guarded([this] { Click(); });
 }
 
 void TEvCheckBox::focusInEvent(QFocusEvent* e) {

@@ -101,13 +101,7 @@ TEvHintBalloon::TEvHintBalloon(QObject* owner)
     hide_.setSingleShot(true);
     wakeUp_.setParent(this);
     hide_.setParent(this);
-    connect(&wakeUp_, &QTimer::timeout, this, [this] {
-        try {
-            wakeUp();
-        } catch (...) {
-            ui::handleException(std::current_exception());
-        }
-    });
+    connect(&wakeUp_, &QTimer::timeout, this, [this] { ui::guarded([this] { wakeUp(); }); });
     connect(&hide_, &QTimer::timeout, this, [this] { cancelHint(); });
 
     FOldHintWindow = gCurrent;

@@ -40,7 +40,9 @@ public:
         if (worker_.joinable())
             worker_.join();
     }
-    ~FontWarmUp() { wait(); }
+    ~FontWarmUp() {
+        wait();
+    }
 
 private:
     std::mutex mutex_;

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 namespace vordex {
 
@@ -31,7 +31,6 @@ std::string printable(std::string s) {
             c = ' ';
     return s;
 }
-
 
 } // namespace
 

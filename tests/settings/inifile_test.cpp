@@ -402,7 +402,7 @@ TEST(IniFile, AmongSpellingsOfOneNameTheFirstInByteOrderIsTaken) {
         const char* requested;
         const char* taken;
     } cases[] = {
-        {"ZOLT.INI", "ZOLT.INI"}, {"zolt.ini", "ZOLT.INI"},     {"Zolt.Ini", "ZOLT.INI"},
+        {"ZOLT.INI", "ZOLT.INI"},     {"zolt.ini", "ZOLT.INI"},     {"Zolt.Ini", "ZOLT.INI"},
         {"system.ini", "SYSTEM.ini"}, {"SYSTEM.INI", "SYSTEM.ini"},
     };
     test::TempDir dir;

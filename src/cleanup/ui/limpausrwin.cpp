@@ -129,14 +129,12 @@ void TfrmLimpaUsrWin::FormShow() {
 }
 
 void TfrmLimpaUsrWin::Timer1Timer() {
-    try {
+    ::vordex::ui::guarded([&] {
         Timer1->stop();
         limpar();
         messageBoxes().show(
             {"Atenção", "Limpeza terminada!", MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok});
-    } catch (...) {
-        vordex::ui::handleException(std::current_exception());
-    }
+    });
 }
 
 void TfrmLimpaUsrWin::limpar() {

@@ -69,7 +69,7 @@ void TFRMPING::FormShow() {
 }
 
 void TFRMPING::btPingClick() {
-    try {
+    ::vordex::ui::guarded([&] {
         if (emExecucao())
             return;
         int vezes = 0;
@@ -107,9 +107,7 @@ void TFRMPING::btPingClick() {
                 },
                 Qt::QueuedConnection);
         });
-    } catch (...) {
-        ::vordex::ui::handleException(std::current_exception());
-    }
+    });
 }
 
 void TFRMPING::NossoICMPReply(const ReplyStatus& reply) {
@@ -117,7 +115,7 @@ void TFRMPING::NossoICMPReply(const ReplyStatus& reply) {
 }
 
 void TFRMPING::fimDaExecucao(std::exception_ptr erro) {
-    try {
+    ::vordex::ui::guarded([&] {
         if (worker_.joinable())
             worker_.join();
         ++execucao_;
@@ -125,9 +123,7 @@ void TFRMPING::fimDaExecucao(std::exception_ptr erro) {
         btPing->setEnabled(true);
         if (erro)
             ::vordex::ui::handleException(erro);
-    } catch (...) {
-        ::vordex::ui::handleException(std::current_exception());
-    }
+    });
 }
 
 // Ends a run under way: its waiting echo returns at once, its pending lines and

@@ -106,7 +106,7 @@ void TfrmTestaPorta::proximoQuadro() {
 }
 
 void TfrmTestaPorta::Timer1Timer() {
-    try {
+    ::vordex::ui::guarded([&] {
         Timer1->stop();
         if (testando())
             return;
@@ -123,22 +123,18 @@ void TfrmTestaPorta::Timer1Timer() {
                 },
                 Qt::QueuedConnection);
         });
-    } catch (...) {
-        ::vordex::ui::handleException(std::current_exception());
-    }
+    });
 }
 
 void TfrmTestaPorta::fimDoTeste(const ResultadoTeste& resultado) {
-    try {
+    ::vordex::ui::guarded([&] {
         if (worker_.joinable())
             worker_.join();
         ++execucao_;
         if (resultado.status != ResultadoTeste::Status::Cancelado)
             messageBoxes().show(mensagemTeste(resultado));
         close();
-    } catch (...) {
-        ::vordex::ui::handleException(std::current_exception());
-    }
+    });
 }
 
 // Ends a probe under way at once; its outcome is dropped.
