@@ -1,6 +1,7 @@
 // Shared by the settings engines of each system (not part of IniFile's interface).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,10 @@ void refuseLineBreaks(const std::string& path, const std::string& section, const
 // as the Windows profile functions trim them.
 std::string_view trimBlanks(std::string_view s);
 
-// True when `dir` + `name` is, with certainty, the spelling that a listing of
-// `dir` would find first among the spellings of `name`: `name` has no small
-// letters, the file exists, and its small-letter spelling is missing or another
-// file. Then no listing is needed. POSIX only.
-bool spellingFoundAtOnce(const std::string& dir, const std::string& name);
+// The file that a listing of `dir` would find first among the spellings of
+// `name`, when that is certain without the listing: the spelling in capitals
+// exists, and the small-letter spelling is missing or another file. Otherwise
+// nothing, and the folder must be listed. POSIX only.
+std::optional<std::string> spellingFoundAtOnce(const std::string& dir, const std::string& name);
 
 } // namespace vordex::inifile

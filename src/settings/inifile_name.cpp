@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace vordex {
 
@@ -42,8 +43,8 @@ void IniFile::resolve() const {
     const std::string dir = dirOf(requested_);
     const std::string name = requested_.substr(dir.size());
 #ifndef _WIN32
-    if (inifile::spellingFoundAtOnce(dir, name)) {
-        path_ = requested_;
+    if (auto found = inifile::spellingFoundAtOnce(dir, name)) {
+        path_ = std::move(*found);
         return;
     }
 #endif
@@ -58,21 +59,24 @@ void IniFile::resolve() const {
 
 namespace inifile {
 
-// The spelling without small letters sorts before every other spelling of a
-// name, so when that file exists it is the one the listing in resolve() would
-// find, and a program folder of thousands of files need not be listed at every
-// read. On a file system that does not tell spellings apart (a mounted Windows
-// share) the small-letter spelling is the same file, and the listing alone
-// tells the spelling on the disk.
-bool spellingFoundAtOnce(const std::string& dir, const std::string& name) {
+// The spelling in capitals sorts before every other spelling of a name, so
+// when that file exists it is the one the listing in resolve() would find, and
+// a program folder of thousands of files need not be listed at every read. On
+// a file system that does not tell spellings apart (a mounted Windows share)
+// the small-letter spelling is the same file, and the listing alone tells the
+// spelling on the disk.
+std::optional<std::string> spellingFoundAtOnce(const std::string& dir, const std::string& name) {
+    const std::string capitals = strutil::upperAscii(name);
     const std::string small = strutil::lowerAscii(name);
-    if (strutil::upperAscii(name) != name || small == name || !platform::fileExists(dir + name))
-        return false;
+    if (capitals == small || !platform::fileExists(dir + capitals))
+        return std::nullopt;
     if (!platform::fileExists(dir + small))
-        return true;
+        return dir + capitals;
     std::error_code ec;
-    const bool same = std::filesystem::equivalent(dir + name, dir + small, ec);
-    return !ec && !same;
+    const bool same = std::filesystem::equivalent(dir + capitals, dir + small, ec);
+    if (ec || same)
+        return std::nullopt;
+    return dir + capitals;
 }
 
 std::string_view trimBlanks(std::string_view s) {

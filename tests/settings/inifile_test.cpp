@@ -426,18 +426,22 @@ TEST(IniFile, ASpellingIsTakenWithoutListingOnlyWhenCertain) {
     ASSERT_EQ(::link(dir.file("C.INI").c_str(), dir.file("c.ini").c_str()), 0);
     const struct {
         const char* name;
-        bool atOnce;
+        const char* atOnce; // nullptr: the folder must be listed
     } cases[] = {
-        {"A.INI", true},  // the only spelling
-        {"B.INI", true},  // sorts before the other file
-        {"C.INI", false}, // the small-letter spelling is the same file
-        {"D.INI", false}, // missing as spelt
-        {"d.ini", false}, // small letters: other spellings may sort first
-        {"123", false},   // nothing to spell otherwise
+        {"A.INI", "A.INI"}, // the only spelling
+        {"a.Ini", "A.INI"}, // the capitals exist: they sort first
+        {"B.INI", "B.INI"}, // sorts before the other file
+        {"b.ini", "B.INI"}, // asked for in small letters
+        {"C.INI", nullptr}, // the small-letter spelling is the same file
+        {"D.INI", nullptr}, // no spelling in capitals
+        {"d.ini", nullptr}, // no spelling in capitals either
+        {"123", nullptr},   // nothing to spell otherwise
     };
     const std::string folder = dir.path() + "/";
-    for (const auto& c : cases)
-        EXPECT_EQ(inifile::spellingFoundAtOnce(folder, c.name), c.atOnce) << c.name;
+    for (const auto& c : cases) {
+        const auto found = inifile::spellingFoundAtOnce(folder, c.name);
+        EXPECT_EQ(found.value_or("-"), c.atOnce ? folder + c.atOnce : "-") << c.name;
+    }
 #endif
 }
 
