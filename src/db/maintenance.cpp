@@ -47,12 +47,9 @@ void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
 }
 
 // A failed DROP of something that is not there is no error of the script.
+// Comments before the statement do not count.
 bool isDropOfMissingObject(const std::string& statement, const std::exception& e) {
-    const std::string text = trim(statement);
-    std::size_t end = 0;
-    while (end < text.size() && !strutil::isBlankOrControl(text[end]))
-        ++end;
-    if (db::upperAscii(text.substr(0, end)) != "DROP")
+    if (db::firstWord(statement) != "DROP")
         return false;
     const std::string message = e.what();
     return message.find("does not exist") != std::string::npos ||
