@@ -2,6 +2,7 @@
 // statistics through the services manager; scripts; the list of connected
 // stations; the server's folder.
 #include "db/boundsql.h"
+#include "db/fb/charset.h"
 #include "db/fb/fb.h"
 #include "db/fb/maintsvc.h"
 #include "db/fdscripts.h"
@@ -235,6 +236,12 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
         FErrorScriptExec.clear();
         // No macros here: "!" and "&" reach the database as written.
         const std::string script = _sqls;
+        // Text that the connection cannot take stops the run before anything
+        // runs: nothing of the script is stored, not even without a transaction.
+        const std::string charset = db::upperAscii(trim(_paramsConfig.DefaultCharacter));
+        fb::toConnectionText(charset, script, "do script");
+        if (!trim(logUsuarioSistema).empty())
+            fb::toConnectionText(charset, logUsuarioSistema, "do nome do usuário");
         setParamsFD(true);
         const std::string upper = db::upperAscii(script);
         if (upper.find("COMMIT WORK;") != std::string::npos ||
