@@ -12,6 +12,7 @@
 #include "errors/exceptions.h"
 #include "settings/location.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace vordex {
@@ -193,12 +194,9 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, TLinhas* vMemoLines) 
 
 // ---- Scripts ----------------------------------------------------------------
 
-// Runs every statement of the script; returns the number of failed ones.
-int TFDScripts::runScript(const std::string& script) {
+int TFDScripts::runScript(const std::vector<db::ScriptCommand>& commands) {
     TFDConnection& c = *_FDConnection;
     int errors = 0;
-    // The whole script is read first, then run.
-    const std::vector<db::ScriptCommand> commands = db::splitScript(script);
     for (const db::ScriptCommand& cmd : commands) {
         try {
             switch (cmd.kind) {
@@ -243,9 +241,12 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
         if (!trim(logUsuarioSistema).empty())
             fb::toConnectionText(charset, logUsuarioSistema, "do nome do usuário");
         setParamsFD(true);
-        const std::string upper = db::upperAscii(script);
-        if (upper.find("COMMIT WORK;") != std::string::npos ||
-            upper.find("COMMIT;") != std::string::npos)
+        // The whole script is read first, then run. Its own COMMIT, as the
+        // runner reads it, ends its transactions: no auto-commit then.
+        const std::vector<db::ScriptCommand> commands = db::splitScript(script);
+        if (std::any_of(commands.begin(), commands.end(), [](const db::ScriptCommand& cmd) {
+                return cmd.kind == db::ScriptCommand::Kind::Commit;
+            }))
             c.txOptions.autoCommit = false;
         if (!trim(logUsuarioSistema).empty()) {
             try {
@@ -263,7 +264,7 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
         }
         if (usaTransaction && !c.inTransaction())
             c.startTransaction();
-        const int errors = runScript(script);
+        const int errors = runScript(commands);
         if (usaTransaction && c.inTransaction()) {
             if (errors > 0)
                 throw Exception("Erro script " + std::to_string(FNroScriptExec));
