@@ -9,6 +9,9 @@ namespace vordex::fb {
 
 namespace {
 
+// The connection character set converted here.
+const std::string kWin1252 = "WIN1252";
+
 std::string hexBytes(const std::string& bytes) {
     std::string out;
     for (unsigned char b : bytes) {
@@ -32,7 +35,7 @@ std::string faultText(const codec::CodecFault& f, std::string_view what) {
     const std::string onde = "no byte " + std::to_string(f.offset + 1) + " " + std::string(what);
     if (f.kind == codec::CodecFault::Kind::NotInCp1252)
         return "O caractere “" + f.bytes + "” (" + codePoint(f.codePoint) + ") " + onde +
-               " não existe no conjunto de caracteres WIN1252 da conexão.";
+               " não existe no conjunto de caracteres " + kWin1252 + " da conexão.";
     return "Sequência UTF-8 inválida (" + hexBytes(f.bytes) + ") " + onde +
            ": o texto não é enviado ao banco de dados.";
 }
@@ -40,7 +43,7 @@ std::string faultText(const codec::CodecFault& f, std::string_view what) {
 } // namespace
 
 bool convertsCharset(const std::string& charset) {
-    return charset == "WIN1252";
+    return charset == kWin1252;
 }
 
 std::string win1252ToUtf8(const std::string& bytes) {
