@@ -60,9 +60,11 @@ std::string markParameters(const std::string& sql, std::vector<std::string>& nam
 
 SqlRows runWithParams(TFDConnection& connection, const std::string& sql,
                       const std::vector<std::string>& names, const std::vector<SqlValue>& values) {
-    std::vector<std::string> markers;
-    const std::string marked = markParameters(sql, markers);
     connection.open();
+    // Converted first, so that a fault is placed in the text as the caller wrote it.
+    std::vector<std::string> markers;
+    const std::string text = markParameters(
+        fb::toConnectionText(connection.characterSet(), sql, fb::kComandoSQL), markers);
     const bool convert = fb::convertsCharset(connection.characterSet());
     std::vector<fb::Param> params;
     for (const std::string& m : markers) {
@@ -75,7 +77,7 @@ SqlRows runWithParams(TFDConnection& connection, const std::string& sql,
         const SqlValue& v = values[k];
         if (const auto* s = std::get_if<std::string>(&v)) {
             p.kind = fb::Param::Kind::Text;
-            p.text = convert ? fb::utf8ToWin1252(*s) : *s;
+            p.text = fb::toConnectionText(connection.characterSet(), *s, "do parâmetro " + m);
         } else if (const auto* i = std::get_if<std::int64_t>(&v)) {
             p.kind = fb::Param::Kind::Int64;
             p.int64 = *i;
@@ -89,7 +91,6 @@ SqlRows runWithParams(TFDConnection& connection, const std::string& sql,
         params.push_back(std::move(p));
     }
 
-    const std::string text = convert ? fb::utf8ToWin1252(marked) : marked;
     fb::Transaction& tr = connection.transactionForStatement();
     SqlRows result;
     try {

@@ -243,7 +243,7 @@ void TFDQuery::open() {
         throw EDatabaseError("TFDQuery: Connection not defined");
     conn_->open();
     const bool convert = fb::convertsCharset(conn_->characterSet());
-    const std::string text = convert ? fb::utf8ToWin1252(sql_) : sql_;
+    const std::string text = fb::toConnectionText(conn_->characterSet(), sql_, fb::kComandoSQL);
     fb::Transaction& tr = conn_->transactionForStatement();
     std::vector<TFieldDef> defs;
     std::vector<std::vector<std::optional<std::string>>> rows;

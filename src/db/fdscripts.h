@@ -8,6 +8,7 @@
 #pragma once
 
 #include "db/connection.h"
+#include "db/sqlsplit.h"
 
 #include <exception>
 #include <memory>
@@ -190,7 +191,8 @@ private:
     void onValidateError(const std::exception& e);
     void onScriptError(const std::exception& e);
     void addProgress(bool showUserName, TLinhas* lines, const std::string& text) const;
-    int runScript(const std::string& script);
+    // Runs the commands of a script; returns the number of failed ones.
+    int runScript(const std::vector<db::ScriptCommand>& commands);
 
     void setParamsFD(bool usaPartes);
     void setClientLibPadrao();

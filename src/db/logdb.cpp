@@ -1,5 +1,6 @@
 #include "db/logdb.h"
 
+#include "db/fb/charset.h"
 #include "db/fdscripts.h"
 #include "db/textutil.h"
 #include "errors/exceptions.h"
@@ -90,8 +91,10 @@ std::vector<std::string> delimitedEntries(const std::string& text) {
     return out;
 }
 
-std::string contexto(const std::string& variavel, const std::string& valor) {
-    return "EXECUTE PROCEDURE SET_CONTEXTO('" + variavel + "', " + quotedSQL(trim(valor)) + ");";
+// The statement that writes one session variable. The value travels as a
+// parameter named after the variable, never inside the SQL text.
+std::string contextoSQL(const std::string& variavel) {
+    return "EXECUTE PROCEDURE SET_CONTEXTO('" + variavel + "', :" + variavel + ");";
 }
 
 // Server version text of the connection's server, through a helper of its own.
@@ -214,6 +217,18 @@ void TLogDB::executaSQL(const std::string& sql, const std::vector<std::string>& 
 
 // ---- Session variables ------------------------------------------------------------
 
+void TLogDB::defineContextos(const std::vector<std::pair<std::string, std::string>>& contextos) {
+    // Like a statement without parameters: only on an open connection.
+    if (!FConexaoFD || !FConexaoFD->connected())
+        return;
+    // Every value is checked before any is written: a value that the
+    // connection cannot take leaves all variables as they were.
+    for (const auto& [variavel, valor] : contextos)
+        fb::toConnectionText(FConexaoFD->characterSet(), trim(valor), "do parâmetro " + variavel);
+    for (const auto& [variavel, valor] : contextos)
+        db::runWithParams(*FConexaoFD, contextoSQL(variavel), {variavel}, {trim(valor)});
+}
+
 std::shared_ptr<ILogDB> TLogDB::iniciaLog() {
     // Everything is gathered first: a failure leaves every variable untouched.
     const std::string caminho = trim(platform::executablePath());
@@ -233,14 +248,16 @@ std::shared_ptr<ILogDB> TLogDB::iniciaLog() {
     const std::string usuarioSO = platform::userName();
     const std::string servidor = FConexaoFD ? trim(versaoServidor(*FConexaoFD)) : std::string();
 
-    executaSQL(contexto("SESSION_WEB", web ? "S" : "N"));
-    executaSQL(contexto("SESSION_PROCESSO_CAM", caminho));
-    executaSQL(contexto("SESSION_PROCESSO_NOME", nome));
-    executaSQL(contexto("SESSION_PROCESSO_VRS", versao));
-    executaSQL(contexto("SESSION_COMPUTADOR", computador));
-    executaSQL(contexto("SESSION_TIPOCNX", tipo));
-    executaSQL(contexto("SESSION_USER_SO", usuarioSO));
-    executaSQL(contexto("SESSION_CONECTADO_FB", servidor));
+    defineContextos({
+        {"SESSION_WEB", web ? "S" : "N"},
+        {"SESSION_PROCESSO_CAM", caminho},
+        {"SESSION_PROCESSO_NOME", nome},
+        {"SESSION_PROCESSO_VRS", versao},
+        {"SESSION_COMPUTADOR", computador},
+        {"SESSION_TIPOCNX", tipo},
+        {"SESSION_USER_SO", usuarioSO},
+        {"SESSION_CONECTADO_FB", servidor},
+    });
     return self();
 }
 
@@ -255,12 +272,12 @@ std::shared_ptr<ILogDB> TLogDB::logDesligado() {
 }
 
 std::shared_ptr<ILogDB> TLogDB::logNomeUsuarioZOLT(const std::string& ANomeUsuarioZOLT) {
-    executaSQL(contexto("SESSION_USER", ANomeUsuarioZOLT));
+    defineContextos({{"SESSION_USER", ANomeUsuarioZOLT}});
     return self();
 }
 
 std::shared_ptr<ILogDB> TLogDB::logCpfUsuarioZOLT(const std::string& ACpfUsuarioZOLT) {
-    executaSQL(contexto("SESSION_CPF", ACpfUsuarioZOLT));
+    defineContextos({{"SESSION_CPF", ACpfUsuarioZOLT}});
     return self();
 }
 
@@ -276,7 +293,7 @@ std::shared_ptr<ILogDB> TLogDB::addTabelaIgnoraLog(const std::string& ATabelaIgn
     }
     const std::optional<std::string> novo = tabelaIgnoraLogList(list, ATabelaIgnoraLog);
     if (novo)
-        executaSQL(contexto("SESSION_EXCEPT_TABLES", *novo));
+        defineContextos({{"SESSION_EXCEPT_TABLES", *novo}});
     return self();
 }
 
@@ -302,12 +319,13 @@ std::shared_ptr<ILogDB> TLogDB::addTextoLog(const std::string& ATexto, TAcaoLogD
                                             const std::string& ATabela, int ADB) {
     if (trim(ATexto).empty())
         return self();
-    const std::string tabela =
-        trim(ATabela).empty() ? std::string("NULL") : quotedSQL(trim(upperLocale(ATabela)));
+    // The table name travels as a parameter, like the text.
+    const bool semTabela = trim(ATabela).empty();
     executaSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, " +
                    quotedSQL(trim(db::upperAscii(TEnumConverter::toString(AAcao)))) + ", " +
-                   tabela + ", " + std::to_string(ADB) + ");",
-               {"TEXTOLOG"}, {trim(ATexto)});
+                   (semTabela ? "NULL" : ":TABELA") + ", " + std::to_string(ADB) + ");",
+               {"TEXTOLOG", "TABELA"},
+               {trim(ATexto), semTabela ? db::SqlValue() : trim(upperLocale(ATabela))});
     return self();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vordex {
@@ -95,6 +96,11 @@ public:
 
 private:
     std::shared_ptr<ILogDB> self();
+    // Writes session variables through SET_CONTEXTO, each value trimmed and
+    // bound as a parameter; only on an open connection (skipped otherwise).
+    // A value that the connection's character set cannot take raises before
+    // any variable is written.
+    void defineContextos(const std::vector<std::pair<std::string, std::string>>& contextos);
     TFDConnection* FConexaoFD = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // statistics through the services manager; scripts; the list of connected
 // stations; the server's folder.
 #include "db/boundsql.h"
+#include "db/fb/charset.h"
 #include "db/fb/fb.h"
 #include "db/fb/maintsvc.h"
 #include "db/fdscripts.h"
@@ -11,6 +12,7 @@
 #include "errors/exceptions.h"
 #include "settings/location.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace vordex {
@@ -47,12 +49,9 @@ void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
 }
 
 // A failed DROP of something that is not there is no error of the script.
+// Comments before the statement do not count.
 bool isDropOfMissingObject(const std::string& statement, const std::exception& e) {
-    const std::string text = trim(statement);
-    std::size_t end = 0;
-    while (end < text.size() && !strutil::isBlankOrControl(text[end]))
-        ++end;
-    if (db::upperAscii(text.substr(0, end)) != "DROP")
+    if (db::firstWord(statement) != "DROP")
         return false;
     const std::string message = e.what();
     return message.find("does not exist") != std::string::npos ||
@@ -195,12 +194,9 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, TLinhas* vMemoLines) 
 
 // ---- Scripts ----------------------------------------------------------------
 
-// Runs every statement of the script; returns the number of failed ones.
-int TFDScripts::runScript(const std::string& script) {
+int TFDScripts::runScript(const std::vector<db::ScriptCommand>& commands) {
     TFDConnection& c = *_FDConnection;
     int errors = 0;
-    // The whole script is read first, then run.
-    const std::vector<db::ScriptCommand> commands = db::splitScript(script);
     for (const db::ScriptCommand& cmd : commands) {
         try {
             switch (cmd.kind) {
@@ -238,10 +234,19 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
         FErrorScriptExec.clear();
         // No macros here: "!" and "&" reach the database as written.
         const std::string script = _sqls;
+        // Text that the connection cannot take stops the run before anything
+        // runs: nothing of the script is stored, not even without a transaction.
+        const std::string charset = db::upperAscii(trim(_paramsConfig.DefaultCharacter));
+        fb::toConnectionText(charset, script, "do script");
+        if (!trim(logUsuarioSistema).empty())
+            fb::toConnectionText(charset, logUsuarioSistema, "do nome do usuário");
         setParamsFD(true);
-        const std::string upper = db::upperAscii(script);
-        if (upper.find("COMMIT WORK;") != std::string::npos ||
-            upper.find("COMMIT;") != std::string::npos)
+        // The whole script is read first, then run. Its own COMMIT, as the
+        // runner reads it, ends its transactions: no auto-commit then.
+        const std::vector<db::ScriptCommand> commands = db::splitScript(script);
+        if (std::any_of(commands.begin(), commands.end(), [](const db::ScriptCommand& cmd) {
+                return cmd.kind == db::ScriptCommand::Kind::Commit;
+            }))
             c.txOptions.autoCommit = false;
         if (!trim(logUsuarioSistema).empty()) {
             try {
@@ -259,7 +264,7 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
         }
         if (usaTransaction && !c.inTransaction())
             c.startTransaction();
-        const int errors = runScript(script);
+        const int errors = runScript(commands);
         if (usaTransaction && c.inTransaction()) {
             if (errors > 0)
                 throw Exception("Erro script " + std::to_string(FNroScriptExec));

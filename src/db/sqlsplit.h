@@ -19,8 +19,14 @@ struct ScriptCommand {
     bool operator==(const ScriptCommand&) const = default;
 };
 
+// Words are separated by every byte up to the blank (control bytes included).
+
 // Statements of a script in order. Empty statements (blanks or comments only)
 // are left out; a last statement without terminator is kept.
 std::vector<ScriptCommand> splitScript(const std::string& script);
+
+// The first word of a statement, upper-cased (ASCII), its comments skipped;
+// empty when it has none.
+std::string firstWord(const std::string& statement);
 
 } // namespace vordex::db

@@ -1,5 +1,6 @@
 #include "settings/textcodec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vordex::codec {
@@ -35,6 +36,35 @@ void appendUtf8(std::string& out, char32_t cp) {
 // Decodes one character at `i` and moves past it; an invalid sequence gives
 // U+FFFD and moves one byte.
 char32_t nextCodePoint(std::string_view s, std::size_t& i) {
+    if (const std::optional<char32_t> cp = decodeUtf8Strict(s, i))
+        return *cp;
+    ++i;
+    return kReplacement;
+}
+
+// Length of the sequence that the lead byte announces (1 for a byte that
+// leads none).
+std::size_t announcedLength(unsigned char b0) {
+    return (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 1;
+}
+
+// Byte that Windows-1252 gives the character, or nullopt when it has none.
+std::optional<char> cp1252Byte(char32_t cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return char(cp);
+    for (std::size_t k = 0; k < kHigh.size(); ++k)
+        if (kHigh[k] == cp)
+            return char(0x80 + k);
+    return std::nullopt;
+}
+
+char toCp1252(char32_t cp) {
+    return cp1252Byte(cp).value_or('?');
+}
+
+} // namespace
+
+std::optional<char32_t> decodeUtf8Strict(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
         ++i;
@@ -49,39 +79,60 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
     } else if ((b0 & 0xF8) == 0xF0) {
         extra = 3, cp = b0 & 0x07, min = 0x10000;
     } else {
-        ++i;
-        return kReplacement;
+        return std::nullopt;
     }
-    if (i + extra >= s.size()) { // truncated sequence
-        ++i;
-        return kReplacement;
-    }
+    if (i + extra >= s.size()) // truncated sequence
+        return std::nullopt;
     for (int k = 1; k <= extra; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kReplacement;
-        }
+        if ((b & 0xC0) != 0x80)
+            return std::nullopt;
         cp = (cp << 6) | (b & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kReplacement;
-    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return std::nullopt;
     i += extra + 1;
     return cp;
 }
 
-char toCp1252(char32_t cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return char(cp);
-    for (std::size_t k = 0; k < kHigh.size(); ++k)
-        if (kHigh[k] == cp)
-            return char(0x80 + k);
-    return '?';
+std::optional<CodecFault> findInvalidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        if (decodeUtf8Strict(text, i))
+            continue;
+        // The lead byte and the continuation bytes that follow it, as far as
+        // the lead byte announces.
+        std::size_t end = start + 1;
+        const std::size_t last =
+            std::min(text.size(), start + announcedLength(static_cast<unsigned char>(text[start])));
+        while (end < last && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+        return CodecFault{CodecFault::Kind::InvalidUtf8, start,
+                          std::string(text.substr(start, end - start)), 0};
+    }
+    return std::nullopt;
 }
 
-} // namespace
+std::optional<CodecFault> utf8ToCp1252Strict(std::string_view text, std::string& out) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const std::optional<char32_t> cp = decodeUtf8Strict(text, i);
+        if (!cp) {
+            std::optional<CodecFault> fault = findInvalidUtf8(text.substr(start));
+            fault->offset += start;
+            return fault;
+        }
+        const std::optional<char> b = cp1252Byte(*cp);
+        if (!b)
+            return CodecFault{CodecFault::Kind::NotInCp1252, start,
+                              std::string(text.substr(start, i - start)), *cp};
+        bytes += *b;
+    }
+    out = std::move(bytes);
+    return std::nullopt;
+}
 
 std::string cp1252ToUtf8(std::string_view bytes) {
     std::string out;

@@ -7,6 +7,15 @@
 #include <gtest/gtest.h>
 
 namespace vordex {
+namespace db {
+
+// Readable failure output: the kind and the text.
+void PrintTo(const ScriptCommand& c, std::ostream* os) {
+    *os << static_cast<int>(c.kind) << ':' << ::testing::PrintToString(c.text);
+}
+
+} // namespace db
+
 namespace {
 
 using db::ScriptCommand;
@@ -54,6 +63,58 @@ TEST(SplitScript, Table) {
             EXPECT_EQ(got[i].text, c.expected[i].text) << i;
         }
     }
+}
+
+// Every byte up to the blank separates words, for the runner's own commands and
+// the terminator of SET TERM alike.
+TEST(SplitScript, ControlBytesSeparateWords) {
+    for (int b = 0; b <= ' '; ++b) {
+        const std::string s(1, static_cast<char>(b));
+        SCOPED_TRACE(b);
+        const std::string script = "SET" + s + "TERM" + s + "^" + s + ";\nA; B^" + "SET TERM" + s +
+                                   ";" + s + "^\nCOMMIT" + s + "WORK;ROLLBACK" + s + ";SET" + s +
+                                   "AUTODDL ON;C;";
+        const std::vector<ScriptCommand> expected = {
+            {K::SetTerm, "^"}, {K::Sql, "A; B"}, {K::SetTerm, ";"}, {K::Commit, ""},
+            {K::Rollback, ""}, {K::Ignored, ""}, {K::Sql, "C"}};
+        EXPECT_EQ(db::splitScript(script), expected);
+        // Right before the terminator, as the only separator there.
+        EXPECT_EQ(db::splitScript("SET TERM" + s + "^ ;\nA; B^\nC^"),
+                  (std::vector<ScriptCommand>{{K::SetTerm, "^"}, {K::Sql, "A; B"}, {K::Sql, "C"}}));
+    }
+}
+
+// The first word of a statement, its comments skipped.
+TEST(SplitScript, FirstWordSkipsComments) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"DROP TABLE X", "DROP"},
+        {"-- comentário\nDROP TABLE X", "DROP"},
+        {"/* a */ /**/ -- b\r\n\tdrop table x", "DROP"},
+        {"-- DROP\nINSERT INTO T VALUES (1)", "INSERT"},
+        {"/* DROP */INSERT", "INSERT"},
+        {std::string("\0\f\vdrop\0TABLE", 13), "DROP"},
+        {"DROP/* x */TABLE", "DROP"},
+        {"-- só comentário", ""},
+        {"", ""},
+    };
+    for (const auto& [statement, word] : cases)
+        EXPECT_EQ(db::firstWord(statement), word) << statement;
+}
+
+// A q'...' string right after a terminator is a string, whatever the
+// terminator ends with.
+TEST(SplitScript, QuotedStringRightAfterTheTerminator) {
+    const std::vector<std::pair<std::string, std::vector<ScriptCommand>>> cases = {
+        {"SET TERM GO ;\nAGOq'{it's GO}' BGO",
+         {{K::SetTerm, "GO"}, {K::Sql, "A"}, {K::Sql, "q'{it's GO}' B"}}},
+        {"SET TERM ^ ;\nA^q'{it's ^}' B^",
+         {{K::SetTerm, "^"}, {K::Sql, "A"}, {K::Sql, "q'{it's ^}' B"}}},
+        {"A;q'(x;')' B;", {{K::Sql, "A"}, {K::Sql, "q'(x;')' B"}}},
+        // Inside a statement, a word before the q makes it no string.
+        {"SET TERM GO ;\nAq'x GO", {{K::SetTerm, "GO"}, {K::Sql, "Aq'x GO"}}},
+    };
+    for (const auto& [script, expected] : cases)
+        EXPECT_EQ(db::splitScript(script), expected) << script;
 }
 
 TEST(TabelaIgnoraLog, ListRules) {

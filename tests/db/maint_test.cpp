@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace vordex {
@@ -308,12 +309,45 @@ TEST_F(Scripts, Cases) {
          false,
          {"1:a"},
          2},
+        // The script's own COMMIT, however its words are separated, ends the
+        // run's transaction; what follows is one transaction again.
+        {"own commit with a blank before the terminator",
+         "INSERT INTO T VALUES (1, 'a');\nCOMMIT ;\nINSERT INTO T VALUES (2, 'b');" + dup,
+         true,
+         false,
+         {"1:a"},
+         2},
+        {"own commit work split by a tab",
+         "INSERT INTO T VALUES (1, 'a');\ncommit\twork;\nINSERT INTO T VALUES (2, 'b');" + dup,
+         true,
+         false,
+         {"1:a"},
+         2},
         {"drop of nothing is no error",
          "DROP TABLE NADA_AQUI;\nINSERT INTO T VALUES (1, 'a');",
          true,
          true,
          {"1:a"},
          0},
+        // Comments before a statement never change how its error is judged.
+        {"drop of nothing after a line comment",
+         "-- comentário\nDROP TABLE NADA_AQUI;\nINSERT INTO T VALUES (1, 'a');",
+         true,
+         true,
+         {"1:a"},
+         0},
+        {"drop of nothing after block comments",
+         "INSERT INTO T VALUES (1, 'a');\n/* limpeza; */ /**/\n\t-- x\r\n  drop TABLE NADA_AQUI;",
+         true,
+         true,
+         {"1:a"},
+         0},
+        {"commented failure still fails",
+         "INSERT INTO T VALUES (1, 'a');\n-- DROP\n" + dup,
+         true,
+         false,
+         {},
+         2},
         {"quotes, comments and macro characters",
          "INSERT INTO T VALUES (1, 'a & b!; c'); -- comment; with 'quote\n"
          "/* block; */ INSERT INTO T VALUES (2, 'it''s;&&!!');",
@@ -367,6 +401,71 @@ TEST_F(Scripts, BlankScriptKeepsThePreviousRun) {
     EXPECT_TRUE(f->execScripts(" \r\n\t", 4, true, true, ""));
     EXPECT_EQ(f->pErrorScriptExec(), before);
     EXPECT_EQ(f->nroScriptExec(), 3);
+}
+
+// Apostrophes written as the overlong pair C0 A7 around a subquery: the
+// system user's name must never reach the SQL as quotes.
+TEST_F(Scripts, OverlongApostropheInTheUserNameRunsNothing) {
+    const std::string ataque =
+        "x\xC0\xA7 || (SELECT LIST(SEC$USER_NAME) FROM SEC$USERS) || CURRENT_USER || \xC0\xA7y";
+    auto f = helper(text);
+    EXPECT_FALSE(f->execScripts("EXECUTE PROCEDURE ADDLOG('pelo script', 'MSG', NULL, 3);"
+                                "INSERT INTO T VALUES (1, 'a');",
+                                5, true, true, ataque));
+    EXPECT_EQ(column(text, "SELECT USUARIO FROM LOG_ZOLT"), std::vector<std::string>{});
+    EXPECT_EQ(rows(), std::vector<std::string>{});
+    EXPECT_EQ(f->pErrorScriptExec(),
+              "Sequência UTF-8 inválida (C0 A7) no byte 2 do nome do usuário: o texto não é "
+              "enviado ao banco de dados.");
+}
+
+// Text that WIN1252 cannot hold, or that is no UTF-8 at all (WIN1252 bytes
+// read as UTF-8): the run fails naming it, and no statement runs, with or
+// without a transaction.
+TEST_F(Scripts, TextTheCharsetCannotHoldRunsNothing) {
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string error;
+    };
+    const std::string antes = "INSERT INTO T VALUES (1, 'a');\n";
+    const std::vector<Case> cases = {
+        {"outside WIN1252", antes + "INSERT INTO T VALUES (2, 'Ωmega ő');",
+         "O caractere “Ω” (U+03A9) no byte 58 do script não existe no conjunto de caracteres "
+         "WIN1252 da conexão."},
+        {"last character outside WIN1252", antes + "INSERT INTO T VALUES (2, 'mega ő');",
+         "O caractere “ő” (U+0151) no byte 63 do script não existe no conjunto de caracteres "
+         "WIN1252 da conexão."},
+        {"WIN1252 bytes", antes + "INSERT INTO T VALUES (2, 'Concei\xE7\xE3o');",
+         "Sequência UTF-8 inválida (E7) no byte 64 do script: o texto não é enviado ao banco de "
+         "dados."},
+        {"truncated at the end", antes + "INSERT INTO T VALUES (2, 'a'); -- \xC3",
+         "Sequência UTF-8 inválida (C3) no byte 66 do script: o texto não é enviado ao banco de "
+         "dados."},
+    };
+    for (const Case& c : cases) {
+        for (const bool usaTransaction : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (usaTransaction ? " in a transaction" : ""));
+            connect(text)->execSQL("DELETE FROM T");
+            auto f = helper(text);
+            EXPECT_FALSE(f->execScripts(c.script, 9, usaTransaction, true, ""));
+            EXPECT_EQ(rows(), std::vector<std::string>{});
+            EXPECT_EQ(f->pErrorScriptExec(), c.error);
+        }
+    }
+}
+
+// A NUL byte ends a C string: the client would send only the statement's
+// start ("DELETE FROM T") to the server. Such a statement never runs.
+TEST_F(Scripts, NulByteNeverCutsAStatement) {
+    connect(text)->execSQL("INSERT INTO T VALUES (1, 'a')");
+    connect(text)->execSQL("INSERT INTO T VALUES (2, 'b')");
+    auto f = helper(text);
+    EXPECT_FALSE(
+        f->execScripts(std::string("DELETE FROM T\0 WHERE ID = 1;", 28), 4, true, true, ""));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"1:a", "2:b"}));
+    EXPECT_EQ(f->pErrorScriptExec(), "O comando SQL contém um byte NUL (byte 14): não é enviado ao "
+                                     "banco de dados.\rErro script 4");
 }
 
 TEST_F(Scripts, SessionLogStepsAndUnreachableServer) {
@@ -525,6 +624,101 @@ TEST_F(LogDB, BindingWritesTheStartOfSession) {
     // A closed connection on a server that does not answer: the error passes.
     auto dead = connect(env().host + "/1:" + base);
     EXPECT_THROW(TLogDB::GetInstance(dead.get()), EFDException);
+}
+
+// The injection through an overlong apostrophe (C0 A7), decoded to a quote
+// after the value had been quoted: every value of the session log refuses it,
+// and nothing of it is stored.
+TEST_F(LogDB, OverlongApostropheNeverBecomesAQuote) {
+    const std::string ataque =
+        "x\xC0\xA7 || (SELECT COUNT(*) FROM CLIENTES) || CURRENT_USER || \xC0\xA7y";
+    struct Case {
+        const char* name;
+        std::function<void(ILogDB&)> call;
+        std::string stored; // SQL that reads what the call stored
+        std::string error;
+    };
+    const std::string naoEnviado = ": o texto não é enviado ao banco de dados.";
+    const std::vector<Case> cases = {
+        {"system user", [&](ILogDB& l) { l.logNomeUsuarioZOLT(ataque); },
+         "SELECT COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_USER'), '<null>') FROM "
+         "RDB$DATABASE",
+         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro SESSION_USER" + naoEnviado},
+        {"CPF", [&](ILogDB& l) { l.logCpfUsuarioZOLT(ataque); },
+         "SELECT COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_CPF'), '<null>') FROM "
+         "RDB$DATABASE",
+         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro SESSION_CPF" + naoEnviado},
+        {"left-out table", [&](ILogDB& l) { l.addTabelaIgnoraLog(ataque); },
+         "SELECT COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_EXCEPT_TABLES'), '<null>') "
+         "FROM RDB$DATABASE",
+         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro SESSION_EXCEPT_TABLES" +
+             naoEnviado},
+        {"table of a log entry",
+         [&](ILogDB& l) { l.addTextoLog("entrada", TAcaoLogDB::EXCLUIU, ataque, 1); },
+         "SELECT COALESCE(MAX(TABELA), '<null>') FROM LOG_ZOLT",
+         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro TABELA" + naoEnviado},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto conexao = connect(tcp(base));
+        conexao->open();
+        auto log = TLogDB::GetInstance(conexao.get());
+        try {
+            c.call(*log);
+            ADD_FAILURE() << "no error";
+        } catch (const EFDException& e) {
+            EXPECT_EQ(e.message(), c.error);
+        }
+        TFDQuery q(conexao.get());
+        q.setSQL(c.stored);
+        q.open();
+        EXPECT_EQ(q.fieldByName(q.fieldDefs().at(0).name), "<null>");
+    }
+}
+
+// Text that WIN1252 cannot hold is an error that names the character, and
+// nothing is stored: by the log, and by any statement of a connection.
+TEST_F(LogDB, TextTheCharsetCannotHoldIsRefused) {
+    auto c = connect(tcp(base));
+    c->open();
+    auto log = TLogDB::GetInstance(c.get());
+    log->logNomeUsuarioZOLT("antes");
+    const std::string omega = "O caractere “Ω” (U+03A9) no byte 1 do ";
+    const std::string falta = " não existe no conjunto de caracteres WIN1252 da conexão.";
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"system user", [&] { log->logNomeUsuarioZOLT("Ωmega ő"); },
+         omega + "parâmetro SESSION_USER" + falta},
+        {"log entry", [&] { log->addTextoLog(" Ωmega ő", 1); },
+         omega + "parâmetro TEXTOLOG" + falta},
+        {"left-out table", [&] { log->addTabelaIgnoraLog("Ωmega"); },
+         omega + "parâmetro SESSION_EXCEPT_TABLES" + falta},
+        {"statement", [&] { c->execSQL("INSERT INTO CLIENTES VALUES (9001, 'Ωmega ő')"); },
+         "O caractere “Ω” (U+03A9) no byte 37 do comando SQL" + falta},
+        {"WIN1252 bytes in a log entry", [&] { log->addTextoLog("Concei\xE7\xE3o", 1); },
+         "Sequência UTF-8 inválida (E7) no byte 7 do parâmetro TEXTOLOG: o texto não é enviado "
+         "ao banco de dados."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        try {
+            k.call();
+            ADD_FAILURE() << "no error";
+        } catch (const EFDException& e) {
+            EXPECT_EQ(e.message(), k.error);
+        }
+    }
+    EXPECT_EQ(contexto(*c, "SESSION_USER"), "antes");
+    EXPECT_EQ(contexto(*c, "SESSION_EXCEPT_TABLES"), "<null>");
+    TFDQuery q(c.get());
+    q.setSQL("SELECT (SELECT COUNT(*) FROM LOG_ZOLT) || '|' || (SELECT COUNT(*) FROM CLIENTES "
+             "WHERE ID = 9001) FROM RDB$DATABASE");
+    q.open();
+    EXPECT_EQ(q.fieldByName(q.fieldDefs().at(0).name), "0|0");
 }
 
 TEST_F(LogDB, UserNamesListsAndEntries) {

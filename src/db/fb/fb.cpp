@@ -262,6 +262,11 @@ XSQLDA* makeSqlda(std::unique_ptr<char[]>& storage, int n) {
 
 Statement::Statement(Attachment& attachment, Transaction& transaction, const std::string& sql)
     : att_(attachment), tr_(transaction), api_(attachment.api()) {
+    // The client reads the text up to its first NUL: the server would get only
+    // the statement's start ("DELETE FROM T" of "DELETE FROM T\0 WHERE ...").
+    if (const std::size_t nul = sql.find('\0'); nul != std::string::npos)
+        throw EFDException("O comando SQL contém um byte NUL (byte " + std::to_string(nul + 1) +
+                           "): não é enviado ao banco de dados.");
     ISC_STATUS_ARRAY status{};
     api_.dsql_allocate_statement(status, att_.handle(), &handle_);
     check(api_, status);
