@@ -15,8 +15,9 @@ constexpr unsigned char kRecordBackup = 0;    // rec_burp
 constexpr unsigned char kAttributeEnd = 0;    // att_end
 constexpr unsigned char kAttributeFormat = 2; // att_backup_format
 
-// gbak's own lines (messages of its facility, in every version since
-// InterBase), as the services manager hands them over.
+// gbak's own lines as the services manager hands them over. The end line
+// comes once the backup's end record was read and the base committed; only
+// the setting of the base's flags follows it.
 constexpr std::string_view kFinishedLine = "gbak:finishing, closing, and going home";
 constexpr std::string_view kCreatedPrefix = "gbak:created database ";
 

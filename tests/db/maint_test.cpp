@@ -200,6 +200,9 @@ TEST_F(Maint, FailuresRaiseAndKeepTheServerMessage) {
 
 // ---- Restore of files that are no whole backup ------------------------------------
 
+// The line of a verbose restore once gbak has read the whole backup.
+const std::string kGbakEnd = "gbak:finishing, closing, and going home";
+
 // A base with enough rows that their data fills many blocks of the backup, its
 // backup, and a row written after the backup: the old base is known by it.
 class Restore : public Maint {
@@ -310,8 +313,7 @@ TEST_F(Restore, CutOrForeignFilesLeaveTheBase) {
         r->pErrorRestoreExec() = "old";
         ASSERT_TRUE(r->execRestore(fbk, false, &lines));
         EXPECT_EQ(r->pErrorRestoreExec(), "");
-        EXPECT_NE(std::find(lines.Linhas.begin(), lines.Linhas.end(),
-                            "gbak:finishing, closing, and going home"),
+        EXPECT_NE(std::find(lines.Linhas.begin(), lines.Linhas.end(), kGbakEnd),
                   lines.Linhas.end());
         EXPECT_EQ(
             column(tcp(base), "SELECT COUNT(*) FROM CLIENTES WHERE ID >= 100000 OR ID = 5002"),
@@ -326,7 +328,7 @@ struct CutAfterFirstRead : Linhas {
     bool cut = false;
     void Add(const std::string& line) override {
         Linhas::Add(line);
-        if (!cut && line == "gbak:finishing, closing, and going home") {
+        if (!cut && line == kGbakEnd) {
             test::writeBytes(file, prefix);
             cut = true;
         }
