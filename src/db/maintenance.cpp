@@ -7,6 +7,7 @@
 #include "db/fb/maintsvc.h"
 #include "db/fdscripts.h"
 #include "db/logdb.h"
+#include "db/restorecheck.h"
 #include "db/sqlsplit.h"
 #include "db/textutil.h"
 #include "errors/exceptions.h"
@@ -46,6 +47,79 @@ void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
     fb::Service svc(api, s.serviceName(), s.userName, s.password);
     svc.start(spb);
     svc.readLines(onLine);
+}
+
+// The name under which a database that the services work on is attached.
+std::string attachNameOf(const ServiceSettings& s, const std::string& database) {
+    return (s.tcpip ? s.host + ":" : "") + database;
+}
+
+// What a restore's output showed.
+struct RestoreOutcome {
+    bool created = false;  // gbak created the base
+    bool finished = false; // gbak read the whole backup and committed the base
+};
+
+// Runs one restore action, reading its outcome from the output as it comes.
+void runRestore(const std::string& clientLib, const ServiceSettings& s, const std::string& file,
+                const std::string& database, const fb::RestoreOptions& o,
+                const std::function<void(const std::string&)>& onLine, RestoreOutcome& outcome) {
+    runServiceAction(clientLib, s, fb::restoreSpb(file, database, o), [&](const std::string& line) {
+        outcome.created = outcome.created || db::isDatabaseCreatedLine(line);
+        outcome.finished = outcome.finished || db::isRestoreFinishedLine(line);
+        onLine(line);
+    });
+}
+
+// Makes sure, before the base is touched, that `file` is a whole backup: a
+// file that this machine reads under the server's name must begin as a backup;
+// then the server reads the whole file into a new base beside the target,
+// without its rows, and gbak must say that it finished. That base is dropped
+// again; a failure to drop it goes to `onError`.
+void checkBackupFile(const std::string& clientLib, const ServiceSettings& s,
+                     const std::string& file, fb::RestoreOptions o,
+                     const std::function<void(const std::string&)>& onLine,
+                     const std::function<void(const std::exception&)>& onError) {
+    if (db::serverIsThisMachine(s)) {
+        if (const auto start = db::readFileStart(file, db::kBackupHeaderBytes)) {
+            switch (db::backupStart(*start)) {
+            case db::BackupStart::Backup:
+                break;
+            case db::BackupStart::Cut:
+                throw EFDException(db::backupIncompleteMessage(file));
+            case db::BackupStart::Foreign:
+                throw EFDException(db::notABackupMessage(file));
+            }
+        }
+    }
+    o.replace = false; // a new base, never one that exists
+    o.metadataOnly = true;
+    const std::string checkBase = db::checkBaseName(s.database);
+    RestoreOutcome outcome;
+    // Only a base that this run created is dropped.
+    auto drop = [&] {
+        if (!outcome.created)
+            return;
+        try {
+            fb::dropDatabase(fb::loadClient(clientLib), attachNameOf(s, checkBase), s.userName,
+                             s.password);
+        } catch (const std::exception& e) {
+            onError(e);
+        }
+    };
+    try {
+        runRestore(clientLib, s, file, checkBase, o, onLine, outcome);
+    } catch (const EFDException& e) {
+        drop();
+        throw EFDException(db::backupNotCheckedMessage(file) + "\r" + e.message(), e.iscCodes(),
+                           e.sqlCode(), e.sqlState());
+    } catch (...) {
+        drop();
+        throw;
+    }
+    drop();
+    if (!outcome.finished)
+        throw EFDException(db::backupIncompleteMessage(file));
 }
 
 // A failed DROP of something that is not there is no error of the script.
@@ -125,15 +199,22 @@ bool TFDScripts::execRestore(const std::string& pathBackupFile, bool showUserNam
     vShowUserNameMsgProgressRestore = showUserNameMsgProgress;
     _MemoLinesRestore = vMemoLines;
     const ServiceSettings& s = *_FDIBRestore;
+    const std::string file = trim(pathBackupFile);
+    const std::string& clientLib = _FDConnection->vendorLib();
     fb::RestoreOptions o;
     o.replace = restore_.replaceDatabase;
     o.useAllSpace = restore_.useAllSpace;
     o.pageSize = restore_.pageSize;
-    o.verbose = restore_.verbose;
+    o.verbose = true; // the end of a restore is read from its verbose output
+    const auto onLine = [this](const std::string& line) { onRestoreProgress(line); };
     try {
-        runServiceAction(_FDConnection->vendorLib(), s,
-                         fb::restoreSpb(trim(pathBackupFile), s.database, o),
-                         [this](const std::string& line) { onRestoreProgress(line); });
+        checkBackupFile(clientLib, s, file, o, onLine,
+                        [this](const std::exception& e) { onRestoreError(e); });
+        // The service may end without a word where gbak stopped early.
+        RestoreOutcome outcome;
+        runRestore(clientLib, s, file, s.database, o, onLine, outcome);
+        if (!outcome.finished)
+            throw EFDException(db::restoreUnfinishedMessage(file));
     } catch (const std::exception& e) {
         onRestoreError(e);
         throw;
@@ -166,7 +247,7 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, TLinhas* vMemoLines) 
     try {
         // Its own attachment to the validated database, as the validation user.
         TFDConnection c;
-        c.setParams({"DriverID=FB", "Database=" + (s.tcpip ? s.host + ":" : "") + s.database,
+        c.setParams({"DriverID=FB", "Database=" + attachNameOf(s, s.database),
                      "User_Name=" + s.userName, "Password=" + s.password,
                      "CharacterSet=" + trim(_paramsConfig.DefaultCharacter), "SQLDialect=3"});
         c.setVendorLib(_FDConnection->vendorLib());

@@ -1,7 +1,9 @@
 // Rules of the maintenance side without a server: the statement splitter, the
-// log's list of left-out tables, SQL quoting and parameter markers.
+// log's list of left-out tables, SQL quoting and parameter markers, what a
+// restore takes for a backup and for its end.
 #include "db/boundsql.h"
 #include "db/logdb.h"
+#include "db/restorecheck.h"
 #include "db/sqlsplit.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +164,80 @@ TEST(LogDBText, QuotingMarkersAndActionNames) {
         "AUTORIZA", "LAYOUT",  "INCORPDE", "DESINCDE", "DESINCLE", "TABDEF"};
     for (std::size_t i = 0; i < all.size(); ++i)
         EXPECT_EQ(TEnumConverter::toString(static_cast<TAcaoLogDB>(i)), all[i]);
+}
+
+// Bytes from hexadecimal pairs separated by blanks.
+std::string fromHex(const std::string& hex) {
+    std::string out;
+    for (std::size_t p = 0; p + 1 < hex.size(); p += 3)
+        out += static_cast<char>(std::stoi(hex.substr(p, 2), nullptr, 16));
+    return out;
+}
+
+TEST(BackupStart, Table) {
+    // The description record of a backup made by Firebird 3.0 (format 10):
+    // format, compression, XDR, block size, volume, database file, date, end.
+    const std::string record = fromHex(
+        "00 02 04 0a 00 00 00 04 04 01 00 00 00 05 04 01 00 00 00 06 04 00 00 04 00 08 04 01 00 "
+        "00 00 07 05 2f 61 2e 66 62 01 05 64 61 74 61 20 00");
+    using B = db::BackupStart;
+    struct Case {
+        const char* name;
+        std::string start;
+        B expected;
+    };
+    const std::vector<Case> cases = {
+        {"record and data", record + fromHex("0e 0e 04 03 00"), B::Backup},
+        {"record alone", record, B::Backup},
+        {"format alone", fromHex("00 02 01 01 00"), B::Backup},
+        {"cut before its end", record.substr(0, record.size() - 1), B::Cut},
+        {"cut inside the format", record.substr(0, 4), B::Cut},
+        {"record type alone", record.substr(0, 1), B::Cut},
+        {"empty", "", B::Foreign},
+        {"text", "isto não é um backup", B::Foreign},
+        {"database page", fromHex("01 00 39 30 08 00 00 00"), B::Foreign},
+        {"zeros", std::string(db::kBackupHeaderBytes, '\0'), B::Foreign},
+        {"no format", fromHex("00 04 04 01 00 00 00 00"), B::Foreign},
+        {"format 0", fromHex("00 02 04 00 00 00 00 00"), B::Foreign},
+        {"format of 5 bytes", fromHex("00 02 05 0a 00 00 00 00 00"), B::Foreign},
+        {"no end within the record's room",
+         fromHex("00 02 01 0a") + std::string(db::kBackupHeaderBytes, '\x09'), B::Foreign},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string start = c.start.substr(0, db::kBackupHeaderBytes);
+        EXPECT_EQ(db::backupStart(start), c.expected);
+    }
+}
+
+TEST(RestoreOutput, FinishAndCreationLines) {
+    EXPECT_TRUE(db::isRestoreFinishedLine("gbak:finishing, closing, and going home"));
+    EXPECT_TRUE(db::isRestoreFinishedLine(" gbak:finishing, closing, and going home \r\n"));
+    // Names in the output never pass for the end.
+    EXPECT_FALSE(
+        db::isRestoreFinishedLine("gbak:restoring table finishing, closing, and going home"));
+    EXPECT_FALSE(db::isRestoreFinishedLine("gbak:    restoring privilege for user SYSDBA"));
+    EXPECT_FALSE(db::isRestoreFinishedLine(""));
+    EXPECT_TRUE(db::isDatabaseCreatedLine("gbak:created database /d/x.fdb, page_size 8192 bytes"));
+    EXPECT_FALSE(db::isDatabaseCreatedLine("gbak:restoring table created database"));
+}
+
+TEST(RestoreCheck, ServerOfThisMachineAndCheckBase) {
+    const std::vector<std::pair<ServiceSettings, bool>> cases = {
+        {{false, "", "", "", ""}, true},
+        {{true, "localhost/3050", "", "", ""}, true},
+        {{true, "LocalHost/3051", "", "", ""}, true},
+        {{true, "127.0.0.1/3050", "", "", ""}, true},
+        {{true, "127.0.0.2/3050", "", "", ""}, false},
+        {{true, "servidor/3050", "", "", ""}, false},
+        {{true, "192.168.0.1/3050", "", "", ""}, false},
+    };
+    for (const auto& [s, local] : cases)
+        EXPECT_EQ(db::serverIsThisMachine(s), local) << s.host;
+
+    const std::string a = db::checkBaseName("C:\\ZOLT\\ZOLT2024.FDB");
+    EXPECT_TRUE(a.starts_with("C:\\ZOLT\\ZOLT2024.FDB.tmp-")) << a;
+    EXPECT_NE(a, db::checkBaseName("C:\\ZOLT\\ZOLT2024.FDB"));
 }
 
 } // namespace

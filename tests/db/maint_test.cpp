@@ -6,6 +6,7 @@
 #include "db/fb/client.h"
 #include "db/fdscripts.h"
 #include "db/logdb.h"
+#include "db/restorecheck.h"
 #include "db/textutil.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
@@ -196,6 +197,160 @@ TEST_F(Maint, FailuresRaiseAndKeepTheServerMessage) {
     EXPECT_THROW(wrong->execSweep(false, nullptr), EFDException);
     EXPECT_NE(wrong->pErrorValidateExec().find("password"), std::string::npos);
     EXPECT_EQ(wrong->pErrorValidateExec().find("wrong"), std::string::npos);
+}
+
+// ---- Restore of files that are no whole backup ------------------------------------
+
+// The line of a verbose restore once gbak has read the whole backup.
+const std::string kGbakEnd = "gbak:finishing, closing, and going home";
+
+// A base with enough rows that their data fills many blocks of the backup, its
+// backup, and a row written after the backup: the old base is known by it.
+class Restore : public Maint {
+protected:
+    static constexpr int kRows = 4000;
+    void SetUp() override {
+        Maint::SetUp();
+        connect(tcp(base))->execSQL(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(kRows) +
+            ") DO BEGIN INSERT INTO CLIENTES VALUES (100000 + :I, CASE :I WHEN 0 THEN 'primeira "
+            "linha' "
+            "WHEN 2000 THEN 'linha do meio' WHEN " +
+            std::to_string(kRows - 1) +
+            " THEN 'ultima linha' ELSE 'linha ' || :I END); I = I + 1; END END");
+        fbk = folder + "cópia d'base.fbk";
+        ASSERT_TRUE(helper(tcp(base))->execBackup(fbk, false, nullptr));
+        bytes = platform::readFile(fbk).value_or("");
+        ASSERT_FALSE(bytes.empty());
+        connect(tcp(base))->execSQL("INSERT INTO CLIENTES VALUES (5002, 'Depois do backup')");
+    }
+
+    // The old base: it opens, with every row and the one written after the backup.
+    void expectOldBase() {
+        try {
+            EXPECT_EQ(column(tcp(base), "SELECT COUNT(*) FROM CLIENTES WHERE ID >= 100000"),
+                      std::vector<std::string>{std::to_string(kRows)});
+            EXPECT_EQ(column(tcp(base), "SELECT NOME FROM CLIENTES WHERE ID = 5002"),
+                      std::vector<std::string>{"Depois do backup"});
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the old base does not open: " << e.what();
+        }
+    }
+
+    // Names in the folder other than the base and the backups the test wrote.
+    std::vector<std::string> leftOver() {
+        std::vector<std::string> names;
+        for (const std::string& n : platform::listDir(folder))
+            if (n != "base d'teste.fdb" && !n.ends_with(".fbk"))
+                names.push_back(n);
+        return names;
+    }
+
+    std::string fbk, bytes;
+};
+
+// A file cut anywhere, or no backup at all, fails with a clear error and never
+// costs the old base: through the local server (the tool reads the file too)
+// and through an address of another machine's kind (only the server reads it).
+// Then the whole file restores over the same base.
+TEST_F(Restore, CutOrForeignFilesLeaveTheBase) {
+    // Names without runs of one character, which the backup would compress.
+    const std::size_t firstRow = bytes.find("primeira linha");
+    const std::size_t middleRow = bytes.find("linha do meio");
+    const std::size_t lastRow = bytes.find("ultima linha");
+    ASSERT_NE(lastRow, std::string::npos);
+    ASSERT_LT(firstRow, middleRow);
+    ASSERT_LT(middleRow, lastRow);
+    ASSERT_LT(lastRow + 1024, bytes.size()); // the rows end well before the file
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const std::vector<Case> cases = {
+        {"cut inside the header", bytes.substr(0, 20)},
+        {"cut in the first rows", bytes.substr(0, firstRow + 8)},
+        {"cut in the middle of the rows", bytes.substr(0, middleRow)},
+        {"cut on a 4 KiB boundary", bytes.substr(0, (middleRow / 4096) * 4096)},
+        {"cut after the last row", bytes.substr(0, lastRow + 12)},
+        {"cut in the last 512 bytes", bytes.substr(0, bytes.size() - 512)},
+        {"cut in the metadata", bytes.substr(0, firstRow / 2)},
+        {"text", "isto não é um backup\r\n"},
+        {"empty", ""},
+        // The description record of a backup and nothing after it.
+        {"a header alone", std::string("\0\x02\x04\x0a\0\0\0\0", 8)},
+        {"the database file", platform::readFile(base).value_or("")},
+    };
+    for (const std::string& host : {env().host, env().host2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(host + ": " + c.name);
+            const std::string file = folder + "ruim " + c.name + ".fbk";
+            test::writeBytes(file, c.content);
+            auto r = helper(tcp(base, host));
+            Linhas lines;
+            try {
+                r->execRestore(file, false, &lines);
+                ADD_FAILURE() << "no exception";
+            } catch (const EFDException& e) {
+                EXPECT_NE(e.message().find(file), std::string::npos) << e.message();
+                EXPECT_NE(e.message().find(db::kBaseNaoAlterada), std::string::npos) << e.message();
+                EXPECT_EQ(r->pErrorRestoreExec(), e.message());
+            }
+            expectOldBase();
+            EXPECT_EQ(leftOver(), std::vector<std::string>{});
+        }
+    }
+    // The tool itself tells a foreign file where it can read it.
+    try {
+        helper(tcp(base))->execRestore(folder + "ruim text.fbk", false, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFDException& e) {
+        EXPECT_EQ(e.message(), db::notABackupMessage(folder + "ruim text.fbk"));
+    }
+
+    for (const std::string& host : {env().host, env().host2}) {
+        SCOPED_TRACE(host);
+        auto r = helper(tcp(base, host));
+        Linhas lines;
+        r->pErrorRestoreExec() = "old";
+        ASSERT_TRUE(r->execRestore(fbk, false, &lines));
+        EXPECT_EQ(r->pErrorRestoreExec(), "");
+        EXPECT_NE(std::find(lines.Linhas.begin(), lines.Linhas.end(), kGbakEnd),
+                  lines.Linhas.end());
+        EXPECT_EQ(
+            column(tcp(base), "SELECT COUNT(*) FROM CLIENTES WHERE ID >= 100000 OR ID = 5002"),
+            std::vector<std::string>{std::to_string(kRows)});
+        EXPECT_EQ(leftOver(), std::vector<std::string>{});
+    }
+}
+
+// Cuts the backup file short once it has been read whole for the first time.
+struct CutAfterFirstRead : Linhas {
+    std::string file, prefix;
+    bool cut = false;
+    void Add(const std::string& line) override {
+        Linhas::Add(line);
+        if (!cut && line == kGbakEnd) {
+            test::writeBytes(file, prefix);
+            cut = true;
+        }
+    }
+};
+
+// A restore whose output stops before gbak's last lines is no success, however
+// quietly the service ends: here the file is cut short while it is restored.
+TEST_F(Restore, OutputWithoutItsEndIsNoSuccess) {
+    CutAfterFirstRead lines;
+    lines.file = fbk;
+    lines.prefix = bytes.substr(0, bytes.find("linha do meio"));
+    auto r = helper(tcp(base));
+    try {
+        r->execRestore(fbk, false, &lines);
+        ADD_FAILURE() << "no exception";
+    } catch (const EFDException& e) {
+        EXPECT_EQ(e.message(), db::restoreUnfinishedMessage(fbk));
+        EXPECT_EQ(r->pErrorRestoreExec(), e.message());
+    }
+    EXPECT_TRUE(lines.cut);
 }
 
 TEST_F(Maint, SweepAndIndexStatistics) {

@@ -34,6 +34,7 @@ std::unique_ptr<ClientApi> load(const std::string& path) {
     api->path = path;
     resolve(lib, "isc_attach_database", api->attach_database, true, path);
     resolve(lib, "isc_detach_database", api->detach_database, true, path);
+    resolve(lib, "isc_drop_database", api->drop_database, true, path);
     resolve(lib, "isc_start_transaction", api->start_transaction, true, path);
     resolve(lib, "isc_commit_transaction", api->commit_transaction, true, path);
     resolve(lib, "isc_rollback_transaction", api->rollback_transaction, true, path);

@@ -12,6 +12,7 @@ struct ClientApi {
     std::string path;
     decltype(&::isc_attach_database) attach_database = nullptr;
     decltype(&::isc_detach_database) detach_database = nullptr;
+    decltype(&::isc_drop_database) drop_database = nullptr;
     decltype(&::isc_start_transaction) start_transaction = nullptr;
     decltype(&::isc_commit_transaction) commit_transaction = nullptr;
     decltype(&::isc_rollback_transaction) rollback_transaction = nullptr;

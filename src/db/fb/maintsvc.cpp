@@ -45,6 +45,8 @@ std::string restoreSpb(const std::string& file, const std::string& database,
         flags |= isc_spb_res_create;
     if (options.useAllSpace)
         flags |= isc_spb_res_use_all_space;
+    if (options.metadataOnly)
+        flags |= isc_spb_res_metadata_only;
     addInt(spb, isc_spb_options, flags);
     if (options.pageSize > 0)
         addInt(spb, isc_spb_res_page_size, static_cast<unsigned>(options.pageSize));
@@ -58,6 +60,15 @@ std::string sweepSpb(const std::string& database) {
     addText(spb, isc_spb_dbname, database);
     addInt(spb, isc_spb_options, isc_spb_rpr_sweep_db);
     return spb;
+}
+
+void dropDatabase(const ClientApi& api, const std::string& name, const std::string& userName,
+                  const std::string& password) {
+    Attachment attachment(api, name, {userName, password, "", 3});
+    ISC_STATUS_ARRAY status{};
+    // Dropped, the handle is cleared: the attachment has nothing left to detach.
+    api.drop_database(status, attachment.handle());
+    check(api, status);
 }
 
 std::string Service::serverRootPath() {
