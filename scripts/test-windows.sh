@@ -7,8 +7,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VORDEX_WIN_BUILD_DIR:-$root/build-win}
+# shellcheck source=compiler-cache.sh
+. "$root/scripts/compiler-cache.sh"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache_args[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVORDEX_BUILD_GUI=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
