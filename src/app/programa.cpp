@@ -1,5 +1,6 @@
 #include "app/programa.h"
 
+#include "app/encerramento.h"
 #include "app/mainwindow.h"
 #include "controls/fonts.h"
 #include "db/connection.h"
@@ -7,8 +8,6 @@
 #include "errors/ui/apphandler.h"
 #include "platform/platform.h"
 #include "settings/location.h"
-
-#include <QSocketNotifier>
 
 #include <memory>
 
@@ -23,21 +22,15 @@ int programa(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& aoMo
     // The first settings lookup switches to the translating error handler.
     setAtivaAppExceptionHook(&ui::ativaAppException);
 
-    // SIGINT and SIGTERM close the window as its close box does (the settings
-    // are saved as at any close); caught before the Firebird client installs
-    // handlers of its own, which then pass them on.
+    // SIGINT and SIGTERM end the program as its close box does (the settings
+    // are saved as at any close), whatever is open then; caught before the
+    // Firebird client installs handlers of its own, which then pass them on.
     const int pedidos = platform::terminationRequests();
 
     int resultado = 0;
     {
         TFRMVORDEX janela;
-        if (pedidos >= 0) {
-            auto* aviso = new QSocketNotifier(pedidos, QSocketNotifier::Read, &app);
-            QObject::connect(aviso, &QSocketNotifier::activated, &janela, [&janela] {
-                if (platform::takeTerminationRequests())
-                    janela.close();
-            });
-        }
+        new Encerramento(janela, pedidos);
         janela.show();
         if (aoMostrar)
             aoMostrar(janela);
