@@ -225,5 +225,71 @@ TEST_F(Abridor, SimLimpaMostraStatusETermina) {
         EXPECT_EQ(qobject_cast<net::TfrmAguardeVista*>(w), nullptr);
 }
 
+// The program's end during a run: the window goes at once, the run stops at
+// its next step (no further folder deleted, no batch left), and the end box
+// never shows.
+TEST_F(Abridor, EncerraDuranteAPrimeiraPassada) {
+    criaPerfil("maria");
+    criaPerfil("preso");
+    caixas.boxes().answers = {MsgResult::Yes};
+    std::vector<std::string> apagadas;
+    cleanup::ui::TfrmLimpaUsrWin::ganchosPadrao().apagaAbaixo =
+        [&apagadas](const std::string&, const std::vector<std::string>& partes) {
+            apagadas.push_back(partes.front());
+            cleanup::ui::frmLimpaUsrWin->encerra();
+            return false;
+        };
+    janela->sbLimpaUsrWin->click();
+
+    ASSERT_EQ(apagadas.size(), 1u);
+    for (const char* n : {"maria", "preso"})
+        EXPECT_TRUE(fs::exists(sistema(n))) << n;
+    EXPECT_TRUE(esperas.empty());
+    ASSERT_EQ(caixas.shown().size(), 1u); // the question alone
+    EXPECT_FALSE(fs::exists(tmp.path() + "programa/" + cleanup::nomeLote()));
+    EXPECT_EQ(cleanup::ui::frmLimpaUsrWin, nullptr);
+    EXPECT_EQ(net::frmAguardeVista, nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Abridor, EncerraDuranteAEsperaDoLote) {
+    criaPerfil("preso");
+    caixas.boxes().answers = {MsgResult::Yes};
+    bool visivelDepois = true;
+    cleanup::ui::TfrmLimpaUsrWin::ganchosPadrao().espera = [&](int ms) {
+        esperas.push_back(ms);
+        cleanup::ui::frmLimpaUsrWin->encerra();
+        visivelDepois = cleanup::ui::frmLimpaUsrWin->isVisible();
+    };
+    janela->sbLimpaUsrWin->click();
+
+    EXPECT_FALSE(visivelDepois);
+    ASSERT_EQ(caixas.shown().size(), 1u); // the question alone
+    EXPECT_FALSE(fs::exists(tmp.path() + "programa/" + cleanup::nomeLote()));
+    EXPECT_EQ(cleanup::ui::frmLimpaUsrWin, nullptr);
+    EXPECT_EQ(net::frmAguardeVista, nullptr);
+}
+
+// The window's own wait keeps the window drawn and ends at once at the
+// program's end, however long it was to last.
+TEST_F(Abridor, EsperaPropriaTerminaNoEncerramento) {
+    criaPerfil("preso");
+    caixas.boxes().answers = {MsgResult::Yes};
+    cleanup::ui::TfrmLimpaUsrWin::ganchosPadrao().espera = nullptr;
+    QTimer encerra;
+    QObject::connect(&encerra, &QTimer::timeout, [] {
+        if (auto* w = cleanup::ui::frmLimpaUsrWin; w && w->executando())
+            w->encerra();
+    });
+    encerra.start(20);
+    QElapsedTimer relogio;
+    relogio.start();
+    janela->sbLimpaUsrWin->click();
+    // Two waits of 5 s each had the run gone on.
+    EXPECT_LT(relogio.elapsed(), cleanup::kEsperaLoteMs);
+    EXPECT_EQ(caixas.shown().size(), 1u);
+    EXPECT_EQ(cleanup::ui::frmLimpaUsrWin, nullptr);
+}
+
 } // namespace
 } // namespace vordex

@@ -26,6 +26,9 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// Thrown from a step of the run to stop it for the program's end.
+struct Interrompida {};
+
 // The run's progress shown in the window's controls.
 class Tela : public Observador {
 public:
@@ -42,7 +45,12 @@ public:
         w_.PROGRESS->setMaximum(maximo);
         w_.PROGRESS->setValue(posicao);
     }
+    // Each entry is a step at which the run stops for the program's end: the
+    // pending events (a termination request among them) are taken first.
     void examinando(const std::string& pasta) override {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (w_.encerrando())
+            throw Interrompida{};
         w_.lbPastaUsrLimpar->setText(q(pasta));
         w_.lbPastaUsrLimpar->repaint();
     }
@@ -55,25 +63,26 @@ private:
     TfrmLimpaUsrWin& w_;
 };
 
-// Waits with the screen kept drawn; the user's input waits meanwhile.
-void esperaDesenhando(int ms) {
-    QElapsedTimer relogio;
-    relogio.start();
-    while (relogio.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        QThread::msleep(20);
-    }
-}
-
 } // namespace
 
 Ganchos& TfrmLimpaUsrWin::ganchosPadrao() {
     static Ganchos g = [] {
         Ganchos r = ganchosReais();
-        r.espera = &esperaDesenhando;
+        r.espera = nullptr; // the window's own
         return r;
     }();
     return g;
+}
+
+// Waits with the screen kept drawn; the user's input waits meanwhile. The
+// program's end cuts it short.
+void TfrmLimpaUsrWin::esperaDesenhando(int ms) {
+    QElapsedTimer relogio;
+    relogio.start();
+    while (relogio.elapsed() < ms && !encerrando_) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        QThread::msleep(20);
+    }
 }
 
 int& TfrmLimpaUsrWin::intervaloTimer() {
@@ -131,7 +140,15 @@ void TfrmLimpaUsrWin::FormShow() {
 void TfrmLimpaUsrWin::Timer1Timer() {
     ::vordex::ui::guarded([&] {
         Timer1->stop();
-        limpar();
+        if (encerrando_)
+            return;
+        try {
+            limpar();
+        } catch (const Interrompida&) {
+            return;
+        }
+        if (encerrando_)
+            return;
         messageBoxes().show(
             {"Atenção", "Limpeza terminada!", MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok});
     });
@@ -154,21 +171,30 @@ void TfrmLimpaUsrWin::limpar() {
     aguarde->repaint();
 
     Tela tela(*this);
+    Ganchos ganchos = ganchos_;
+    if (!ganchos.espera)
+        ganchos.espera = [this](int ms) { esperaDesenhando(ms); };
     Limpeza limpeza(regraDoProcesso(pastaUsrWin.toStdString(), compPastaUsrWin.toStdString()), tela,
-                    ganchos_);
+                    std::move(ganchos));
     limpeza.limpar();
 }
 
+void TfrmLimpaUsrWin::encerra() {
+    encerrando_ = true;
+    Timer1->stop();
+    QDialog::reject();
+}
+
 void TfrmLimpaUsrWin::closeEvent(QCloseEvent* event) {
-    // A run cannot be stopped once started: the window stays until it ends.
-    if (executando_)
+    // The user cannot stop a run once started: the window stays until it ends.
+    if (executando_ && !encerrando_)
         event->ignore();
     else
         QDialog::closeEvent(event);
 }
 
 void TfrmLimpaUsrWin::reject() {
-    if (!executando_)
+    if (!executando_ || encerrando_)
         QDialog::reject();
 }
 

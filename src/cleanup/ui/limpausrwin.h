@@ -44,9 +44,12 @@ public:
 
     // True while the run lasts (the window cannot be closed then).
     bool executando() const { return executando_; }
+    // True once encerra() was called.
+    bool encerrando() const { return encerrando_; }
 
     // What new windows use for the waits, the process start and the deletion,
-    // and the timer's interval; tests replace them.
+    // and the timer's interval; tests replace them. An empty wait is the
+    // window's own, which keeps the window drawn.
     static Ganchos& ganchosPadrao();
     static int& intervaloTimer();
 
@@ -55,6 +58,9 @@ public slots:
     void FormShow();
     void Timer1Timer();
     void limpar();
+    // The program's end: the window closes, also during a run, which stops
+    // at its next step (a wait ends at once); the end message is not shown.
+    void encerra();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,9 +68,12 @@ protected:
     void reject() override;
 
 private:
+    void esperaDesenhando(int ms);
+
     std::unique_ptr<::Ui::TfrmLimpaUsrWin> ui_;
     Ganchos ganchos_;
     bool executando_ = false;
+    bool encerrando_ = false;
 };
 
 // The window in use, or null.

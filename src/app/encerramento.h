@@ -1,0 +1,31 @@
+// The program's end on a termination request (SIGINT, SIGTERM): it ends as by
+// its close box, with the exit save, whatever is open or running then.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace vordex::app {
+
+class TFRMVORDEX;
+
+class Encerramento : public QObject {
+    Q_OBJECT
+public:
+    // Listens for requests on `pedidos` (platform::terminationRequests());
+    // nothing when it is negative.
+    Encerramento(TFRMVORDEX& janela, int pedidos);
+
+    // One request. The steps repeat until the message loop ends, so that a
+    // window opened meanwhile goes too; a later request takes the next step at
+    // once, never waits behind the first.
+    void pede();
+
+private:
+    void passo();
+
+    TFRMVORDEX& janela_;
+    QTimer passos_;
+};
+
+} // namespace vordex::app

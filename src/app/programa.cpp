@@ -1,0 +1,42 @@
+#include "app/programa.h"
+
+#include "app/encerramento.h"
+#include "app/mainwindow.h"
+#include "controls/fonts.h"
+#include "db/connection.h"
+#include "errors/messagebox.h"
+#include "errors/ui/apphandler.h"
+#include "platform/platform.h"
+#include "settings/location.h"
+
+#include <memory>
+
+namespace vordex::app {
+
+int programa(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& aoMostrar) {
+    // "design" and "ignorapk" switch the key-column rule for the whole run.
+    controls::startFontWarmUp(); // overlaps with the display connection
+    readColumnRuleArgs(argc, argv);
+    ui::VordexApplication app(argc, argv);
+    setMessageBoxService(std::make_shared<ui::QtMessageBoxService>());
+    // The first settings lookup switches to the translating error handler.
+    setAtivaAppExceptionHook(&ui::ativaAppException);
+
+    // SIGINT and SIGTERM end the program as its close box does (the settings
+    // are saved as at any close), whatever is open then; caught before the
+    // Firebird client installs handlers of its own, which then pass them on.
+    const int pedidos = platform::terminationRequests();
+
+    int resultado = 0;
+    {
+        TFRMVORDEX janela;
+        new Encerramento(janela, pedidos);
+        janela.show();
+        if (aoMostrar)
+            aoMostrar(janela);
+        resultado = app.exec();
+    } // the window's destruction saves the settings
+    return resultado;
+}
+
+} // namespace vordex::app
