@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
+#include "support/boldink.h"
 #include "support/folders.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -633,6 +635,21 @@ TEST_F(MainWindowTest, ButtonsWearGlyphsOfTheirOwn) {
         EXPECT_EQ(glyph.pixelColor(c.at), c.colour) << c.button->objectName().toStdString();
         EXPECT_EQ(glyph.pixelColor(0, 0).alpha(), 0) << c.button->objectName().toStdString();
     }
+}
+
+TEST_F(MainWindowTest, BoldTextsDrawBoldInTheWindowsFace) {
+    // The year, the result panel's caption and its two lines.
+    auto& w = create();
+    const QFontInfo janela(w.font());
+    for (QWidget* x :
+         std::initializer_list<QWidget*>{w.edAno, w.GroupBox6, w.lbVrsCon, w.lbVrsDB}) {
+        const QFontInfo info(x->font());
+        EXPECT_EQ(info.family().toStdString(), janela.family().toStdString())
+            << x->objectName().toStdString();
+        EXPECT_EQ(info.pixelSize(), janela.pixelSize()) << x->objectName().toStdString();
+        EXPECT_TRUE(test::drawsBold(x->font())) << x->objectName().toStdString();
+    }
+    EXPECT_FALSE(w.Memo5->font().bold()) << "the result memo keeps its own font";
 }
 
 TEST_F(MainWindowTest, ButtonHintShowsAsABalloon) {

@@ -8,12 +8,14 @@
 #include "platform/platform.h"
 #include "settings/envguard.h"
 #include "settings/location.h"
+#include "support/boldink.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -58,6 +60,35 @@ TEST(JanelaAguarde, CursorOcupadoSoEnquantoVisivel) {
     EXPECT_EQ(net::frmAguardeVista, nullptr);
 }
 
+TEST(JanelaAguarde, FundoFiguraETituloEmNegritoCentrado) {
+    test::application();
+    net::TfrmAguardeVista w;
+    // The background covers the window; the picture sits at the left, left of
+    // the texts, at its own size.
+    ASSERT_FALSE(w.Img->pixmap().isNull());
+    EXPECT_EQ(w.Img->pixmap().size(), QSize(400, 100));
+    EXPECT_EQ(w.Img->geometry(), w.rect());
+    ASSERT_FALSE(w.Image1->pixmap().isNull());
+    EXPECT_EQ(w.Image1->pixmap().size(), QSize(76, 77));
+    EXPECT_EQ(w.Image1->size(), QSize(76, 77));
+    EXPECT_LT(w.Image1->geometry().right(), w.lblCaption->geometry().left());
+    EXPECT_LT(w.Image1->geometry().right(), w.Lmens1->geometry().left());
+    // Both drawn: the picture's wood and glass, the background's frame, neither
+    // the plain window colour.
+    const QImage tela = w.grab().toImage();
+    const QColor verde(192, 220, 192);
+    EXPECT_NE(tela.pixelColor(w.Image1->geometry().center()), verde);
+    EXPECT_NE(tela.pixelColor(w.Image1->geometry().topLeft() + QPoint(38, 7)), verde);
+    EXPECT_NE(tela.pixelColor(0, 0), verde);
+    // "Aguarde..." bold, 16 pixels, centred over the space beside the picture.
+    const QFontInfo titulo(w.lblCaption->font());
+    EXPECT_EQ(titulo.pixelSize(), 16);
+    EXPECT_EQ(titulo.family().toStdString(), QFontInfo(w.font()).family().toStdString());
+    EXPECT_TRUE(test::drawsBold(w.lblCaption->font()));
+    EXPECT_EQ(w.lblCaption->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(w.Lmens1->font().bold());
+}
+
 TEST(JanelaLimpeza, Inventario) {
     test::application();
     cleanup::ui::TfrmLimpaUsrWin w;
@@ -66,6 +97,11 @@ TEST(JanelaLimpeza, Inventario) {
     EXPECT_EQ(w.Label1->text(), "Pasta dos usuários Windows:");
     EXPECT_EQ(w.lbPastaUsrWin->textFormat(), Qt::PlainText);
     EXPECT_EQ(w.lbPastaUsrLimpar->textFormat(), Qt::PlainText);
+    for (const QLabel* pasta : {w.lbPastaUsrWin, w.lbPastaUsrLimpar}) {
+        EXPECT_TRUE(test::drawsBold(pasta->font())) << pasta->objectName().toStdString();
+        EXPECT_EQ(QFontInfo(pasta->font()).family().toStdString(),
+                  QFontInfo(w.Label1->font()).family().toStdString());
+    }
     ASSERT_EQ(w.ListView1->columnCount(), 2);
     EXPECT_EQ(w.ListView1->headerItem()->text(0), "Usuários Windows");
     EXPECT_EQ(w.ListView1->headerItem()->text(1), "Status");

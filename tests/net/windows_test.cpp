@@ -8,10 +8,12 @@
 #include "net/fakeecho.h"
 #include "net/loopback.h"
 #include "net/netns.h"
+#include "support/boldink.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,8 +249,9 @@ TEST_F(ProbeWindowTest, Inventory) {
     EXPECT_EQ(w.Label1->text(), "Aguarde testando servidor / porta");
     EXPECT_EQ(w.Label2->text(), "localhost/3050");
     EXPECT_EQ(w.Label2->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(w.Label1->font().bold());
-    EXPECT_GT(w.Label2->font().pointSizeF(), w.Label1->font().pointSizeF());
+    EXPECT_TRUE(test::drawsBold(w.Label1->font()));
+    EXPECT_TRUE(test::drawsBold(w.Label2->font()));
+    EXPECT_GT(QFontInfo(w.Label2->font()).pixelSize(), QFontInfo(w.Label1->font()).pixelSize());
     EXPECT_EQ(w.RzAnimator1->size(), QSize(48, 48));
     EXPECT_EQ(w.ImageList1.front().size(), QSize(48, 48));
     EXPECT_EQ(w.quadroAtual(), 4);

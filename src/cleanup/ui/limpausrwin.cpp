@@ -2,6 +2,7 @@
 
 #include "ui_limpausrwin.h"
 
+#include "controls/fonts.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
 #include "net/ui/waitwindow.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
@@ -85,6 +87,7 @@ TfrmLimpaUsrWin::TfrmLimpaUsrWin(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       ui_(new ::Ui::TfrmLimpaUsrWin), ganchos_(ganchosPadrao()) {
+    setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
     Panel1 = ui_->Panel1;
     Label1 = ui_->Label1;
@@ -94,6 +97,8 @@ TfrmLimpaUsrWin::TfrmLimpaUsrWin(QWidget* owner)
     Panel3 = ui_->Panel3;
     lbPastaUsrLimpar = ui_->lbPastaUsrLimpar;
     PROGRESS = ui_->PROGRESS;
+    for (QLabel* pasta : {lbPastaUsrWin, lbPastaUsrLimpar})
+        pasta->setFont(controls::boldFont(controls::kWindowFontPixels));
     ListView1->setColumnWidth(0, 300);
     ListView1->setColumnWidth(1, 100);
     resize(445, 281);

@@ -1,5 +1,6 @@
 #include "net/ui/probewindow.h"
 
+#include "controls/fonts.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int kQuadros = 12;
 constexpr int kPrimeiroQuadro = 4;
+// Host and port in a larger font than the line above them.
+constexpr int kPixelsEndereco = 16;
 
 QPixmap fundo() {
     QPixmap p(341, 55);
@@ -58,10 +61,13 @@ QList<QPixmap> quadros() {
 TfrmTestaPorta::TfrmTestaPorta(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
       ui_(std::make_unique<Ui::TfrmTestaPorta>()) {
+    setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
     Img = ui_->Img;
     Label1 = ui_->Label1;
     Label2 = ui_->Label2;
+    Label1->setFont(controls::boldFont(controls::kWindowFontPixels));
+    Label2->setFont(controls::boldFont(kPixelsEndereco));
     RzAnimator1 = ui_->RzAnimator1;
     Img->setPixmap(fundo());
     ImageList1 = quadros();
