@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
+#include "errors/ui/qttranslation.h"
 #include "platform/platform.h"
 #include "settings/location.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     vordex::controls::startFontWarmUp(); // overlaps with the display connection
     vordex::readColumnRuleArgs(argc, argv);
     vordex::ui::VordexApplication app(argc, argv);
+    vordex::ui::installQtTranslation(); // "Sim"/"Não" on the boxes' buttons
     vordex::setMessageBoxService(std::make_shared<vordex::ui::QtMessageBoxService>());
     // The first settings lookup switches to the translating error handler.
     vordex::setAtivaAppExceptionHook(&vordex::ui::ativaAppException);
