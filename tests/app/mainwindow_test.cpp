@@ -672,5 +672,20 @@ TEST_F(MainWindowTest, ButtonHintShowsAsABalloon) {
     EXPECT_EQ(w.EvHintBalloon1->findChild<QTimer*>(QStringLiteral("hintHide"))->interval(), 4000);
 }
 
+TEST_F(MainWindowTest, DisabledOkShowsItsHintAsABalloon) {
+    // OK is disabled at the start; the mouse resting on it shows its hint.
+    auto& w = show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_FALSE(w.BitBtn1->isEnabled());
+    QTest::mouseMove(w.BitBtn1, w.BitBtn1->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return w.EvHintBalloon1->hintWindow() && w.EvHintBalloon1->hintWindow()->isVisible();
+        },
+        10000));
+    EXPECT_EQ(w.EvHintBalloon1->hintWindow()->lines(),
+              QStringList{QStringLiteral("Salva configurações.")});
+}
+
 } // namespace
 } // namespace vordex::app
