@@ -172,6 +172,7 @@ protected:
             for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i) {
                 auto* item = w->ListView1->topLevelItem(i);
                 status[item->text(0).toStdString()] = item->text(1).toStdString();
+                alturas[item->text(0).toStdString()] = w->ListView1->visualItemRect(item).height();
             }
             pastaMostrada = w->lbPastaUsrWin->text().toStdString();
             progresso = {w->PROGRESS->value(), w->PROGRESS->maximum()};
@@ -191,6 +192,7 @@ protected:
     bool cursorNaEspera = false;
     bool aguardeNaEspera = false;
     std::map<std::string, std::string> status;
+    std::map<std::string, int> alturas; // of the rows, by the text shown
     std::string pastaMostrada;
     std::pair<int, int> progresso;
 };
@@ -259,6 +261,34 @@ TEST_F(Abridor, SimLimpaMostraStatusETermina) {
     EXPECT_EQ(cleanup::ui::frmLimpaUsrWin, nullptr);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<net::TfrmAguardeVista*>(w), nullptr);
+}
+
+TEST_F(Abridor, NomeComQuebraDeLinhaFicaNumaLinhaEApagaPeloNomeReal) {
+    // Profile names made by other programs, with line breaks of each kind:
+    // each shown on one row with its breaks as "¶", and cleaned by its real name.
+    const struct {
+        std::string nome;
+        std::string mostrado;
+    } casos[] = {
+        {"ana\nlinha", "ana¶linha"},
+        {"bia\r\nduas", "bia¶duas"},
+        {"caio\rfim\n\nmais", "caio¶fim¶¶mais"},
+    };
+    for (const auto& c : casos)
+        criaPerfil(c.nome);
+    criaPerfil("maria");
+    caixas.boxes().answers = {MsgResult::Yes};
+
+    clicaEEsperaOFim();
+
+    ASSERT_EQ(status.size(), 4u);
+    for (const auto& c : casos) {
+        EXPECT_EQ(status[c.mostrado], "Limpo") << c.mostrado;
+        EXPECT_EQ(alturas[c.mostrado], alturas["maria"]) << c.mostrado;
+        EXPECT_FALSE(fs::exists(sistema(c.nome))) << c.mostrado;
+        EXPECT_TRUE(fs::exists(perfis + c.nome + "/manter.txt")) << c.mostrado;
+    }
+    EXPECT_GT(alturas["maria"], 0);
 }
 
 } // namespace

@@ -28,6 +28,37 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// What a line break inside a name or path looks like in the window: the
+// pilcrow, which the window font has, so that the row keeps its height.
+const QString kQuebraVisivel = QStringLiteral("\u00B6"); // ¶
+
+// `texto` on one line: every line break in it (CR LF counted once) shown as
+// kQuebraVisivel, so that a name holding one keeps to its row.
+QString umaLinha(const QString& texto) {
+    QString r;
+    r.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t c = texto.at(i).unicode();
+        switch (c) {
+        case u'\r':
+            if (i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            [[fallthrough]];
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\u0085':
+        case u'\u2028':
+        case u'\u2029':
+            r += kQuebraVisivel;
+            break;
+        default:
+            r += texto.at(i);
+        }
+    }
+    return r;
+}
+
 // The run's progress shown in the window's controls.
 class Tela : public Observador {
 public:
@@ -36,7 +67,8 @@ public:
         w_.ListView1->clear();
         for (const auto& e : entradas) {
             // A second sub-item "..." is kept, as the list always had one.
-            auto* item = new QTreeWidgetItem(QStringList{q(e.nome), q(e.status), q("...")});
+            auto* item =
+                new QTreeWidgetItem(QStringList{umaLinha(q(e.nome)), q(e.status), q("...")});
             w_.ListView1->addTopLevelItem(item);
         }
     }
@@ -45,7 +77,7 @@ public:
         w_.PROGRESS->setValue(posicao);
     }
     void examinando(const std::string& pasta) override {
-        w_.lbPastaUsrLimpar->setText(q(pasta));
+        w_.lbPastaUsrLimpar->setText(umaLinha(q(pasta)));
         w_.lbPastaUsrLimpar->repaint();
     }
     void statusMudou(std::size_t i, const std::string& status) override {
@@ -129,7 +161,7 @@ void TfrmLimpaUsrWin::showEvent(QShowEvent* event) {
 }
 
 void TfrmLimpaUsrWin::FormShow() {
-    lbPastaUsrWin->setText(pastaUsrWin);
+    lbPastaUsrWin->setText(umaLinha(pastaUsrWin));
     Timer1->start();
 }
 
