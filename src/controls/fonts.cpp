@@ -97,8 +97,8 @@ bool drawsBold(QFont font) {
     return ink(font) > 1.2 * regular;
 }
 
-// Families nearest to Tahoma first: its wider sibling, a sans of the same
-// build, then the common sans families.
+// Families nearest to Tahoma first: Verdana (its wider sibling), DejaVu Sans
+// (drawn after the same model), then the common sans families.
 constexpr const char* kBoldFallbacks[] = {"Verdana", "DejaVu Sans", "Liberation Sans", "Arial"};
 
 QString boldFamily() {
