@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev libgl-dev libfontconfig-dev fonts-wine
+  qt6-base-dev qt6-translations-l10n libgl-dev libfontconfig-dev fonts-wine
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server firebird3.0-utils
   libcli11-dev nlohmann-json3-dev

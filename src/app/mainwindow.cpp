@@ -43,6 +43,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace vordex::app {
@@ -149,9 +150,13 @@ TFRMVORDEX::~TFRMVORDEX() {
 void TFRMVORDEX::criaControles() {
     // Tahoma 8 points (11 pixels), as the texts were laid out for; set first,
     // so that every control is created with it.
-    setFont(controls::tahomaFont(11));
+    setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
     const ::Ui::TFRMVORDEX& f = *ui_;
+    // The year and the result panel are bold.
+    for (QWidget* negrito :
+         std::initializer_list<QWidget*>{f.edAno, f.GroupBox6, f.lbVrsCon, f.lbVrsDB})
+        negrito->setFont(controls::boldFont(controls::kWindowFontPixels));
 
     edAno = f.edAno;
     edSO = f.edSO;
@@ -233,7 +238,7 @@ void TFRMVORDEX::criaControles() {
 
     EvHintBalloon1 = new controls::TEvHintBalloon(this);
     EvHintBalloon1->setObjectName(QStringLiteral("EvHintBalloon1"));
-    EvHintBalloon1->setFont(controls::tahomaFont(11));
+    EvHintBalloon1->setFont(controls::tahomaFont(controls::kWindowFontPixels));
     EvHintBalloon1->setHintPause(4000);
     EvHintBalloon1->setHintTime(800);
 

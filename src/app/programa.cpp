@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
+#include "errors/ui/qttranslation.h"
 #include "platform/platform.h"
 #include "settings/location.h"
 
@@ -18,6 +19,7 @@ int programa(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& aoMo
     controls::startFontWarmUp(); // overlaps with the display connection
     readColumnRuleArgs(argc, argv);
     ui::VordexApplication app(argc, argv);
+    ui::installQtTranslation(); // "Sim"/"Não" on the boxes' buttons
     setMessageBoxService(std::make_shared<ui::QtMessageBoxService>());
     // The first settings lookup switches to the translating error handler.
     setAtivaAppExceptionHook(&ui::ativaAppException);

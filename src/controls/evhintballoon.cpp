@@ -43,11 +43,14 @@ void floodFill(QImage& image, QPoint seed, QRgb surface, QRgb fill) {
     }
 }
 
-// The control whose hint applies at `widget`: itself or the nearest enabled
-// parent with a hint, within one window.
+// The control whose hint applies at `widget`: itself or the nearest parent
+// with a hint, within one window. Enabled or not: a disabled control shows
+// its hint as an enabled one does (the mouse's moves over it pass through the
+// application's event filter like any others; only its own handlers ignore
+// them).
 QWidget* hintControlAt(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        if (w->isEnabled() && !w->toolTip().isEmpty())
+        if (!w->toolTip().isEmpty())
             return w;
     }
     return nullptr;

@@ -1,6 +1,8 @@
 #include "controls/fonts.h"
 
 #include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 
 #include <mutex>
@@ -55,17 +57,67 @@ bool tahomaAvailable() {
         FontWarmUp::instance().wait();
         if (QFontDatabase::hasFamily(kTahoma))
             return true;
-        // Wine's Tahoma has the metrics of the original.
-        bool added = false;
-        for (const char* file :
-             {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-            added =
-                added || (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma));
-        }
-        return added;
+        // Wine's Tahoma has the metrics of the original. Its regular only: the
+        // outlines of Wine's tahomabd.ttf are of regular weight (only its
+        // bitmaps for small sizes are bold), so antialiased text drawn from it
+        // comes out regular and wide; without it, bold is drawn by emboldening
+        // the regular outlines.
+        const int id =
+            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma);
     }();
     return available;
+}
+
+// How dark a sample text comes out in `font`.
+double ink(const QFont& font) {
+    QImage image(400, 48, QImage::Format_Grayscale8);
+    image.fill(255);
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(4, 36, QStringLiteral("2024 Resultado Aguarde"));
+    }
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            sum += 255 - line[x];
+    }
+    return sum;
+}
+
+// A true bold darkens text by about half; a face that only claims to be bold
+// leaves it as it was.
+bool drawsBold(QFont font) {
+    font.setBold(false);
+    const double regular = ink(font);
+    font.setBold(true);
+    return ink(font) > 1.2 * regular;
+}
+
+// Families nearest to Tahoma first: Verdana (its wider sibling), DejaVu Sans
+// (drawn after the same model), then the common sans families.
+constexpr const char* kBoldFallbacks[] = {"Verdana", "DejaVu Sans", "Liberation Sans", "Arial"};
+
+QString boldFamily() {
+    static const QString family = [] {
+        const QFont window = tahomaFont(kWindowFontPixels);
+        if (drawsBold(window))
+            return window.family();
+        for (const char* name : kBoldFallbacks) {
+            const QString candidate = QString::fromLatin1(name);
+            if (!QFontDatabase::hasFamily(candidate))
+                continue;
+            QFont font(candidate);
+            font.setPixelSize(kWindowFontPixels);
+            if (drawsBold(font))
+                return candidate;
+        }
+        return window.family();
+    }();
+    return family;
 }
 
 } // namespace
@@ -78,6 +130,13 @@ QFont tahomaFont(int pixelSize) {
     QFont font =
         tahomaAvailable() ? QFont(kTahoma) : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont boldFont(int pixelSize) {
+    QFont font = tahomaFont(pixelSize);
+    font.setFamily(boldFamily());
+    font.setBold(true);
     return font;
 }
 

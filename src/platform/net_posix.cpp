@@ -314,11 +314,11 @@ std::unique_ptr<IcmpEcho> IcmpEcho::open() {
     const bool notAllowed = [](int e) { return e == EACCES || e == EPERM; }(rawError) &&
                             (dgramError == EACCES || dgramError == EPERM ||
                              dgramError == EPROTONOSUPPORT || dgramError == ESOCKTNOSUPPORT);
+    const std::string noEcho = "Não é possível enviar pedidos de eco ICMP: ";
     if (notAllowed)
-        throw NetError("ICMP echo requests cannot be sent: this user's group is outside "
-                       "net.ipv4.ping_group_range and the program lacks the raw-socket right "
-                       "(CAP_NET_RAW).");
-    throw NetError("Cannot open an ICMP socket: " + sysText(rawError));
+        throw NetError(noEcho + "o grupo deste usuário está fora de net.ipv4.ping_group_range e "
+                                "o programa não tem o direito CAP_NET_RAW.");
+    throw NetError(noEcho + "o socket ICMP não abriu: " + sysText(rawError));
 }
 
 ConnectStatus tcpConnectAndClose(const Ipv4Address& to, std::uint16_t port, milliseconds timeout,

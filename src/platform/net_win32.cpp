@@ -46,6 +46,12 @@ std::string sysText(DWORD error) {
     return text.empty() ? "error " + std::to_string(error) : text;
 }
 
+// The ICMP helper (IcmpCreateFile) did not open.
+std::string noEchoText(DWORD error) {
+    return "Não é possível enviar pedidos de eco ICMP: o serviço ICMP do Windows não abriu: " +
+           sysText(error);
+}
+
 // Winsock is started once for the life of the process.
 void startWinsock() {
     static const int rc = [] {
@@ -221,7 +227,7 @@ private:
         icmp_ = ::IcmpCreateFile();
         if (icmp_ == INVALID_HANDLE_VALUE) {
             icmp_ = nullptr;
-            throw NetError("Cannot open the ICMP helper: " + sysText(::GetLastError()));
+            throw NetError(noEchoText(::GetLastError()));
         }
     }
 
@@ -288,7 +294,7 @@ Ipv4Address resolveIpv4(const std::string& host) {
 std::unique_ptr<IcmpEcho> IcmpEcho::open() {
     HANDLE icmp = ::IcmpCreateFile();
     if (icmp == INVALID_HANDLE_VALUE)
-        throw NetError("Cannot open the ICMP helper: " + sysText(::GetLastError()));
+        throw NetError(noEchoText(::GetLastError()));
     return std::make_unique<Win32IcmpEcho>(icmp);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
+#include "support/boldink.h"
 #include "support/folders.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -635,6 +637,21 @@ TEST_F(MainWindowTest, ButtonsWearGlyphsOfTheirOwn) {
     }
 }
 
+TEST_F(MainWindowTest, BoldTextsDrawBoldInTheWindowsFace) {
+    // The year, the result panel's caption and its two lines.
+    auto& w = create();
+    const QFontInfo janela(w.font());
+    for (QWidget* x :
+         std::initializer_list<QWidget*>{w.edAno, w.GroupBox6, w.lbVrsCon, w.lbVrsDB}) {
+        const QFontInfo info(x->font());
+        EXPECT_EQ(info.family().toStdString(), janela.family().toStdString())
+            << x->objectName().toStdString();
+        EXPECT_EQ(info.pixelSize(), janela.pixelSize()) << x->objectName().toStdString();
+        EXPECT_TRUE(test::drawsBold(x->font())) << x->objectName().toStdString();
+    }
+    EXPECT_FALSE(w.Memo5->font().bold()) << "the result memo keeps its own font";
+}
+
 TEST_F(MainWindowTest, ButtonHintShowsAsABalloon) {
     auto& w = show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -653,6 +670,21 @@ TEST_F(MainWindowTest, ButtonHintShowsAsABalloon) {
               QStringList{QStringLiteral("Verifica conexão do banco de dados com o gerenciador.")});
     EXPECT_EQ(balloon->geometry().left(), w.BitBtn2->mapToGlobal(centre).x());
     EXPECT_EQ(w.EvHintBalloon1->findChild<QTimer*>(QStringLiteral("hintHide"))->interval(), 4000);
+}
+
+TEST_F(MainWindowTest, DisabledOkShowsItsHintAsABalloon) {
+    // OK is disabled at the start; the mouse resting on it shows its hint.
+    auto& w = show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_FALSE(w.BitBtn1->isEnabled());
+    QTest::mouseMove(w.BitBtn1, w.BitBtn1->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return w.EvHintBalloon1->hintWindow() && w.EvHintBalloon1->hintWindow()->isVisible();
+        },
+        10000));
+    EXPECT_EQ(w.EvHintBalloon1->hintWindow()->lines(),
+              QStringList{QStringLiteral("Salva configurações.")});
 }
 
 } // namespace

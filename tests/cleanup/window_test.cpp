@@ -8,12 +8,14 @@
 #include "platform/platform.h"
 #include "settings/envguard.h"
 #include "settings/location.h"
+#include "support/boldink.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -58,6 +60,35 @@ TEST(JanelaAguarde, CursorOcupadoSoEnquantoVisivel) {
     EXPECT_EQ(net::frmAguardeVista, nullptr);
 }
 
+TEST(JanelaAguarde, FundoFiguraETituloEmNegritoCentrado) {
+    test::application();
+    net::TfrmAguardeVista w;
+    // The background covers the window; the picture sits at the left, left of
+    // the texts, at its own size.
+    ASSERT_FALSE(w.Img->pixmap().isNull());
+    EXPECT_EQ(w.Img->pixmap().size(), QSize(400, 100));
+    EXPECT_EQ(w.Img->geometry(), w.rect());
+    ASSERT_FALSE(w.Image1->pixmap().isNull());
+    EXPECT_EQ(w.Image1->pixmap().size(), QSize(76, 77));
+    EXPECT_EQ(w.Image1->size(), QSize(76, 77));
+    EXPECT_LT(w.Image1->geometry().right(), w.lblCaption->geometry().left());
+    EXPECT_LT(w.Image1->geometry().right(), w.Lmens1->geometry().left());
+    // Both drawn: the picture's wood and glass, the background's frame, neither
+    // the plain window colour.
+    const QImage tela = w.grab().toImage();
+    const QColor verde(192, 220, 192);
+    EXPECT_NE(tela.pixelColor(w.Image1->geometry().center()), verde);
+    EXPECT_NE(tela.pixelColor(w.Image1->geometry().topLeft() + QPoint(38, 7)), verde);
+    EXPECT_NE(tela.pixelColor(0, 0), verde);
+    // "Aguarde..." bold, 16 pixels, centred over the space beside the picture.
+    const QFontInfo titulo(w.lblCaption->font());
+    EXPECT_EQ(titulo.pixelSize(), 16);
+    EXPECT_EQ(titulo.family().toStdString(), QFontInfo(w.font()).family().toStdString());
+    EXPECT_TRUE(test::drawsBold(w.lblCaption->font()));
+    EXPECT_EQ(w.lblCaption->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(w.Lmens1->font().bold());
+}
+
 TEST(JanelaLimpeza, Inventario) {
     test::application();
     cleanup::ui::TfrmLimpaUsrWin w;
@@ -66,6 +97,11 @@ TEST(JanelaLimpeza, Inventario) {
     EXPECT_EQ(w.Label1->text(), "Pasta dos usuários Windows:");
     EXPECT_EQ(w.lbPastaUsrWin->textFormat(), Qt::PlainText);
     EXPECT_EQ(w.lbPastaUsrLimpar->textFormat(), Qt::PlainText);
+    for (const QLabel* pasta : {w.lbPastaUsrWin, w.lbPastaUsrLimpar}) {
+        EXPECT_TRUE(test::drawsBold(pasta->font())) << pasta->objectName().toStdString();
+        EXPECT_EQ(QFontInfo(pasta->font()).family().toStdString(),
+                  QFontInfo(w.Label1->font()).family().toStdString());
+    }
     ASSERT_EQ(w.ListView1->columnCount(), 2);
     EXPECT_EQ(w.ListView1->headerItem()->text(0), "Usuários Windows");
     EXPECT_EQ(w.ListView1->headerItem()->text(1), "Status");
@@ -136,6 +172,7 @@ protected:
             for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i) {
                 auto* item = w->ListView1->topLevelItem(i);
                 status[item->text(0).toStdString()] = item->text(1).toStdString();
+                alturas[item->text(0).toStdString()] = w->ListView1->visualItemRect(item).height();
             }
             pastaMostrada = w->lbPastaUsrWin->text().toStdString();
             progresso = {w->PROGRESS->value(), w->PROGRESS->maximum()};
@@ -155,6 +192,7 @@ protected:
     bool cursorNaEspera = false;
     bool aguardeNaEspera = false;
     std::map<std::string, std::string> status;
+    std::map<std::string, int> alturas; // of the rows, by the text shown
     std::string pastaMostrada;
     std::pair<int, int> progresso;
 };
@@ -289,6 +327,34 @@ TEST_F(Abridor, EsperaPropriaTerminaNoEncerramento) {
     EXPECT_LT(relogio.elapsed(), cleanup::kEsperaLoteMs);
     EXPECT_EQ(caixas.shown().size(), 1u);
     EXPECT_EQ(cleanup::ui::frmLimpaUsrWin, nullptr);
+}
+
+TEST_F(Abridor, NomeComQuebraDeLinhaFicaNumaLinhaEApagaPeloNomeReal) {
+    // Profile names made by other programs, with line breaks of each kind:
+    // each shown on one row with its breaks as "¶", and cleaned by its real name.
+    const struct {
+        std::string nome;
+        std::string mostrado;
+    } casos[] = {
+        {"ana\nlinha", "ana¶linha"},
+        {"bia\r\nduas", "bia¶duas"},
+        {"caio\rfim\n\nmais", "caio¶fim¶¶mais"},
+    };
+    for (const auto& c : casos)
+        criaPerfil(c.nome);
+    criaPerfil("maria");
+    caixas.boxes().answers = {MsgResult::Yes};
+
+    clicaEEsperaOFim();
+
+    ASSERT_EQ(status.size(), 4u);
+    for (const auto& c : casos) {
+        EXPECT_EQ(status[c.mostrado], "Limpo") << c.mostrado;
+        EXPECT_EQ(alturas[c.mostrado], alturas["maria"]) << c.mostrado;
+        EXPECT_FALSE(fs::exists(sistema(c.nome))) << c.mostrado;
+        EXPECT_TRUE(fs::exists(perfis + c.nome + "/manter.txt")) << c.mostrado;
+    }
+    EXPECT_GT(alturas["maria"], 0);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "controls/evhintballoon.h"
 #include "support/qtapp.h"
 
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -242,6 +244,50 @@ TEST_F(BalloonTest, HintShowsAfterTheRestAndStaysForTheHidePause) {
     EXPECT_EQ(TEvHintBalloon::current(), nullptr);
     QCoreApplication::sendEvent(&control, &help);
     EXPECT_TRUE(control.sawToolTip);
+}
+
+TEST_F(BalloonTest, DisabledControlsShowTheirHintsAsEnabledOnesDo) {
+    // The mouse moves over each control as a real one does, through the
+    // window; the disabled controls ignore the moves themselves.
+    balloon_->setHintTime(30);
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* enabled = new QPushButton(QStringLiteral("Ping"));
+    enabled->setToolTip(QStringLiteral("Dica do ativo"));
+    auto* disabled = new QPushButton(QStringLiteral("OK"));
+    disabled->setToolTip(QStringLiteral("Salva configurações."));
+    disabled->setEnabled(false);
+    auto* group = new QWidget;
+    group->setToolTip(QStringLiteral("Dica do grupo"));
+    group->setMinimumSize(60, 30);
+    auto* inner = new QWidget(group);
+    inner->setGeometry(5, 5, 50, 20);
+    group->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(enabled), static_cast<QWidget*>(disabled), group})
+        row->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const struct {
+        QWidget* under;
+        const char* hint;
+    } cases[] = {
+        {enabled, "Dica do ativo"},
+        {disabled, "Salva configurações."},
+        {inner, "Dica do grupo"}, // a disabled control without a hint: its parent's
+        {disabled, "Salva configurações."},
+    };
+    for (const auto& c : cases) {
+        QTest::mouseMove(c.under, c.under->rect().center());
+        const QStringList lines{QString::fromUtf8(c.hint)};
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto* b = balloon_->hintWindow();
+                return b && b->isVisible() && b->lines() == lines;
+            },
+            10000))
+            << c.hint;
+    }
 }
 
 TEST_F(BalloonTest, MostRecentComponentIsInEffectUntilItGoes) {

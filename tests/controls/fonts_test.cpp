@@ -1,5 +1,6 @@
-// The window font and the start-up warm-up of the font configuration.
+// The window font, its bold, and the start-up warm-up of the font configuration.
 #include "controls/fonts.h"
+#include "support/boldink.h"
 #include "support/qtapp.h"
 
 #include <QFontInfo>
@@ -31,6 +32,18 @@ TEST(FontWarmUp, AProgramThatEndsBeforeAnyFontQueryEndsCleanly) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(BoldFont, TahomaDrawnBoldAtEverySize) {
+    // Here Tahoma is Wine's regular (installed with the project's packages),
+    // drawn bold by emboldening; its bold file draws regular-weight outlines.
+    test::application();
+    for (const int pixels : {kWindowFontPixels, 16, 24}) {
+        const QFont bold = boldFont(pixels);
+        EXPECT_EQ(QFontInfo(bold).pixelSize(), pixels);
+        EXPECT_EQ(QFontInfo(bold).family().toStdString(), "Tahoma") << pixels;
+        EXPECT_TRUE(test::drawsBold(bold)) << pixels;
+    }
 }
 
 } // namespace

@@ -1,18 +1,29 @@
 #include "errors/apperrors.h"
 #include "errors/ui/apphandler.h"
+#include "errors/ui/qttranslation.h"
 #include "platform/platform.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace vordex;
+using namespace std::string_literals;
 
 namespace {
 
@@ -182,6 +193,70 @@ TEST_F(AppHandler, QtBoxShowsPlainTextWithLineBreaksAndDefaultButton) {
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_TRUE(noIsDefault);
+}
+
+// Qt's Portuguese texts, installed as the program does at its start; each test
+// takes them away again.
+class QtTranslation : public AppHandler {
+protected:
+    void TearDown() override {
+        platform::setProgramDirOverride("");
+        for (QTranslator* t : test::application().findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+    }
+    // Texts of the buttons of a real box, sorted, without the accelerator
+    // mark, and the text of its default button.
+    static std::pair<std::vector<std::string>, std::string> botoes(MsgButtons buttons,
+                                                                   MsgResult padrao) {
+        const auto texto = [](const QAbstractButton* b) {
+            return b->text().remove(QLatin1Char('&')).toStdString();
+        };
+        std::vector<std::string> textos;
+        std::string textoPadrao;
+        QTimer::singleShot(0, &test::application(), [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (const QAbstractButton* b : box->buttons())
+                textos.push_back(texto(b));
+            std::sort(textos.begin(), textos.end());
+            if (box->defaultButton())
+                textoPadrao = texto(box->defaultButton());
+            box->buttons().front()->click();
+        });
+        QTimer::singleShot(3000, &test::application(), [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        ui::QtMessageBoxService().show({"Atenção", "texto", MsgIcon::Question, buttons, padrao});
+        return {textos, textoPadrao};
+    }
+};
+
+TEST_F(QtTranslation, BoxButtonsReadSimNaoAndOk) {
+    const QString arquivo = ui::installQtTranslation();
+    ASSERT_FALSE(arquivo.isEmpty()) << "qtbase_pt_BR.qm (Debian package qt6-translations-l10n)";
+    using Textos = std::vector<std::string>;
+    EXPECT_EQ(botoes(MsgButtons::YesNo, MsgResult::No),
+              std::make_pair(Textos{"Não", "Sim"}, "Não"s));
+    EXPECT_EQ(botoes(MsgButtons::YesNo, MsgResult::Yes).second, "Sim");
+    EXPECT_EQ(botoes(MsgButtons::Ok, MsgResult::Ok), std::make_pair(Textos{"OK"}, "OK"s));
+}
+
+TEST_F(QtTranslation, FoundInTheTranslationsFolderBesideTheProgram) {
+    // As windeployqt lays a program out: translations/qt_pt_BR.qm beside it.
+    test::TempDir programa;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(programa.path() + "translations")));
+    const QString copia = QString::fromStdString(programa.path() + "translations/qt_pt_BR.qm");
+    ASSERT_TRUE(QFile::copy(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                QStringLiteral("/qtbase_pt_BR.qm"),
+                            copia));
+    platform::setProgramDirOverride(programa.path());
+    EXPECT_EQ(ui::installQtTranslation().toStdString(), copia.toStdString());
+    EXPECT_EQ(botoes(MsgButtons::YesNo, MsgResult::No).first,
+              (std::vector<std::string>{"Não", "Sim"}));
 }
 
 } // namespace

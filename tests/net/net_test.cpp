@@ -324,9 +324,8 @@ TEST(IcmpClient, NoSocketAllowedNamesWhatIsMissing) {
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_EQ(text, "ICMP echo requests cannot be sent: this user's group is outside "
-                    "net.ipv4.ping_group_range and the program lacks the raw-socket right "
-                    "(CAP_NET_RAW).");
+    EXPECT_EQ(text, "Não é possível enviar pedidos de eco ICMP: o grupo deste usuário está fora "
+                    "de net.ipv4.ping_group_range e o programa não tem o direito CAP_NET_RAW.");
 }
 
 // ---- the port probe ----

@@ -8,10 +8,12 @@
 #include "net/fakeecho.h"
 #include "net/loopback.h"
 #include "net/netns.h"
+#include "support/boldink.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,8 +249,9 @@ TEST_F(ProbeWindowTest, Inventory) {
     EXPECT_EQ(w.Label1->text(), "Aguarde testando servidor / porta");
     EXPECT_EQ(w.Label2->text(), "localhost/3050");
     EXPECT_EQ(w.Label2->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(w.Label1->font().bold());
-    EXPECT_GT(w.Label2->font().pointSizeF(), w.Label1->font().pointSizeF());
+    EXPECT_TRUE(test::drawsBold(w.Label1->font()));
+    EXPECT_TRUE(test::drawsBold(w.Label2->font()));
+    EXPECT_GT(QFontInfo(w.Label2->font()).pixelSize(), QFontInfo(w.Label1->font()).pixelSize());
     EXPECT_EQ(w.RzAnimator1->size(), QSize(48, 48));
     EXPECT_EQ(w.ImageList1.front().size(), QSize(48, 48));
     EXPECT_EQ(w.quadroAtual(), 4);
@@ -332,6 +335,54 @@ TEST_F(ProbeWindowTest, DroppingPortKeepsTheWindowAnimatingAndEndsAtTheTimeOut) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isVisible(); }, 5000));
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, textoFalha("Connection timed out"));
+}
+
+// What the failure box says after "Erro: " when the user pressed Escape.
+const std::string kInterrompido =
+    "Teste interrompido pelo usuário (Esc) antes de a conexão ser aberta.";
+
+TEST_F(ProbeWindowTest, EscapeBeforeTheProbeStartsEndsItWithTheFailureBox) {
+    test::LoopbackPort listening(true);
+    TfrmTestaPorta w;
+    w.host = "127.0.0.1";
+    w.porta = QString::number(listening.port());
+    w.open();
+    ASSERT_TRUE(w.Timer1->isActive());
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, textoFalha(kInterrompido));
+    EXPECT_EQ(boxes.shown()[0].title, "Atenção");
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Error);
+    // The probe never starts afterwards, and Escape again shows nothing more.
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::qWait(1500);
+    EXPECT_FALSE(w.testando());
+    EXPECT_EQ(boxes.shown().size(), 1u);
+}
+
+TEST_F(ProbeWindowTest, EscapeDuringAHangingConnectEndsItWithTheFailureBox) {
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    test::PrivateNetwork netns;
+    test::LoopbackPort listening(true);
+    netns.dropTcpPort(listening.port());
+    TfrmTestaPorta w;
+    w.host = "127.0.0.1";
+    w.porta = QString::number(listening.port());
+    w.tempoLimite = 60s; // only the Escape can end it within the test
+    w.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.testando(); }, 3000));
+    QElapsedTimer t;
+    t.start();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_LT(t.elapsed(), 30000);
+    EXPECT_FALSE(w.testando());
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, textoFalha(kInterrompido));
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Error);
+    QTest::qWait(100);
+    EXPECT_EQ(boxes.shown().size(), 1u) << "the dropped outcome shows no second box";
 }
 
 TEST_F(ProbeWindowTest, ClosingDuringAHangingConnectEndsItWithoutABox) {

@@ -2,6 +2,7 @@
 
 #include "ui_limpausrwin.h"
 
+#include "controls/fonts.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
 #include "net/ui/waitwindow.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
 #include <QThread>
@@ -29,6 +31,37 @@ QString q(const std::string& s) {
 // Thrown from a step of the run to stop it for the program's end.
 struct Interrompida {};
 
+// What a line break inside a name or path looks like in the window: the
+// pilcrow, which the window font has, so that the row keeps its height.
+const QString kQuebraVisivel = QStringLiteral("\u00B6"); // ¶
+
+// `texto` on one line: every line break in it (CR LF counted once) shown as
+// kQuebraVisivel, so that a name holding one keeps to its row.
+QString umaLinha(const QString& texto) {
+    QString r;
+    r.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t c = texto.at(i).unicode();
+        switch (c) {
+        case u'\r':
+            if (i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            [[fallthrough]];
+        case u'\n':
+        case u'\v':
+        case u'\f':
+        case u'\u0085':
+        case u'\u2028':
+        case u'\u2029':
+            r += kQuebraVisivel;
+            break;
+        default:
+            r += texto.at(i);
+        }
+    }
+    return r;
+}
+
 // The run's progress shown in the window's controls.
 class Tela : public Observador {
 public:
@@ -37,7 +70,8 @@ public:
         w_.ListView1->clear();
         for (const auto& e : entradas) {
             // A second sub-item "..." is kept, as the list always had one.
-            auto* item = new QTreeWidgetItem(QStringList{q(e.nome), q(e.status), q("...")});
+            auto* item =
+                new QTreeWidgetItem(QStringList{umaLinha(q(e.nome)), q(e.status), q("...")});
             w_.ListView1->addTopLevelItem(item);
         }
     }
@@ -51,7 +85,7 @@ public:
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (w_.encerrando())
             throw Interrompida{};
-        w_.lbPastaUsrLimpar->setText(q(pasta));
+        w_.lbPastaUsrLimpar->setText(umaLinha(q(pasta)));
         w_.lbPastaUsrLimpar->repaint();
     }
     void statusMudou(std::size_t i, const std::string& status) override {
@@ -94,6 +128,7 @@ TfrmLimpaUsrWin::TfrmLimpaUsrWin(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       ui_(new ::Ui::TfrmLimpaUsrWin), ganchos_(ganchosPadrao()) {
+    setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
     Panel1 = ui_->Panel1;
     Label1 = ui_->Label1;
@@ -103,6 +138,8 @@ TfrmLimpaUsrWin::TfrmLimpaUsrWin(QWidget* owner)
     Panel3 = ui_->Panel3;
     lbPastaUsrLimpar = ui_->lbPastaUsrLimpar;
     PROGRESS = ui_->PROGRESS;
+    for (QLabel* pasta : {lbPastaUsrWin, lbPastaUsrLimpar})
+        pasta->setFont(controls::boldFont(controls::kWindowFontPixels));
     ListView1->setColumnWidth(0, 300);
     ListView1->setColumnWidth(1, 100);
     resize(445, 281);
@@ -133,7 +170,7 @@ void TfrmLimpaUsrWin::showEvent(QShowEvent* event) {
 }
 
 void TfrmLimpaUsrWin::FormShow() {
-    lbPastaUsrWin->setText(pastaUsrWin);
+    lbPastaUsrWin->setText(umaLinha(pastaUsrWin));
     Timer1->start();
 }
 

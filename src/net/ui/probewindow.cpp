@@ -1,10 +1,12 @@
 #include "net/ui/probewindow.h"
 
+#include "controls/fonts.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
 
 #include "ui_probewindow.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -22,6 +24,11 @@ namespace {
 
 constexpr int kQuadros = 12;
 constexpr int kPrimeiroQuadro = 4;
+// Host and port in a larger font than the line above them.
+constexpr int kPixelsEndereco = 16;
+// The error of a probe that the user ended with Escape.
+constexpr const char* kInterrompido = "Teste interrompido pelo usuário (Esc) antes de a conexão "
+                                      "ser aberta.";
 
 QPixmap fundo() {
     QPixmap p(341, 55);
@@ -58,10 +65,13 @@ QList<QPixmap> quadros() {
 TfrmTestaPorta::TfrmTestaPorta(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint),
       ui_(std::make_unique<Ui::TfrmTestaPorta>()) {
+    setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
     Img = ui_->Img;
     Label1 = ui_->Label1;
     Label2 = ui_->Label2;
+    Label1->setFont(controls::boldFont(controls::kWindowFontPixels));
+    Label2->setFont(controls::boldFont(kPixelsEndereco));
     RzAnimator1 = ui_->RzAnimator1;
     Img->setPixmap(fundo());
     ImageList1 = quadros();
@@ -115,6 +125,7 @@ void TfrmTestaPorta::Timer1Timer() {
         worker_ = std::thread([this, id, h = host.toStdString(), p = porta.toStdString(),
                                limite = tempoLimite, cancel = cancel_.get()] {
             const ResultadoTeste r = testaPorta(h, p, limite, cancel);
+            resultado_ = r;
             QMetaObject::invokeMethod(
                 this,
                 [this, id, r] {
@@ -133,6 +144,30 @@ void TfrmTestaPorta::fimDoTeste(const ResultadoTeste& resultado) {
         ++execucao_;
         if (resultado.status != ResultadoTeste::Status::Cancelado)
             messageBoxes().show(mensagemTeste(resultado));
+        close();
+    });
+}
+
+void TfrmTestaPorta::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel))
+        interrompeTeste();
+    else
+        QDialog::keyPressEvent(event);
+}
+
+// Ends the probe, started or still waiting for its timer, and reports it as
+// every probe is reported: a connection opened before the cancel reached it
+// counts as opened; otherwise the failure names the interruption.
+void TfrmTestaPorta::interrompeTeste() {
+    ::vordex::ui::guarded([&] {
+        if (!Timer1->isActive() && !testando())
+            return; // ended already: its box has been shown
+        const bool iniciado = testando();
+        encerraTeste();
+        ResultadoTeste r{ResultadoTeste::Status::Falha, kInterrompido};
+        if (iniciado && resultado_.status != ResultadoTeste::Status::Cancelado)
+            r = resultado_;
+        messageBoxes().show(mensagemTeste(r));
         close();
     });
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+class QKeyEvent;
 class QLabel;
 class QTimer;
 namespace Ui {
@@ -53,9 +54,12 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape ends the probe and shows how it ended, as every probe ends.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fimDoTeste(const ResultadoTeste& resultado);
+    void interrompeTeste();
     void encerraTeste();
     void proximoQuadro();
 
@@ -64,6 +68,7 @@ private:
     int quadro_ = 4;
     std::unique_ptr<platform::NetCancel> cancel_;
     std::thread worker_;
+    ResultadoTeste resultado_; // the worker's, read once it has been joined
     int execucao_ = 0;
 };
 

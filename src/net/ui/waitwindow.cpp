@@ -1,24 +1,40 @@
 #include "net/ui/waitwindow.h"
 
+#include "controls/fonts.h"
+
 #include "ui_waitwindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
 #include <QScreen>
 
 namespace vordex::net {
 
 TfrmAguardeVista* frmAguardeVista = nullptr;
 
+namespace {
+
+// "Aguarde..." in a 16-pixel font.
+constexpr int kPixelsTitulo = 16;
+
+} // namespace
+
 TfrmAguardeVista::TfrmAguardeVista(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::TfrmAguardeVista) {
+    setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
     Img = ui_->Img;
     lblCaption = ui_->lblCaption;
     Lmens1 = ui_->Lmens1;
     Image1 = ui_->Image1;
     Progress = ui_->Progress;
+    // Pictures drawn by glyphs/make_glyphs.py.
+    Img->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/wait_background.png")));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/hourglass.png")));
+    lblCaption->setFont(controls::boldFont(kPixelsTitulo));
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(192, 220, 192)); // money green
     setPalette(p);
