@@ -663,8 +663,9 @@ TEST_F(MainWindowTest, ButtonHintShowsAsABalloon) {
     ASSERT_NE(wakeUp, nullptr);
     EXPECT_EQ(wakeUp->interval(), 800);
 
-    QTRY_VERIFY_WITH_TIMEOUT(
-        w.EvHintBalloon1->hintWindow() && w.EvHintBalloon1->hintWindow()->isVisible(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.EvHintBalloon1->hintWindow() && w.EvHintBalloon1->hintWindow()->isVisible(); },
+        10000));
     const auto* balloon = w.EvHintBalloon1->hintWindow();
     EXPECT_EQ(balloon->lines(),
               QStringList{QStringLiteral("Verifica conexão do banco de dados com o gerenciador.")});

@@ -229,11 +229,12 @@ TEST_F(BalloonTest, HintShowsAfterTheRestAndStaysForTheHidePause) {
     EXPECT_EQ(wakeUp->interval(), 30);
     EXPECT_TRUE(!balloon_->hintWindow() || !balloon_->hintWindow()->isVisible());
 
-    QTRY_VERIFY_WITH_TIMEOUT(balloon_->hintWindow() && balloon_->hintWindow()->isVisible(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return balloon_->hintWindow() && balloon_->hintWindow()->isVisible(); }, 10000));
     EXPECT_EQ(balloon_->hintWindow()->lines(),
               (QStringList{QStringLiteral("Dica do botão"), QStringLiteral("segunda linha")}));
     EXPECT_EQ(hide->interval(), 60);
-    QTRY_VERIFY_WITH_TIMEOUT(!balloon_->hintWindow()->isVisible(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !balloon_->hintWindow()->isVisible(); }, 10000));
 
     // The platform's tooltip never reaches the control while the balloon is
     // in effect; it does again once the component is gone.
