@@ -284,16 +284,20 @@ std::optional<Document> load(const std::string& path) {
     return parse(*bytes);
 }
 
-void save(const std::string& path, const Document& doc) {
-    if (!platform::writeFileAtomic(path, serialize(doc)))
+// One change of the file, in turn with every other write of its folder: the
+// document as it is now goes to `change`, which changes it and says whether
+// there is anything to write. Throws EIniFileException when the file cannot be
+// read or written.
+template <class Change> void update(const std::string& path, Change&& change) {
+    const bool ok = platform::updateFileAtomic(
+        path, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
+            Document doc = bytes ? parse(*bytes) : Document{};
+            if (!change(doc))
+                return std::nullopt;
+            return serialize(doc);
+        });
+    if (!ok)
         throw EIniFileException("Unable to write to " + path);
-}
-
-Document loadForWrite(const std::string& path) {
-    auto doc = load(path);
-    if (!doc)
-        throw EIniFileException("Unable to write to " + path);
-    return std::move(*doc);
 }
 
 // An existing document and the first section of a name in it.
@@ -331,24 +335,25 @@ void IniFile::writeString(const std::string& section, const std::string& key,
     inifile::refuseLineBreaks(path_, section, key, value);
     const std::string sectionName(trimBlanks(section));
     const std::string keyName(trimBlanks(key));
-    Document doc = loadForWrite(path_);
-    const auto sec = findSection(doc, sectionName);
-    if (!sec) {
-        insertLines(doc, doc.lines.size(),
-                    {makeLine("[" + sectionName + "]", doc.encoding),
-                     makeLine(keyName + "=" + value, doc.encoding)});
-    } else if (const auto at = findKey(doc, *sec, keyName, true); at != npos) {
-        const Entry& e = doc.lines[at].entry;
-        // The value already stored: the file stays as it is, byte for byte.
-        if (e.kind == Entry::Kind::Key &&
-            e.value == decode(encode(trimBlanks(value), doc.encoding), doc.encoding))
-            return;
-        doc.lines[at] = makeLine(e.name + "=" + value, doc.encoding);
-    } else {
-        insertLines(doc, insertionPoint(doc, *sec),
-                    {makeLine(keyName + "=" + value, doc.encoding)});
-    }
-    save(path_, doc);
+    update(path_, [&](Document& doc) {
+        const auto sec = findSection(doc, sectionName);
+        if (!sec) {
+            insertLines(doc, doc.lines.size(),
+                        {makeLine("[" + sectionName + "]", doc.encoding),
+                         makeLine(keyName + "=" + value, doc.encoding)});
+        } else if (const auto at = findKey(doc, *sec, keyName, true); at != npos) {
+            const Entry& e = doc.lines[at].entry;
+            // The value already stored: the file stays as it is, byte for byte.
+            if (e.kind == Entry::Kind::Key &&
+                e.value == decode(encode(trimBlanks(value), doc.encoding), doc.encoding))
+                return false;
+            doc.lines[at] = makeLine(e.name + "=" + value, doc.encoding);
+        } else {
+            insertLines(doc, insertionPoint(doc, *sec),
+                        {makeLine(keyName + "=" + value, doc.encoding)});
+        }
+        return true;
+    });
 }
 
 bool IniFile::sectionExists(const std::string& section) const {
@@ -389,31 +394,33 @@ void IniFile::eraseSection(const std::string& section) {
     resolve();
     if (!platform::fileExists(path_))
         return;
-    Document doc = loadForWrite(path_);
-    const auto sec = findSection(doc, trimBlanks(section));
-    if (!sec)
-        return;
-    const std::size_t from = sec->header == npos ? sec->begin : sec->header;
-    if (from == sec->end)
-        return;
-    doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(from),
-                    doc.lines.begin() + std::ptrdiff_t(sec->end));
-    save(path_, doc);
+    update(path_, [&](Document& doc) {
+        const auto sec = findSection(doc, trimBlanks(section));
+        if (!sec)
+            return false;
+        const std::size_t from = sec->header == npos ? sec->begin : sec->header;
+        if (from == sec->end)
+            return false;
+        doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(from),
+                        doc.lines.begin() + std::ptrdiff_t(sec->end));
+        return true;
+    });
 }
 
 void IniFile::deleteKey(const std::string& section, const std::string& key) {
     resolve();
     if (!platform::fileExists(path_))
         return;
-    Document doc = loadForWrite(path_);
-    const auto sec = findSection(doc, trimBlanks(section));
-    if (!sec)
-        return;
-    const auto at = findKey(doc, *sec, trimBlanks(key), true);
-    if (at == npos)
-        return;
-    doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(at));
-    save(path_, doc);
+    update(path_, [&](Document& doc) {
+        const auto sec = findSection(doc, trimBlanks(section));
+        if (!sec)
+            return false;
+        const auto at = findKey(doc, *sec, trimBlanks(key), true);
+        if (at == npos)
+            return false;
+        doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(at));
+        return true;
+    });
 }
 
 } // namespace vordex

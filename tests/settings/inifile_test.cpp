@@ -314,6 +314,62 @@ TEST(IniFile, LeftoversOfKilledWritesAreRemoved) {
 #endif
 }
 
+// Two programs writing one settings file at once (two tools, or the tool and
+// another writer of this engine): each writes its own key many times. Neither
+// may take the other's temporary file for a leftover, and neither may put back
+// a file read before the other's write: every write succeeds and each key ends
+// with its writer's last value.
+TEST(IniFile, TwoProcessesWritingOneFileLoseNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows writes settings through WritePrivateProfileStringW, which keeps no "
+                    "temporary files and takes its own turns.";
+#else
+    constexpr int kWrites = 1500;
+    test::TempDir dir;
+    const std::string path = dir.file("ZOLT.INI");
+    test::writeBytes(path, "[ZOLT]\r\nAno=2024\r\n");
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const char* const keys[] = {"EscritorA", "EscritorB"};
+    std::vector<pid_t> writers;
+    for (const char* key : keys) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(start[1]);
+            char go;
+            (void)!::read(start[0], &go, 1); // both start together, when the pipe closes
+            int failed = 0;
+            for (int i = 1; i <= kWrites; ++i) {
+                try {
+                    IniFile(path).writeString("ZOLT", key, std::to_string(i));
+                } catch (const std::exception& e) {
+                    if (failed++ == 0)
+                        std::fprintf(stderr, "%s, write %d: %s\n", key, i, e.what());
+                }
+            }
+            ::_exit(failed > 100 ? 100 : failed);
+        }
+        writers.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (std::size_t k = 0; k < writers.size(); ++k) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writers[k], &status, 0), writers[k]);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << keys[k] << ": writes that failed (at most 100 told)";
+    }
+    const IniFile ini(path);
+    for (const char* key : keys)
+        EXPECT_EQ(ini.readString("ZOLT", key, "<missing>"), std::to_string(kWrites))
+            << key << ": its last write was lost";
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", ""), "2024");
+    EXPECT_EQ(platform::listDir(dir.path()), std::vector<std::string>{"ZOLT.INI"})
+        << "no temporary file is left";
+#endif
+}
+
 // A user who may write the settings file but not its folder (no temporary file
 // can be made there): the file is written in place, as on Windows.
 TEST(IniFile, WritableFileInAFolderThatTakesNoNewFile) {
