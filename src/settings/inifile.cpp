@@ -261,7 +261,7 @@ std::string stripQuotes(const std::string& value) {
 }
 
 // The Windows functions drop the trailing spaces of the default they are
-// given (all but its first character).
+// given (all but its first character); then its quotes go as a value's do.
 std::string defaultAsGiven(const std::string& def) {
     std::size_t n = def.size();
     while (n > 1 && def[n - 1] == ' ')
@@ -325,14 +325,14 @@ std::string IniFile::readString(const std::string& section, const std::string& k
     const auto f = findIn(path_, section);
     const auto at = f ? findKey(f->doc, f->sec, trimBlanks(key)) : npos;
     if (at == npos)
-        return defaultAsGiven(def);
+        return codec::cutToUtf16Units(stripQuotes(defaultAsGiven(def)), maxValueLength);
     return codec::cutToUtf16Units(stripQuotes(f->doc.lines[at].entry.value), maxValueLength);
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
     resolve();
-    inifile::refuseLineBreaks(path_, section, key, value);
+    inifile::refuseWhatCannotBeRead(path_, section, key, value);
     const std::string sectionName(trimBlanks(section));
     const std::string keyName(trimBlanks(key));
     update(path_, [&](Document& doc) {

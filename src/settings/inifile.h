@@ -13,8 +13,13 @@
 //   of spaces and tabs (a non-breaking space is no blank); a line without "="
 //   is no key for a read, but a write of its name fills that line in; a line
 //   starting with ";" is a comment;
+// - unlike the Windows functions, a write of a key that no read could find
+//   again is refused: a name starting with ";" (a comment), a name holding
+//   "=" (the name ends at the first), a name starting with "[" in a line
+//   holding "]" (a header);
 // - a NUL ends what its line holds (in a header, the name);
-// - a missing key gives the default less its trailing spaces;
+// - a missing key gives the default less its trailing spaces, then as a value:
+//   less one pair of matching quotes, cut to 2047 characters;
 // - the first section of a name, and the first key in it, win;
 // - on read, one pair of matching quotes ('' or "") around the value is removed
 //   and the value is cut to 2047 characters (UTF-16 units, as Windows counts);
@@ -25,7 +30,9 @@
 //   a new section goes at the end of the file. Every other line stays byte for
 //   byte as it was, its line ending included; written lines end with CR LF;
 // - the file is created on the first write, never its folder; every write goes
-//   to disk at once and atomically (temporary file renamed over the original);
+//   to disk at once and atomically (temporary file renamed over the original),
+//   in turn with the other writes of this program to the same folder, so that
+//   none is lost;
 // - encoding: Windows-1252 without a byte-order mark; a UTF-8 or UTF-16 (LE/BE)
 //   byte-order mark is kept with its encoding. Characters that Windows-1252
 //   lacks are written as "?". Any line ending (CR LF, LF, CR) is read.
@@ -52,8 +59,8 @@ public:
     // Replaces the value in place or appends the key (and the section); writes
     // the file at once, atomically. Throws EIniFileException
     // ("Unable to write to <file>") when the file cannot be written, and
-    // EArgumentException for a name or value holding a line break (or a NUL);
-    // nothing is written then.
+    // EArgumentException for a name or value holding a line break (or a NUL)
+    // and for a key that no read could find again; nothing is written then.
     void writeString(const std::string& section, const std::string& key, const std::string& value);
 
     // True when a header of that name is present (for "": a key before the

@@ -25,7 +25,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
     resolve();
-    inifile::refuseLineBreaks(path_, section, key, value);
+    inifile::refuseWhatCannotBeRead(path_, section, key, value);
     if (!winprofile::writeString(path_, section, key, value))
         throw EIniFileException("Unable to write to " + path_);
 }

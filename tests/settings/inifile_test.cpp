@@ -80,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"default loses trailing spaces", "[ZOLT]\r\n", "ZOLT", "K", " a b  ", " a b"},
         ReadCase{"default of one space kept", "[ZOLT]\r\n", "ZOLT", "K", " ", " "},
         ReadCase{"default keeps a trailing tab", "[ZOLT]\r\n", "ZOLT", "K", "a\t", "a\t"},
+        ReadCase{"quoted default", "[ZOLT]\r\n", "ZOLT", "K", "\"DEF\"", "DEF"},
+        ReadCase{"single-quoted default", "[ZOLT]\r\n", "ZOLT", "K", "'DEF'", "DEF"},
+        ReadCase{"default's spaces go before its quotes", "[ZOLT]\r\n", "ZOLT", "K", "\" a b \"  ",
+                 " a b "},
+        ReadCase{"default of empty quotes", "[ZOLT]\r\n", "ZOLT", "K", "\"\"", ""},
+        ReadCase{"default of a lone quote", "[ZOLT]\r\n", "ZOLT", "K", "\"", "\""},
+        ReadCase{"default with mismatched quotes", "[ZOLT]\r\n", "ZOLT", "K", "\"DEF'", "\"DEF'"},
+        ReadCase{"default with a blank before its quote", "[ZOLT]\r\n", "ZOLT", "K", " \"DEF\"",
+                 " \"DEF\""},
+        ReadCase{"default cut to 2047", "[ZOLT]\r\n", "ZOLT", "K", kLong, std::string(2047, 'x')},
         ReadCase{"keys before header in section \"\"", "K=0\r\n[ZOLT]\r\nK=1\r\n", "", "K", "d",
                  "0"},
         ReadCase{"line without = is no key", "[ZOLT]\r\nAno\r\n", "ZOLT", "Ano", "d", "d"},
@@ -254,6 +264,60 @@ TEST(IniFile, LineBreaksAreRefusedAndNothingIsWritten) {
     IniFile fresh(dir.file("NEW.INI"));
     EXPECT_THROW(fresh.writeString("S", "K", "\n"), EArgumentException);
     EXPECT_FALSE(platform::fileExists(dir.file("NEW.INI")));
+}
+
+// A key that a read could never find again is refused, and nothing is written;
+// the names that look alike but read back are written.
+TEST(IniFile, KeysThatCannotBeReadBackAreRefused) {
+    const struct {
+        const char* what;
+        std::string section, key, value;
+        bool refused;
+    } cases[] = {
+        {"comment", "ZOLT", ";k1", "v", true},
+        {"comment after blanks", "ZOLT", " \t;k1", "v", true},
+        {"equals sign", "ZOLT", "a=b", "v", true},
+        {"only an equals sign", "ZOLT", "=", "v", true},
+        {"header", "ZOLT", "[k]", "v", true},
+        {"header closed by the value", "ZOLT", "[k", "v]", true},
+        {"semicolon inside", "ZOLT", "k;1", "v", false},
+        {"hash", "ZOLT", "#k", "v", false},
+        {"bracket without a closing one", "ZOLT", "[k", "v", false},
+        {"closing bracket only", "ZOLT", "k]", "v]", false},
+        {"blanks around", "ZOLT", " \tk \t", "v", false},
+        {"section with brackets", "a]b[c", "k", "v", false},
+        {"section starting with a semicolon", ";S", "k", "v", false},
+        {"section named \"\"", "", "k", "v", false},
+        {"no name", "ZOLT", "", "v", false},
+        {"only blanks", "ZOLT", " \t ", "v", false},
+    };
+    const std::string before = "[ZOLT]\r\nA=1\r\n[Outra]\r\nB=2\r\n";
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::writeBytes(dir.file("ZOLT.INI"), before);
+        IniFile ini(dir.file("ZOLT.INI"));
+        if (!c.refused) {
+            ini.writeString(c.section, c.key, c.value);
+            ini.writeString(c.section, c.key, c.value);
+            EXPECT_EQ(ini.readString(c.section, c.key, "<default>"), c.value) << c.what;
+            EXPECT_EQ(ini.readString("ZOLT", "A", ""), "1") << c.what;
+            EXPECT_EQ(ini.readString("Outra", "B", ""), "2") << c.what;
+            continue;
+        }
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            try {
+                ini.writeString(c.section, c.key, c.value);
+                ADD_FAILURE() << c.what << ": written";
+            } catch (const EArgumentException& e) {
+                EXPECT_NE(std::string(e.what()).find("nothing was written"), std::string::npos)
+                    << e.what();
+            }
+        }
+        EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), before) << c.what;
+        IniFile fresh(dir.file("NEW.INI"));
+        EXPECT_THROW(fresh.writeString(c.section, c.key, c.value), EArgumentException) << c.what;
+        EXPECT_FALSE(platform::fileExists(dir.file("NEW.INI"))) << c.what;
+    }
 }
 
 TEST(IniFile, ReadOnlyFileIsRefusedAndEarlierKeysStay) {
