@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "settings/textcodec.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -388,6 +389,21 @@ std::vector<std::string> IniFile::readSectionKeys(const std::string& section) co
             keys.push_back(e.name); // the first of its name
     }
     return keys;
+}
+
+std::vector<std::string> IniFile::readSections() const {
+    resolve();
+    std::vector<std::string> names;
+    const auto doc = load(path_);
+    if (!doc)
+        return names;
+    for (const auto& line : doc->lines)
+        if (line.entry.kind == Entry::Kind::Header &&
+            std::none_of(names.begin(), names.end(), [&](const std::string& seen) {
+                return strutil::equalNoCase(seen, line.entry.name);
+            }))
+            names.push_back(line.entry.name); // the first of its name
+    return names;
 }
 
 void IniFile::eraseSection(const std::string& section) {

@@ -69,10 +69,28 @@ public:
     bool valueExists(const std::string& section, const std::string& key) const;
     // Key names of a section, in file order (each name once, first spelling).
     std::vector<std::string> readSectionKeys(const std::string& section) const;
+    // Names of the sections that have a header, in file order (each name once,
+    // first spelling).
+    std::vector<std::string> readSections() const;
     // Removes a whole section (no error when it is missing).
     void eraseSection(const std::string& section);
     // Removes one key (no error when it is missing).
     void deleteKey(const std::string& section, const std::string& key);
+
+    // What the file holds for its readers. They take a missing, unreadable,
+    // empty or settingless file alike, as one without values (the defaults
+    // apply); a program that must not run on defaults by mistake asks here.
+    struct State {
+        enum class Kind {
+            Missing,
+            Unreadable, // `reason`: the system's
+            Empty,      // no bytes at all
+            NoSettings, // bytes, but no header and no key (garbage, another kind of file)
+            Settings,
+        } kind;
+        std::string reason;
+    };
+    State state() const;
 
     // The file actually used (the existing spelling when one was found).
     const std::string& fileName() const { return path_; }

@@ -72,6 +72,21 @@ void IniFile::resolve() const {
     path_ = strutil::equalNoCase(name, "ZOLT.INI") ? dir + "ZOLT.INI" : requested_;
 }
 
+IniFile::State IniFile::state() const {
+    resolve();
+    if (!platform::fileExists(path_))
+        return {State::Kind::Missing, {}};
+    std::string why;
+    const auto bytes = platform::readFile(path_, &why);
+    if (!bytes)
+        return {State::Kind::Unreadable, why};
+    if (bytes->empty())
+        return {State::Kind::Empty, {}};
+    if (sectionExists("") || !readSections().empty())
+        return {State::Kind::Settings, {}};
+    return {State::Kind::NoSettings, {}};
+}
+
 namespace inifile {
 
 // The spelling in capitals sorts before every other spelling of a name, so

@@ -57,6 +57,16 @@ std::vector<std::string> IniFile::readSectionKeys(const std::string& section) co
     return keys;
 }
 
+std::vector<std::string> IniFile::readSections() const {
+    resolve();
+    std::vector<std::string> names;
+    for (const auto& n : winprofile::sectionNames(path_))
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& seen) { return strutil::equalNoCase(seen, n); }))
+            names.push_back(n); // the first of its name
+    return names;
+}
+
 void IniFile::eraseSection(const std::string& section) {
     resolve();
     if (!platform::fileExists(path_))

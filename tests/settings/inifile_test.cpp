@@ -5,10 +5,15 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -318,6 +323,59 @@ TEST(IniFile, KeysThatCannotBeReadBackAreRefused) {
         EXPECT_THROW(fresh.writeString(c.section, c.key, c.value), EArgumentException) << c.what;
         EXPECT_FALSE(platform::fileExists(dir.file("NEW.INI"))) << c.what;
     }
+}
+
+// What a file holds, for a program that must not run on defaults by mistake.
+TEST(IniFile, StateTellsAFileWithoutSettingsFromAnEmptyOne) {
+    using Kind = IniFile::State::Kind;
+    const struct {
+        const char* what;
+        std::optional<std::string> bytes; // nullopt: no file
+        Kind kind;
+    } cases[] = {
+        {"missing", std::nullopt, Kind::Missing},
+        {"empty", "", Kind::Empty},
+        {"zeroed by a crash", std::string(4096, '\0'), Kind::NoSettings},
+        {"binary", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0\xFF\xFE"s, Kind::NoSettings},
+        {"byte-order mark only", "\xEF\xBB\xBF", Kind::NoSettings},
+        {"blank lines", "\r\n \t\r\n", Kind::NoSettings},
+        {"comments only", "; ZOLT\r\n;Ano=2024\r\n", Kind::NoSettings},
+        {"text without =", "Ano 2024\r\n", Kind::NoSettings},
+        {"a header", "[ZOLT]\r\n", Kind::Settings},
+        {"a key before any header", "Ano=2024\r\n", Kind::Settings},
+        {"garbage holding a key line", "\x01\x02=\x03\r\n"s, Kind::Settings},
+        {"utf-16 settings", "\xFF\xFE[\0Z\0]\0\r\0\n\0"s, Kind::Settings},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        if (c.bytes)
+            test::writeBytes(dir.file("ZOLT.INI"), *c.bytes);
+        const auto state = IniFile(dir.file("ZOLT.INI")).state();
+        EXPECT_EQ(state.kind, c.kind) << c.what;
+        EXPECT_EQ(state.reason, "") << c.what;
+    }
+}
+
+TEST(IniFile, StateOfAFileThatCannotBeOpenedGivesTheSystemsReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Needs a POSIX socket file, which open() refuses whoever asks.";
+#else
+    test::TempDir dir;
+    const std::string path = dir.file("ZOLT.INI");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(sock);
+    const IniFile ini(path);
+    const auto state = ini.state();
+    EXPECT_EQ(state.kind, IniFile::State::Kind::Unreadable);
+    EXPECT_EQ(state.reason, std::strerror(ENXIO));
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", "d"), "d") << "readers still take it as empty";
+#endif
 }
 
 TEST(IniFile, ReadOnlyFileIsRefusedAndEarlierKeysStay) {
