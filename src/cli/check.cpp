@@ -120,7 +120,7 @@ bool ResultadoCheck::ok() const {
 ResultadoCheck executaCheck(const OpcoesCheck& opcoes) {
     Estacao estacao = carregaEstacao(opcoes.gravar);
     if (toolConfig().appPassword.empty())
-        throw ErroUso(senhaNaoConfigurada());
+        throw ErroConfiguracao(senhaNaoConfigurada());
     ResultadoCheck r;
     r.efetivo = estacao.efetivo;
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <sstream>
 
 namespace vordex::cli {
 
@@ -50,14 +51,16 @@ int comandoPath(const Comuns& c, const std::string& codigo, std::ostream& out) {
     std::string erro;
     const std::string efetivo = localizaEfetivo(erro);
     if (efetivo.empty())
-        throw ErroUso("Não foi possível localizar o arquivo de configuração: " + erro);
-    if (!platform::fileExists(efetivo))
-        throw ErroUso("Arquivo de configuração não encontrado: " + efetivo);
+        throw ErroConfiguracao("Não foi possível localizar o arquivo de configuração: " + erro);
+    if (const auto problema = problemaDoArquivo(efetivo))
+        throw ErroConfiguracao(problema->erro);
     CaminhoSistema r;
     try {
         r = resolveCaminhoSistema(leParametrosCaminho(efetivo), codigo);
     } catch (const EConvertError& e) {
-        throw ErroUso(std::string("O código ") + codigo + " não pode ser resolvido: " + e.what());
+        // A value of the settings (the year) that the code needs is no number.
+        throw ErroConfiguracao(std::string("O código ") + codigo +
+                               " não pode ser resolvido: " + e.what());
     }
     if (c.json) {
         out << Json::object()
@@ -147,6 +150,48 @@ int comandoSettings(const Comuns& c, std::ostream& out) {
     return 0;
 }
 
+// With --json, standard output holds one JSON document whatever happens: an
+// argument "--json" before any "--" asks for it, also when the arguments
+// cannot be parsed.
+bool pedeJson(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+        if (a == "--")
+            return false;
+        if (a == "--json")
+            return true;
+    }
+    return false;
+}
+
+// The subcommand named on the command line, as far as the parser came; null
+// when none.
+Json comandoDe(const CLI::App& app) {
+    const auto comandos = app.get_subcommands();
+    return comandos.empty() ? Json() : Json(comandos.front()->get_name());
+}
+
+// The error object that stands for the whole output of a command that could
+// not start.
+void escreveErroJson(const Json& comando, const char* codigo, const std::string& mensagem,
+                     std::ostream& out) {
+    out << Json::object()
+               .set("command", comando)
+               .set("ok", false)
+               .set("error", Json::object().set("code", codigo).set("message", comLF(mensagem)))
+               .dump()
+        << "\n";
+}
+
+// A command that could not start: its message on standard error and, with
+// --json, the error object on standard output. Exit status 2.
+int falhaDoComando(const Json& comando, const char* codigo, const std::string& mensagem, bool json,
+                   std::ostream& out, std::ostream& err) {
+    err << "vordex-cli: " << paraTerminal(mensagem) << "\n";
+    if (json)
+        escreveErroJson(comando, codigo, mensagem, out);
+    return 2;
+}
+
 } // namespace
 
 int executa(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -195,11 +240,23 @@ int executa(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         "settings", "Mostra o arquivo de configuração efetivo e seus valores (nunca senhas)");
     opcoesComuns(*cmdSettings, settings);
 
+    const bool json = pedeJson(args);
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e, out, err) == 0 ? 0 : 2;
+        if (!json)
+            return app.exit(e, out, err) == 0 ? 0 : 2;
+        // The parser's own text (help, or the error and its hint) goes where
+        // it would; standard output gets the document that stands for it.
+        std::ostringstream texto;
+        if (app.exit(e, texto, err) != 0) {
+            escreveErroJson(comandoDe(app), "usage", e.what(), out);
+            return 2;
+        }
+        out << Json::object().set("command", comandoDe(app)).set("help", texto.str()).dump()
+            << "\n";
+        return 0;
     }
 
     try {
@@ -230,11 +287,9 @@ int executa(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return comandoPath(path, codigo, out);
         return comandoSettings(settings, out);
     } catch (const ErroUso& e) {
-        err << "vordex-cli: " << paraTerminal(e.what()) << "\n";
-        return 2;
+        return falhaDoComando(comandoDe(app), e.codigo(), e.what(), json, out, err);
     } catch (const std::exception& e) {
-        err << "vordex-cli: " << paraTerminal(e.what()) << "\n";
-        return 2;
+        return falhaDoComando(comandoDe(app), "error", e.what(), json, out, err);
     }
 }
 

@@ -157,10 +157,9 @@ Configuracao leConfiguracao() {
                       "programa) ou desligue TERMINAL_SERVICES.";
         return c;
     }
-    if (!platform::fileExists(c.efetivo)) {
-        c.erro = "Arquivo de configuração não encontrado: " + c.efetivo;
-        c.oQueFazer = "Indique a pasta do programa com --dir, ou abra o Vordex nessa pasta e "
-                      "confirme a configuração com OK.";
+    if (const auto problema = problemaDoArquivo(c.efetivo)) {
+        c.erro = problema->erro;
+        c.oQueFazer = problema->oQueFazer;
         return c;
     }
     if (toolConfig().appPassword.empty()) {

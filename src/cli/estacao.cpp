@@ -30,15 +30,41 @@ std::string localizaEfetivo(std::string& erro) {
     }
 }
 
+std::optional<ProblemaArquivo> problemaDoArquivo(const std::string& arquivo) {
+    using Kind = IniFile::State::Kind;
+    const IniFile::State estado = IniFile(arquivo).state();
+    switch (estado.kind) {
+    case Kind::Missing:
+        return ProblemaArquivo{"Arquivo de configuração não encontrado: " + arquivo,
+                               "Indique a pasta do programa com --dir, ou abra o Vordex nessa "
+                               "pasta e confirme a configuração com OK."};
+    case Kind::Unreadable:
+        return ProblemaArquivo{"Não foi possível ler o arquivo de configuração " + arquivo + ": " +
+                                   estado.reason,
+                               "Dê ao usuário que executa o vordex-cli o direito de ler o "
+                               "arquivo, ou execute-o como o usuário do ZOLT."};
+    case Kind::NoSettings:
+        return ProblemaArquivo{"O arquivo de configuração " + arquivo +
+                                   " não contém nenhuma configuração (nenhuma seção e nenhuma "
+                                   "chave): está danificado ou não é um arquivo INI",
+                               "Restaure o arquivo de uma cópia, ou apague-o e confirme a "
+                               "configuração no Vordex com OK."};
+    case Kind::Empty:
+    case Kind::Settings:
+        break;
+    }
+    return std::nullopt;
+}
+
 Estacao carregaEstacao(bool gravar) {
     Estacao e;
     e.instalacao = IniFile(station::arquivoInstalacao()).fileName();
     std::string erro;
     e.efetivo = localizaEfetivo(erro);
     if (e.efetivo.empty())
-        throw ErroUso("Não foi possível localizar o arquivo de configuração: " + erro);
-    if (!platform::fileExists(e.efetivo))
-        throw ErroUso("Arquivo de configuração não encontrado: " + e.efetivo);
+        throw ErroConfiguracao("Não foi possível localizar o arquivo de configuração: " + erro);
+    if (const auto problema = problemaDoArquivo(e.efetivo))
+        throw ErroConfiguracao(problema->erro);
     station::FieldSet lidos;
     if (gravar) {
         station::loadFields(e.campos, lidos);

@@ -5,6 +5,7 @@
 #include "errors/messagebox.h"
 #include "station/fields.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,17 @@ namespace vordex::cli {
 class ErroUso : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // Its code in the --json output.
+    virtual const char* codigo() const { return "usage"; }
+};
+
+// The settings error among them: ZOLT.INI missing, unreadable, without any
+// setting or with a value that the command cannot use; the tool's
+// configuration without the password the command needs.
+class ErroConfiguracao : public ErroUso {
+public:
+    using ErroUso::ErroUso;
+    const char* codigo() const override { return "settings"; }
 };
 
 // Takes `dir` as the program folder (as if the program ran from there).
@@ -29,13 +41,24 @@ struct Estacao {
 
 // Locates the effective settings file by the window's rules and reads the
 // fields from it. With `gravar` false nothing is written (no per-user copy, no
-// import); with it the window's own loading runs. Throws ErroUso when the
-// effective settings file does not exist, or cannot be located.
+// import); with it the window's own loading runs. Throws ErroConfiguracao when
+// the effective settings file cannot be located or does not serve
+// (problemaDoArquivo).
 Estacao carregaEstacao(bool gravar);
 
 // The effective settings file that the window would use, without writing
 // anything; "" with `erro` filled when it cannot be located.
 std::string localizaEfetivo(std::string& erro);
+
+// Why a command cannot take its settings from `arquivo`, and what to do.
+struct ProblemaArquivo {
+    std::string erro, oQueFazer;
+};
+// The file is missing, cannot be read (the system's reason is told) or holds
+// no section and no key (garbage, another kind of file). The window takes such
+// a file as one without values; a command would test the defaults instead of
+// the station's settings. nullopt when the file serves (an empty one too).
+std::optional<ProblemaArquivo> problemaDoArquivo(const std::string& arquivo);
 
 // What to say when the system account's password is not configured.
 std::string senhaNaoConfigurada();

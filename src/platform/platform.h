@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,8 +54,9 @@ std::vector<std::string> listDir(const std::string& dir);
 // case; returns the full path of the entry, or nullopt.
 std::optional<std::string> findNoCase(const std::string& dir, const std::string& name);
 
-// Reads a whole file as bytes; nullopt when it cannot be read.
-std::optional<std::string> readFile(const std::string& path);
+// Reads a whole file as bytes; nullopt when it cannot be read, with the
+// system's reason in `why` when it is given.
+std::optional<std::string> readFile(const std::string& path, std::string* why = nullptr);
 // Replaces a file's content atomically (temporary file in the same folder,
 // flushed, renamed over the target, the folder flushed). Never creates the
 // folder. Temporary files that earlier writes of the same target left behind
@@ -62,6 +64,19 @@ std::optional<std::string> readFile(const std::string& path);
 // user may write, in a folder where no new file can be made, is written in
 // place and flushed instead.
 bool writeFileAtomic(const std::string& path, const std::string& bytes);
+// Reads a file, lets `change` make its new content and writes that as
+// writeFileAtomic does, all in one turn: on POSIX the updates and writes of
+// the files of one folder by this program, in any of its processes, take turns
+// (a lock on the folder), so that none starts from a content that another is
+// about to replace and no update is lost. `change` gets the current bytes
+// (nullopt: no such file) and gives the new ones, or nullopt to leave the file
+// as it is; it must not write a file of the same folder itself. False when the
+// file exists but cannot be read, or the new content cannot be written.
+// Windows: no turns (the settings files go through the system's own functions
+// there).
+bool updateFileAtomic(
+    const std::string& path,
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change);
 bool isWritable(const std::string& path);
 
 // Computer name: host name cut at the first '.' and at 15 characters.

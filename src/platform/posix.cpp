@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include "common/strutil.h"
+#include "platform/posixfd.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -25,7 +26,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -211,21 +211,33 @@ std::optional<std::string> findNoCase(const std::string& dir, const std::string&
     return std::nullopt;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+std::optional<std::string> readFile(const std::string& path, std::string* why) {
+    const auto fail = [&] {
+        if (why)
+            *why = std::strerror(errno);
         return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return ss.str();
+    };
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fail();
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail();
+        if (n == 0)
+            return bytes;
+        bytes.append(buf, std::size_t(n));
+    }
 }
 
 namespace {
 
-// Temporary files of a write live beside the target as NAME.tmp-XXXXXX and hold
-// an exclusive lock until they are renamed over it.
+// Temporary files of a write live beside the target as NAME.tmp-XXXXXX until
+// they are renamed over it.
 const char* const kTempInfix = ".tmp-";
 constexpr std::size_t kTempSuffixSize = 6; // mkstemp's XXXXXX
 
@@ -246,7 +258,8 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 // Leftovers of writes that were killed before their rename: every temporary
-// file of this target that nobody holds locked any more.
+// file of this target that nobody holds locked any more. Only within the
+// folder's turn (see FolderTurn).
 void removeStaleTemporaries(const std::string& dir, const std::string& name) {
     const std::string prefix = name + kTempInfix;
     for (const auto& entry : listDir(dir)) {
@@ -293,36 +306,71 @@ mode_t currentUmask() {
 
 } // namespace
 
-bool writeFileAtomic(const std::string& target, const std::string& bytes) {
+namespace {
+
+// The file a write replaces, and its folder.
+struct Target {
+    std::string path, dir, name;
+};
+
+Target targetOf(const std::string& target) {
     // A symbolic link stays a link: the file it names is replaced.
     std::error_code linkEc;
-    const std::string path = fs::is_symlink(fs::path(target), linkEc)
-                                 ? fs::weakly_canonical(fs::path(target), linkEc).string()
-                                 : target;
-    const auto slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    if (dir.empty())
-        dir = "/";
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!dirExists(dir))
+    Target t;
+    t.path = fs::is_symlink(fs::path(target), linkEc)
+                 ? fs::weakly_canonical(fs::path(target), linkEc).string()
+                 : target;
+    const auto slash = t.path.rfind('/');
+    t.dir = slash == std::string::npos ? std::string(".") : t.path.substr(0, slash);
+    if (t.dir.empty())
+        t.dir = "/";
+    t.name = slash == std::string::npos ? t.path : t.path.substr(slash + 1);
+    return t;
+}
+
+// The turn of one update among the writes of this program to the files of one
+// folder: an exclusive lock on the folder itself, held while the object lives.
+// Without it (a folder that cannot be opened for reading, a file system
+// without flock) the write goes on alone, and removes no leftovers, since it
+// cannot tell them from the temporary files of writes under way.
+class FolderTurn {
+public:
+    explicit FolderTurn(const std::string& dir)
+        : fd_(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_.get() >= 0 && ::flock(fd_.get(), LOCK_EX) != 0)
+            if (errno != EINTR)
+                fd_ = Fd();
+    }
+    bool held() const { return fd_.get() >= 0; }
+
+private:
+    Fd fd_;
+};
+
+bool replaceFile(const Target& t, const std::string& bytes, const FolderTurn& turn) {
+    if (!dirExists(t.dir))
         return false;
     struct stat old {};
-    const bool had = ::stat(path.c_str(), &old) == 0;
+    const bool had = ::stat(t.path.c_str(), &old) == 0;
     // A file without any write permission is read-only, also for root (as the
     // read-only attribute is for an administrator on Windows).
-    if (had && (access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
+    if (had && (access(t.path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
         return false;
-    removeStaleTemporaries(dir, name);
-    std::string tmp = path + kTempInfix + std::string(kTempSuffixSize, 'X');
+    // Every write makes and renames its temporary file within its turn, so
+    // within ours no temporary file of a live write is there to be taken.
+    if (turn.held())
+        removeStaleTemporaries(t.dir, t.name);
+    std::string tmp = t.path + kTempInfix + std::string(kTempSuffixSize, 'X');
     std::vector<char> tmpName(tmp.begin(), tmp.end());
     tmpName.push_back('\0');
     const int fd = ::mkstemp(tmpName.data());
     if (fd < 0) {
         if (had && (errno == EACCES || errno == EPERM))
-            return writeInPlace(path, bytes);
+            return writeInPlace(t.path, bytes);
         return false;
     }
-    ::flock(fd, LOCK_EX); // in use until renamed: no other write takes it for a leftover
+    // Also locked until renamed, for a write that could not take its turn.
+    ::flock(fd, LOCK_EX);
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     // The new file keeps the owner of the old one, as a write in place would
     // (best effort: only a privileged process may give a file away).
@@ -332,12 +380,35 @@ bool writeFileAtomic(const std::string& target, const std::string& bytes) {
     }
     if (ok)
         ::fchmod(fd, had ? (old.st_mode & 07777) : (0666 & ~currentUmask()));
-    ok = ok && ::rename(tmpName.data(), path.c_str()) == 0;
+    ok = ok && ::rename(tmpName.data(), t.path.c_str()) == 0;
     if (ok)
-        syncDir(dir);
+        syncDir(t.dir);
     else
         ::unlink(tmpName.data());
     return (::close(fd) == 0) && ok;
+}
+
+} // namespace
+
+bool writeFileAtomic(const std::string& target, const std::string& bytes) {
+    const Target t = targetOf(target);
+    const FolderTurn turn(t.dir);
+    return replaceFile(t, bytes, turn);
+}
+
+bool updateFileAtomic(
+    const std::string& target,
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change) {
+    const Target t = targetOf(target);
+    const FolderTurn turn(t.dir);
+    std::optional<std::string> current;
+    if (fileExists(t.path)) {
+        current = readFile(t.path);
+        if (!current)
+            return false;
+    }
+    const auto next = change(current);
+    return !next || replaceFile(t, *next, turn);
 }
 
 bool isWritable(const std::string& path) {

@@ -253,18 +253,23 @@ std::optional<std::string> findNoCase(const std::string& dir, const std::string&
     return std::nullopt;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
+std::optional<std::string> readFile(const std::string& path, std::string* why) {
+    const auto fail = [&] {
+        if (why)
+            *why = win32::systemText(::GetLastError());
+        return std::nullopt;
+    };
     Handle h(::CreateFileW(win32::wide(path).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.ok())
-        return std::nullopt;
+        return fail();
     std::string bytes;
     char buf[65536];
     for (;;) {
         DWORD n = 0;
         if (!::ReadFile(h.h, buf, sizeof buf, &n, nullptr))
-            return std::nullopt;
+            return fail();
         if (n == 0)
             return bytes;
         bytes.append(buf, n);
@@ -342,6 +347,19 @@ bool writeFileAtomic(const std::string& target, const std::string& bytes) {
     if (!ok)
         ::DeleteFileW(tmp.c_str());
     return ok;
+}
+
+bool updateFileAtomic(
+    const std::string& path,
+    const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change) {
+    std::optional<std::string> current;
+    if (fileExists(path)) {
+        current = readFile(path);
+        if (!current)
+            return false;
+    }
+    const auto next = change(current);
+    return !next || writeFileAtomic(path, *next);
 }
 
 bool isWritable(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "settings/textcodec.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -261,7 +262,7 @@ std::string stripQuotes(const std::string& value) {
 }
 
 // The Windows functions drop the trailing spaces of the default they are
-// given (all but its first character).
+// given (all but its first character); then its quotes go as a value's do.
 std::string defaultAsGiven(const std::string& def) {
     std::size_t n = def.size();
     while (n > 1 && def[n - 1] == ' ')
@@ -284,16 +285,20 @@ std::optional<Document> load(const std::string& path) {
     return parse(*bytes);
 }
 
-void save(const std::string& path, const Document& doc) {
-    if (!platform::writeFileAtomic(path, serialize(doc)))
+// One change of the file, in turn with every other write of its folder: the
+// document as it is now goes to `change`, which changes it and says whether
+// there is anything to write. Throws EIniFileException when the file cannot be
+// read or written.
+template <class Change> void update(const std::string& path, Change&& change) {
+    const bool ok = platform::updateFileAtomic(
+        path, [&](const std::optional<std::string>& bytes) -> std::optional<std::string> {
+            Document doc = bytes ? parse(*bytes) : Document{};
+            if (!change(doc))
+                return std::nullopt;
+            return serialize(doc);
+        });
+    if (!ok)
         throw EIniFileException("Unable to write to " + path);
-}
-
-Document loadForWrite(const std::string& path) {
-    auto doc = load(path);
-    if (!doc)
-        throw EIniFileException("Unable to write to " + path);
-    return std::move(*doc);
 }
 
 // An existing document and the first section of a name in it.
@@ -321,34 +326,35 @@ std::string IniFile::readString(const std::string& section, const std::string& k
     const auto f = findIn(path_, section);
     const auto at = f ? findKey(f->doc, f->sec, trimBlanks(key)) : npos;
     if (at == npos)
-        return defaultAsGiven(def);
+        return codec::cutToUtf16Units(stripQuotes(defaultAsGiven(def)), maxValueLength);
     return codec::cutToUtf16Units(stripQuotes(f->doc.lines[at].entry.value), maxValueLength);
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
     resolve();
-    inifile::refuseLineBreaks(path_, section, key, value);
+    inifile::refuseWhatCannotBeRead(path_, section, key, value);
     const std::string sectionName(trimBlanks(section));
     const std::string keyName(trimBlanks(key));
-    Document doc = loadForWrite(path_);
-    const auto sec = findSection(doc, sectionName);
-    if (!sec) {
-        insertLines(doc, doc.lines.size(),
-                    {makeLine("[" + sectionName + "]", doc.encoding),
-                     makeLine(keyName + "=" + value, doc.encoding)});
-    } else if (const auto at = findKey(doc, *sec, keyName, true); at != npos) {
-        const Entry& e = doc.lines[at].entry;
-        // The value already stored: the file stays as it is, byte for byte.
-        if (e.kind == Entry::Kind::Key &&
-            e.value == decode(encode(trimBlanks(value), doc.encoding), doc.encoding))
-            return;
-        doc.lines[at] = makeLine(e.name + "=" + value, doc.encoding);
-    } else {
-        insertLines(doc, insertionPoint(doc, *sec),
-                    {makeLine(keyName + "=" + value, doc.encoding)});
-    }
-    save(path_, doc);
+    update(path_, [&](Document& doc) {
+        const auto sec = findSection(doc, sectionName);
+        if (!sec) {
+            insertLines(doc, doc.lines.size(),
+                        {makeLine("[" + sectionName + "]", doc.encoding),
+                         makeLine(keyName + "=" + value, doc.encoding)});
+        } else if (const auto at = findKey(doc, *sec, keyName, true); at != npos) {
+            const Entry& e = doc.lines[at].entry;
+            // The value already stored: the file stays as it is, byte for byte.
+            if (e.kind == Entry::Kind::Key &&
+                e.value == decode(encode(trimBlanks(value), doc.encoding), doc.encoding))
+                return false;
+            doc.lines[at] = makeLine(e.name + "=" + value, doc.encoding);
+        } else {
+            insertLines(doc, insertionPoint(doc, *sec),
+                        {makeLine(keyName + "=" + value, doc.encoding)});
+        }
+        return true;
+    });
 }
 
 bool IniFile::sectionExists(const std::string& section) const {
@@ -385,35 +391,52 @@ std::vector<std::string> IniFile::readSectionKeys(const std::string& section) co
     return keys;
 }
 
+std::vector<std::string> IniFile::readSections() const {
+    resolve();
+    std::vector<std::string> names;
+    const auto doc = load(path_);
+    if (!doc)
+        return names;
+    for (const auto& line : doc->lines)
+        if (line.entry.kind == Entry::Kind::Header &&
+            std::none_of(names.begin(), names.end(), [&](const std::string& seen) {
+                return strutil::equalNoCase(seen, line.entry.name);
+            }))
+            names.push_back(line.entry.name); // the first of its name
+    return names;
+}
+
 void IniFile::eraseSection(const std::string& section) {
     resolve();
     if (!platform::fileExists(path_))
         return;
-    Document doc = loadForWrite(path_);
-    const auto sec = findSection(doc, trimBlanks(section));
-    if (!sec)
-        return;
-    const std::size_t from = sec->header == npos ? sec->begin : sec->header;
-    if (from == sec->end)
-        return;
-    doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(from),
-                    doc.lines.begin() + std::ptrdiff_t(sec->end));
-    save(path_, doc);
+    update(path_, [&](Document& doc) {
+        const auto sec = findSection(doc, trimBlanks(section));
+        if (!sec)
+            return false;
+        const std::size_t from = sec->header == npos ? sec->begin : sec->header;
+        if (from == sec->end)
+            return false;
+        doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(from),
+                        doc.lines.begin() + std::ptrdiff_t(sec->end));
+        return true;
+    });
 }
 
 void IniFile::deleteKey(const std::string& section, const std::string& key) {
     resolve();
     if (!platform::fileExists(path_))
         return;
-    Document doc = loadForWrite(path_);
-    const auto sec = findSection(doc, trimBlanks(section));
-    if (!sec)
-        return;
-    const auto at = findKey(doc, *sec, trimBlanks(key), true);
-    if (at == npos)
-        return;
-    doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(at));
-    save(path_, doc);
+    update(path_, [&](Document& doc) {
+        const auto sec = findSection(doc, trimBlanks(section));
+        if (!sec)
+            return false;
+        const auto at = findKey(doc, *sec, trimBlanks(key), true);
+        if (at == npos)
+            return false;
+        doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(at));
+        return true;
+    });
 }
 
 } // namespace vordex

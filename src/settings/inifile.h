@@ -13,8 +13,13 @@
 //   of spaces and tabs (a non-breaking space is no blank); a line without "="
 //   is no key for a read, but a write of its name fills that line in; a line
 //   starting with ";" is a comment;
+// - unlike the Windows functions, a write of a key that no read could find
+//   again is refused: a name starting with ";" (a comment), a name holding
+//   "=" (the name ends at the first), a name starting with "[" in a line
+//   holding "]" (a header);
 // - a NUL ends what its line holds (in a header, the name);
-// - a missing key gives the default less its trailing spaces;
+// - a missing key gives the default less its trailing spaces, then as a value:
+//   less one pair of matching quotes, cut to 2047 characters;
 // - the first section of a name, and the first key in it, win;
 // - on read, one pair of matching quotes ('' or "") around the value is removed
 //   and the value is cut to 2047 characters (UTF-16 units, as Windows counts);
@@ -25,7 +30,9 @@
 //   a new section goes at the end of the file. Every other line stays byte for
 //   byte as it was, its line ending included; written lines end with CR LF;
 // - the file is created on the first write, never its folder; every write goes
-//   to disk at once and atomically (temporary file renamed over the original);
+//   to disk at once and atomically (temporary file renamed over the original),
+//   in turn with the other writes of this program to the same folder, so that
+//   none is lost;
 // - encoding: Windows-1252 without a byte-order mark; a UTF-8 or UTF-16 (LE/BE)
 //   byte-order mark is kept with its encoding. Characters that Windows-1252
 //   lacks are written as "?". Any line ending (CR LF, LF, CR) is read.
@@ -52,8 +59,8 @@ public:
     // Replaces the value in place or appends the key (and the section); writes
     // the file at once, atomically. Throws EIniFileException
     // ("Unable to write to <file>") when the file cannot be written, and
-    // EArgumentException for a name or value holding a line break (or a NUL);
-    // nothing is written then.
+    // EArgumentException for a name or value holding a line break (or a NUL)
+    // and for a key that no read could find again; nothing is written then.
     void writeString(const std::string& section, const std::string& key, const std::string& value);
 
     // True when a header of that name is present (for "": a key before the
@@ -62,10 +69,28 @@ public:
     bool valueExists(const std::string& section, const std::string& key) const;
     // Key names of a section, in file order (each name once, first spelling).
     std::vector<std::string> readSectionKeys(const std::string& section) const;
+    // Names of the sections that have a header, in file order (each name once,
+    // first spelling).
+    std::vector<std::string> readSections() const;
     // Removes a whole section (no error when it is missing).
     void eraseSection(const std::string& section);
     // Removes one key (no error when it is missing).
     void deleteKey(const std::string& section, const std::string& key);
+
+    // What the file holds for its readers. They take a missing, unreadable,
+    // empty or settingless file alike, as one without values (the defaults
+    // apply); a program that must not run on defaults by mistake asks here.
+    struct State {
+        enum class Kind {
+            Missing,
+            Unreadable, // `reason`: the system's
+            Empty,      // no bytes at all
+            NoSettings, // bytes, but no header and no key (garbage, another kind of file)
+            Settings,
+        } kind;
+        std::string reason;
+    };
+    State state() const;
 
     // The file actually used (the existing spelling when one was found).
     const std::string& fileName() const { return path_; }

@@ -7,11 +7,12 @@
 
 namespace vordex::inifile {
 
-// A CR, LF or NUL in a name or value would write new lines (even a new
-// section) into the ERP's file: raises EArgumentException before anything is
-// written.
-void refuseLineBreaks(const std::string& path, const std::string& section, const std::string& key,
-                      const std::string& value);
+// What a write must refuse, before anything is written (EArgumentException):
+// a CR, LF or NUL in a name or value, which would write new lines (even a new
+// section) into the ERP's file; and a key that no read could find again (a
+// comment, a name holding "=", a line that reads as a header).
+void refuseWhatCannotBeRead(const std::string& path, const std::string& section,
+                            const std::string& key, const std::string& value);
 
 // Section and key names, and values, lose their blanks and tabs at both ends,
 // as the Windows profile functions trim them.

@@ -26,6 +26,21 @@ bool holdsLineBreak(std::string_view s) {
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// Why a line written as `key` "=" `value` would hold no key of that name for
+// a read; nullptr when it would.
+const char* keyThatCannotBeRead(std::string_view key, std::string_view value) {
+    if (key.empty())
+        return nullptr; // the line "=value": a key of no name, and read back as one
+    if (key.front() == ';')
+        return "a line that starts with \";\" is a comment";
+    if (key.find('=') != std::string_view::npos)
+        return "a key name ends at the first \"=\" of its line";
+    if (key.front() == '[' &&
+        (key.find(']') != std::string_view::npos || value.find(']') != std::string_view::npos))
+        return "a line from \"[\" to a \"]\" is a section header";
+    return nullptr;
+}
+
 std::string printable(std::string s) {
     for (char& c : s)
         if (c == '\r' || c == '\n' || c == '\0')
@@ -55,6 +70,21 @@ void IniFile::resolve() const {
         }
     }
     path_ = strutil::equalNoCase(name, "ZOLT.INI") ? dir + "ZOLT.INI" : requested_;
+}
+
+IniFile::State IniFile::state() const {
+    resolve();
+    if (!platform::fileExists(path_))
+        return {State::Kind::Missing, {}};
+    std::string why;
+    const auto bytes = platform::readFile(path_, &why);
+    if (!bytes)
+        return {State::Kind::Unreadable, why};
+    if (bytes->empty())
+        return {State::Kind::Empty, {}};
+    if (sectionExists("") || !readSections().empty())
+        return {State::Kind::Settings, {}};
+    return {State::Kind::NoSettings, {}};
 }
 
 namespace inifile {
@@ -88,12 +118,15 @@ std::string_view trimBlanks(std::string_view s) {
     return s;
 }
 
-void refuseLineBreaks(const std::string& path, const std::string& section, const std::string& key,
-                      const std::string& value) {
+void refuseWhatCannotBeRead(const std::string& path, const std::string& section,
+                            const std::string& key, const std::string& value) {
     if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
         throw EArgumentException("A line break cannot be written into " + path + " (section [" +
                                  printable(section) + "], key " + printable(key) +
                                  "); nothing was written");
+    if (const char* why = keyThatCannotBeRead(trimBlanks(key), value))
+        throw EArgumentException("The key \"" + key + "\" cannot be written into " + path +
+                                 " (section [" + section + "]): " + why + "; nothing was written");
 }
 
 } // namespace inifile

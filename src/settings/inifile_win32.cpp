@@ -25,7 +25,7 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
     resolve();
-    inifile::refuseLineBreaks(path_, section, key, value);
+    inifile::refuseWhatCannotBeRead(path_, section, key, value);
     if (!winprofile::writeString(path_, section, key, value))
         throw EIniFileException("Unable to write to " + path_);
 }
@@ -55,6 +55,16 @@ std::vector<std::string> IniFile::readSectionKeys(const std::string& section) co
                          [&](const std::string& seen) { return strutil::equalNoCase(seen, k); }))
             keys.push_back(k); // the first of its name
     return keys;
+}
+
+std::vector<std::string> IniFile::readSections() const {
+    resolve();
+    std::vector<std::string> names;
+    for (const auto& n : winprofile::sectionNames(path_))
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& seen) { return strutil::equalNoCase(seen, n); }))
+            names.push_back(n); // the first of its name
+    return names;
 }
 
 void IniFile::eraseSection(const std::string& section) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace vordex::cli {
 namespace {
 
@@ -85,6 +88,62 @@ TEST(CliUsage, ErrorsAreStatusTwoAndHelpIsEverywhere) {
     }
 }
 
+// With --json, standard output is one JSON document whatever happens: a
+// usage or settings error is an object with its code and message (and the
+// text still goes to standard error); help is an object too.
+TEST(CliJsonOutput, ErrorsAreOneJsonDocument) {
+    CliStation s; // no ZOLT.INI
+    CliStation semSenha;
+    semSenha.set("Ano", "2024");
+    CliStation anoRuim;
+    anoRuim.set("Ano", "dois mil");
+    const struct {
+        std::vector<std::string> args;
+        const CliStation* station; // nullptr: run without --dir
+        const char* code;
+        nlohmann::json command;
+    } cases[] = {
+        {{"--json"}, nullptr, "usage", nullptr},
+        {{"nada", "--json"}, nullptr, "usage", nullptr},
+        {{"check", "--base", "todas", "--json"}, nullptr, "usage", "check"},
+        {{"diagnose", "--json", "--timeout", "0"}, nullptr, "usage", "diagnose"},
+        {{"path", "--json"}, nullptr, "usage", "path"},
+        {{"settings", "--json", "--sem-isso"}, nullptr, "usage", "settings"},
+        {{"check", "--json", "--dir", s.dir.file("nao-existe")}, nullptr, "usage", "check"},
+        {{"check", "--json"}, &s, "settings", "check"},
+        {{"path", "BK", "--json"}, &s, "settings", "path"},
+        {{"settings", "--json"}, &s, "settings", "settings"},
+        {{"check", "--json"}, &semSenha, "settings", "check"},
+        {{"path", "BA", "--json"}, &anoRuim, "settings", "path"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args)
+            shown += a + " ";
+        SCOPED_TRACE(shown);
+        const auto r = c.station ? c.station->run(c.args) : CliStation::runBare(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(r.err.empty());
+        nlohmann::json j;
+        ASSERT_NO_THROW(j = r.json()) << r.out;
+        EXPECT_EQ(j.at("ok"), false);
+        EXPECT_EQ(j.at("command"), c.command);
+        EXPECT_EQ(j.at("error").at("code"), c.code);
+        EXPECT_FALSE(j.at("error").at("message").get<std::string>().empty());
+    }
+    const struct {
+        std::vector<std::string> args;
+        const char* shows;
+    } helps[] = {{{"check", "--help", "--json"}, "--dir"}, {{"--json", "--help"}, "diagnose"}};
+    for (const auto& h : helps) {
+        const auto r = CliStation::runBare(h.args);
+        EXPECT_EQ(r.status, 0);
+        nlohmann::json j;
+        ASSERT_NO_THROW(j = r.json()) << r.out;
+        EXPECT_NE(j.at("help").get<std::string>().find(h.shows), std::string::npos) << r.out;
+    }
+}
+
 TEST(CliOffline, MissingSettingsFileIsASettingsError) {
     CliStation s; // no ZOLT.INI at all
     s.passwords("app-secret", "admin-secret");
@@ -101,6 +160,81 @@ TEST(CliOffline, MissingSettingsFileIsASettingsError) {
     EXPECT_EQ(d.at("stopped_at"), "configuracao");
     EXPECT_EQ(d.at("steps").size(), 1u);
     EXPECT_NE(d.at("steps")[0].at("action").get<std::string>().find("--dir"), std::string::npos);
+}
+
+// A settings file that exists but serves nothing: every command says so, and
+// none runs on the defaults. An empty file is one without values.
+TEST(CliOffline, SettingsFileWithoutSettingsIsASettingsError) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool serves;
+    } files[] = {
+        {"zeroed by a crash", std::string(4096, '\0'), false},
+        {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\xFF\xFE\x01", 20), false},
+        {"comments only", "; ZOLT\r\n;Ano=2024\r\n", false},
+        {"empty", "", true},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.what);
+        CliStation s;
+        s.passwords("app", "admin");
+        test::writeBytes(s.ini(), f.bytes);
+        for (const auto& args :
+             std::vector<std::vector<std::string>>{{"settings"}, {"path", "BK"}, {"check"}}) {
+            if (f.serves && args[0] == "check")
+                continue; // would try the default server
+            const auto r = s.run(args);
+            if (f.serves) {
+                EXPECT_EQ(r.status, 0) << args[0] << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, 2) << args[0];
+            EXPECT_NE(r.err.find("não contém nenhuma configuração"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "") << args[0];
+        }
+        if (f.serves)
+            continue;
+        const auto r = s.run({"diagnose", "--json"});
+        EXPECT_EQ(r.status, 1);
+        const auto d = r.json().at("diagnoses").at(0);
+        EXPECT_EQ(d.at("stopped_at"), "configuracao");
+        EXPECT_EQ(d.at("steps").size(), 1u);
+        EXPECT_NE(d.at("steps")[0].at("cause").get<std::string>().find("nenhuma configuração"),
+                  std::string::npos)
+            << d.dump();
+        EXPECT_EQ(test::readBytes(s.ini()), f.bytes) << "nothing written";
+    }
+}
+
+// A settings file that the user running the program may not read: the
+// commands say so, with the system's reason, instead of testing the defaults.
+TEST(CliOffline, UnreadableSettingsFileIsASettingsError) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Needs POSIX file modes and another user.";
+#else
+    CliStation s;
+    s.passwords("app", "admin");
+    s.set("Servidor", "127.0.0.1/1");
+    ASSERT_EQ(::chmod(s.ini().c_str(), 0), 0);
+    const std::string reason = std::strerror(EACCES);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"settings"}, {"path", "BK"}, {"check"}, {"settings", "--json"}}) {
+        const auto r = s.runAsUser(args);
+        EXPECT_EQ(r.status, 2) << args[0] << r.out << r.err;
+        EXPECT_NE(
+            r.err.find("Não foi possível ler o arquivo de configuração " + s.ini() + ": " + reason),
+            std::string::npos)
+            << r.err;
+    }
+    const auto r = s.runAsUser({"diagnose", "--json"});
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    const auto d = r.json().at("diagnoses").at(0);
+    EXPECT_EQ(d.at("stopped_at"), "configuracao");
+    EXPECT_NE(d.at("steps")[0].at("cause").get<std::string>().find(reason), std::string::npos)
+        << d.dump();
+    EXPECT_EQ(d.at("steps")[0].at("status"), "failed") << d.dump();
+#endif
 }
 
 TEST(CliOffline, MissingAppPasswordStopsBeforeAnyBase) {

@@ -10,6 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +60,53 @@ public:
         s.err = err.str();
         return s;
     }
+#ifndef _WIN32
+    // Runs `vordex-cli ARGS --dir <this folder>` in a child process that is
+    // not root (root reads every file): as root, as the account "nobody".
+    // The folder is opened to every user for it. Status -1 when the child
+    // could not run.
+    Saida runAsUser(std::vector<std::string> args) const {
+        ::chmod(dir.path().c_str(), 0755);
+        args.push_back("--dir");
+        args.push_back(dir.path());
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0)
+            return {};
+        const pid_t child = ::fork();
+        if (child < 0)
+            return {};
+        if (child == 0) {
+            ::close(pipeFds[0]);
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(90);
+            const Saida s = runBare(args);
+            std::string record = std::to_string(s.status) + '\0' + s.out + '\0' + s.err;
+            for (std::size_t done = 0; done < record.size();) {
+                const ssize_t n = ::write(pipeFds[1], record.data() + done, record.size() - done);
+                if (n <= 0)
+                    ::_exit(91);
+                done += std::size_t(n);
+            }
+            ::_exit(0);
+        }
+        ::close(pipeFds[1]);
+        std::string record;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+            record.append(buf, std::size_t(n));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        Saida s;
+        const auto a = record.find('\0'), b = record.find('\0', a + 1);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || b == std::string::npos)
+            return s;
+        s.status = std::stoi(record.substr(0, a));
+        s.out = record.substr(a + 1, b - a - 1);
+        s.err = record.substr(b + 1);
+        return s;
+    }
+#endif
 
     TempDir dir;
     EnvGuard env;

@@ -5,10 +5,15 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -80,6 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"default loses trailing spaces", "[ZOLT]\r\n", "ZOLT", "K", " a b  ", " a b"},
         ReadCase{"default of one space kept", "[ZOLT]\r\n", "ZOLT", "K", " ", " "},
         ReadCase{"default keeps a trailing tab", "[ZOLT]\r\n", "ZOLT", "K", "a\t", "a\t"},
+        ReadCase{"quoted default", "[ZOLT]\r\n", "ZOLT", "K", "\"DEF\"", "DEF"},
+        ReadCase{"single-quoted default", "[ZOLT]\r\n", "ZOLT", "K", "'DEF'", "DEF"},
+        ReadCase{"default's spaces go before its quotes", "[ZOLT]\r\n", "ZOLT", "K", "\" a b \"  ",
+                 " a b "},
+        ReadCase{"default of empty quotes", "[ZOLT]\r\n", "ZOLT", "K", "\"\"", ""},
+        ReadCase{"default of a lone quote", "[ZOLT]\r\n", "ZOLT", "K", "\"", "\""},
+        ReadCase{"default with mismatched quotes", "[ZOLT]\r\n", "ZOLT", "K", "\"DEF'", "\"DEF'"},
+        ReadCase{"default with a blank before its quote", "[ZOLT]\r\n", "ZOLT", "K", " \"DEF\"",
+                 " \"DEF\""},
+        ReadCase{"default cut to 2047", "[ZOLT]\r\n", "ZOLT", "K", kLong, std::string(2047, 'x')},
         ReadCase{"keys before header in section \"\"", "K=0\r\n[ZOLT]\r\nK=1\r\n", "", "K", "d",
                  "0"},
         ReadCase{"line without = is no key", "[ZOLT]\r\nAno\r\n", "ZOLT", "Ano", "d", "d"},
@@ -256,6 +271,113 @@ TEST(IniFile, LineBreaksAreRefusedAndNothingIsWritten) {
     EXPECT_FALSE(platform::fileExists(dir.file("NEW.INI")));
 }
 
+// A key that a read could never find again is refused, and nothing is written;
+// the names that look alike but read back are written.
+TEST(IniFile, KeysThatCannotBeReadBackAreRefused) {
+    const struct {
+        const char* what;
+        std::string section, key, value;
+        bool refused;
+    } cases[] = {
+        {"comment", "ZOLT", ";k1", "v", true},
+        {"comment after blanks", "ZOLT", " \t;k1", "v", true},
+        {"equals sign", "ZOLT", "a=b", "v", true},
+        {"only an equals sign", "ZOLT", "=", "v", true},
+        {"header", "ZOLT", "[k]", "v", true},
+        {"header closed by the value", "ZOLT", "[k", "v]", true},
+        {"semicolon inside", "ZOLT", "k;1", "v", false},
+        {"hash", "ZOLT", "#k", "v", false},
+        {"bracket without a closing one", "ZOLT", "[k", "v", false},
+        {"closing bracket only", "ZOLT", "k]", "v]", false},
+        {"blanks around", "ZOLT", " \tk \t", "v", false},
+        {"section with brackets", "a]b[c", "k", "v", false},
+        {"section starting with a semicolon", ";S", "k", "v", false},
+        {"section named \"\"", "", "k", "v", false},
+        {"no name", "ZOLT", "", "v", false},
+        {"only blanks", "ZOLT", " \t ", "v", false},
+    };
+    const std::string before = "[ZOLT]\r\nA=1\r\n[Outra]\r\nB=2\r\n";
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        test::writeBytes(dir.file("ZOLT.INI"), before);
+        IniFile ini(dir.file("ZOLT.INI"));
+        if (!c.refused) {
+            ini.writeString(c.section, c.key, c.value);
+            ini.writeString(c.section, c.key, c.value);
+            EXPECT_EQ(ini.readString(c.section, c.key, "<default>"), c.value) << c.what;
+            EXPECT_EQ(ini.readString("ZOLT", "A", ""), "1") << c.what;
+            EXPECT_EQ(ini.readString("Outra", "B", ""), "2") << c.what;
+            continue;
+        }
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            try {
+                ini.writeString(c.section, c.key, c.value);
+                ADD_FAILURE() << c.what << ": written";
+            } catch (const EArgumentException& e) {
+                EXPECT_NE(std::string(e.what()).find("nothing was written"), std::string::npos)
+                    << e.what();
+            }
+        }
+        EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), before) << c.what;
+        IniFile fresh(dir.file("NEW.INI"));
+        EXPECT_THROW(fresh.writeString(c.section, c.key, c.value), EArgumentException) << c.what;
+        EXPECT_FALSE(platform::fileExists(dir.file("NEW.INI"))) << c.what;
+    }
+}
+
+// What a file holds, for a program that must not run on defaults by mistake.
+TEST(IniFile, StateTellsAFileWithoutSettingsFromAnEmptyOne) {
+    using Kind = IniFile::State::Kind;
+    const struct {
+        const char* what;
+        std::optional<std::string> bytes; // nullopt: no file
+        Kind kind;
+    } cases[] = {
+        {"missing", std::nullopt, Kind::Missing},
+        {"empty", "", Kind::Empty},
+        {"zeroed by a crash", std::string(4096, '\0'), Kind::NoSettings},
+        {"binary", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0\xFF\xFE"s, Kind::NoSettings},
+        {"byte-order mark only", "\xEF\xBB\xBF", Kind::NoSettings},
+        {"blank lines", "\r\n \t\r\n", Kind::NoSettings},
+        {"comments only", "; ZOLT\r\n;Ano=2024\r\n", Kind::NoSettings},
+        {"text without =", "Ano 2024\r\n", Kind::NoSettings},
+        {"a header", "[ZOLT]\r\n", Kind::Settings},
+        {"a key before any header", "Ano=2024\r\n", Kind::Settings},
+        {"garbage holding a key line", "\x01\x02=\x03\r\n"s, Kind::Settings},
+        {"utf-16 settings", "\xFF\xFE[\0Z\0]\0\r\0\n\0"s, Kind::Settings},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        if (c.bytes)
+            test::writeBytes(dir.file("ZOLT.INI"), *c.bytes);
+        const auto state = IniFile(dir.file("ZOLT.INI")).state();
+        EXPECT_EQ(state.kind, c.kind) << c.what;
+        EXPECT_EQ(state.reason, "") << c.what;
+    }
+}
+
+TEST(IniFile, StateOfAFileThatCannotBeOpenedGivesTheSystemsReason) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Needs a POSIX socket file, which open() refuses whoever asks.";
+#else
+    test::TempDir dir;
+    const std::string path = dir.file("ZOLT.INI");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(sock);
+    const IniFile ini(path);
+    const auto state = ini.state();
+    EXPECT_EQ(state.kind, IniFile::State::Kind::Unreadable);
+    EXPECT_EQ(state.reason, std::strerror(ENXIO));
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", "d"), "d") << "readers still take it as empty";
+#endif
+}
+
 TEST(IniFile, ReadOnlyFileIsRefusedAndEarlierKeysStay) {
     test::TempDir dir;
     const std::string path = dir.file("ZOLT.INI");
@@ -311,6 +433,62 @@ TEST(IniFile, LeftoversOfKilledWritesAreRemoved) {
               (std::vector<std::string>{"OTHER.INI.tmp-a1B2c3", "ZOLT.INI", "ZOLT.INI.tmp-abc",
                                         "ZOLT.INI.tmp-zzzzzz"}));
     EXPECT_EQ(IniFile(dir.file("ZOLT.INI")).readString("ZOLT", "Ano", ""), "2024");
+#endif
+}
+
+// Two programs writing one settings file at once (two tools, or the tool and
+// another writer of this engine): each writes its own key many times. Neither
+// may take the other's temporary file for a leftover, and neither may put back
+// a file read before the other's write: every write succeeds and each key ends
+// with its writer's last value.
+TEST(IniFile, TwoProcessesWritingOneFileLoseNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows writes settings through WritePrivateProfileStringW, which keeps no "
+                    "temporary files and takes its own turns.";
+#else
+    constexpr int kWrites = 1500;
+    test::TempDir dir;
+    const std::string path = dir.file("ZOLT.INI");
+    test::writeBytes(path, "[ZOLT]\r\nAno=2024\r\n");
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    const char* const keys[] = {"EscritorA", "EscritorB"};
+    std::vector<pid_t> writers;
+    for (const char* key : keys) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(start[1]);
+            char go;
+            (void)!::read(start[0], &go, 1); // both start together, when the pipe closes
+            int failed = 0;
+            for (int i = 1; i <= kWrites; ++i) {
+                try {
+                    IniFile(path).writeString("ZOLT", key, std::to_string(i));
+                } catch (const std::exception& e) {
+                    if (failed++ == 0)
+                        std::fprintf(stderr, "%s, write %d: %s\n", key, i, e.what());
+                }
+            }
+            ::_exit(failed > 100 ? 100 : failed);
+        }
+        writers.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    for (std::size_t k = 0; k < writers.size(); ++k) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(writers[k], &status, 0), writers[k]);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << keys[k] << ": writes that failed (at most 100 told)";
+    }
+    const IniFile ini(path);
+    for (const char* key : keys)
+        EXPECT_EQ(ini.readString("ZOLT", key, "<missing>"), std::to_string(kWrites))
+            << key << ": its last write was lost";
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", ""), "2024");
+    EXPECT_EQ(platform::listDir(dir.path()), std::vector<std::string>{"ZOLT.INI"})
+        << "no temporary file is left";
 #endif
 }
 

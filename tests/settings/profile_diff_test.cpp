@@ -3,6 +3,7 @@
 // values. Where they differ on purpose, the case names the difference and why.
 // Built only for Windows, where both are at hand (the engine is compiled into
 // this program; the Windows functions are called directly).
+#include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/profile_win32.h"
@@ -113,6 +114,16 @@ const Case kCorpus[] = {
     {"default with blanks",
      "[S]\r\nA=1\r\n",
      {{"S", "Falta", "  padrão  "}, {"S", "Falta", " "}, {"S", "Falta", ""}}},
+    {"default with quotes",
+     "[S]\r\nA=1\r\n",
+     {{"S", "Falta", "\"DEF\""},
+      {"S", "Falta", "'DEF'"},
+      {"S", "Falta", "\" a b \"  "},
+      {"S", "Falta", "\"\""},
+      {"S", "Falta", "\""},
+      {"S", "Falta", "\"DEF'"},
+      {"S", "Falta", " \"DEF\""},
+      {"S", "Falta", kLong3000}}},
 };
 
 class ProfileDiff : public testing::TestWithParam<Case> {};
@@ -183,6 +194,25 @@ const WriteCase kWrites[] = {
      "[S]\r\nSemIgual\r\nK = v \r\n[T]\r\nSemIgual\r\n",
      {{"S", "SemIgual", "1"}, {"S", "K", "v"}, {"T", "K", "2"}},
      {{"S", "SemIgual"}, {"S", "K"}, {"T", "SemIgual"}, {"T", "K"}}},
+    {"odd names that read back",
+     "[S]\r\nA=1\r\n[T]\r\nB=2\r\n",
+     {{"S", "", "sem nome"},
+      {"S", "k;1", "v1"},
+      {"S", "#k", "v2"},
+      {"S", "[k", "v3"},
+      {"S", "k]", "v4]"},
+      {"a]b[c", "k", "v5"},
+      {";S", "k", "v6"},
+      {"", "k", "v7"}},
+     {{"S", ""},
+      {"S", "k;1"},
+      {"S", "#k"},
+      {"S", "[k"},
+      {"S", "k]"},
+      {"a]b[c", "k"},
+      {";S", "k"},
+      {"", "k"},
+      {"T", "B"}}},
     {"quotes and blanks written as given",
      "[S]\r\n",
      {{"S", "A", "\"x\""}, {"S", "B", "  y  "}, {"S", "C", "a;b"}},
@@ -218,5 +248,40 @@ TEST_P(ProfileWriteDiff, EachReadsWhatTheOtherWrote) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ProfileWriteDiff, testing::ValuesIn(kWrites),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The keys the engine refuses to write are those that it could not read back
+// from what the Windows functions write for them. Where the Windows functions
+// read such a key back themselves, the case says so: a difference kept on
+// purpose, since the file is shared with the engine's readers.
+TEST(ProfileRefusedKeys, OnlyWhatTheEngineCouldNotReadBack) {
+    const struct {
+        std::string key, value;
+        bool windowsReadsBack;
+        const char* why;
+    } cases[] = {
+        {";k1", "v", true,
+         "Wine reads a line starting with \";\" as a key; for the engine it is a comment"},
+        {"a=b", "v", false, "the key name ends at the first \"=\""},
+        {"[k", "v]", false, "the line \"[k=v]\" is a section header"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("key \"" + c.key + "\": " + c.why);
+        test::TempDir dir;
+        const std::string before = "[S]\r\nA=1\r\n";
+        const std::string byEngine = dir.file("engine.ini"), byWindows = dir.file("windows.ini");
+        test::writeBytes(byEngine, before);
+        test::writeBytes(byWindows, before);
+        IniFile engine(byEngine);
+        EXPECT_THROW(engine.writeString("S", c.key, c.value), EArgumentException);
+        EXPECT_EQ(test::readBytes(byEngine), before);
+
+        ASSERT_TRUE(winprofile::writeString(byWindows, "S", c.key, c.value));
+        EXPECT_EQ(IniFile(byWindows).readString("S", c.key, "<default>"), "<default>")
+            << "the engine cannot read back what the Windows functions wrote";
+        EXPECT_EQ(winprofile::readString(byWindows, "S", c.key, "<default>"),
+                  c.windowsReadsBack ? c.value : "<default>");
+        EXPECT_EQ(IniFile(byWindows).readString("S", "A", ""), "1");
+    }
+}
 
 } // namespace
