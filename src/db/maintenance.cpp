@@ -239,6 +239,9 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
         // No macros here: "!" and "&" reach the database as written.
         const std::string script = _sqls;
         setParamsFD(true);
+        // One attempt to reach the server: the optional log steps below would
+        // each try again, and wait again, on a server that does not answer.
+        c.open();
         const std::string upper = db::upperAscii(script);
         if (upper.find("COMMIT WORK;") != std::string::npos ||
             upper.find("COMMIT;") != std::string::npos)
