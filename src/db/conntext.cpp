@@ -18,7 +18,8 @@ std::size_t nodeEnd(const std::string& s) {
 }
 
 bool isDriveLetter(const std::string& node) {
-    return node.size() == 1 && ((node[0] >= 'A' && node[0] <= 'Z') || (node[0] >= 'a' && node[0] <= 'z'));
+    return node.size() == 1 &&
+           ((node[0] >= 'A' && node[0] <= 'Z') || (node[0] >= 'a' && node[0] <= 'z'));
 }
 
 } // namespace

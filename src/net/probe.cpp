@@ -48,8 +48,7 @@ std::string textoNomeSemResposta(const std::string& host, std::chrono::milliseco
 
 std::string textoServidorSemResposta(const std::string& host, const std::string& porta,
                                      std::chrono::milliseconds limite) {
-    return "O servidor " + host + "/" + porta + " não respondeu em " + textoSegundos(limite) +
-           ".";
+    return "O servidor " + host + "/" + porta + " não respondeu em " + textoSegundos(limite) + ".";
 }
 
 namespace {

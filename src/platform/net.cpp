@@ -96,8 +96,8 @@ Lookup resolveIpv4Within(const std::string& host, std::chrono::milliseconds time
         const auto now = Clock::now();
         if (now >= deadline)
             return {LookupStatus::TimedOut, {}};
-        const Clock::duration wait = cancel ? std::min<Clock::duration>(deadline - now, kCancelCheck)
-                                            : deadline - now;
+        const Clock::duration wait =
+            cancel ? std::min<Clock::duration>(deadline - now, kCancelCheck) : deadline - now;
         answer->cv.wait_for(lock, wait);
     }
 }

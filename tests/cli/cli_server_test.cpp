@@ -258,9 +258,9 @@ TEST_F(CliServer, CheckSaveOfASilentTabdefServerCostsOneBound) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_EQ(silencioso.requests(), 1);
     const auto b = r.json()["bases"][0];
-    EXPECT_NE(b["error"].get<std::string>().find("O servidor " + servidor +
-                                                 " não respondeu em 10 s."),
-              std::string::npos)
+    EXPECT_NE(
+        b["error"].get<std::string>().find("O servidor " + servidor + " não respondeu em 10 s."),
+        std::string::npos)
         << b.dump(2);
     EXPECT_TRUE(b["messages"].empty()) << "no question about the versions";
     EXPECT_EQ(test::readBytes(s.ini()), antes);

@@ -7,8 +7,8 @@
 #include "db/versions.h"
 #include "errors/apperrors.h"
 #include "errors/exceptions.h"
-#include "platform/platform.h"
 #include "net/netns.h"
+#include "platform/platform.h"
 #include "support/fbserver.h"
 #include "support/silentserver.h"
 #include "support/tempdir.h"
@@ -397,8 +397,9 @@ TEST_F(DbServer, ScriptOnASilentServerCostsOneBound) {
     EXPECT_FALSE(f->execScripts("SELECT 1 FROM RDB$DATABASE;", 7, true, false, "USUARIO"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * fb::kConnectTimeout);
     EXPECT_EQ(silent.requests(), 1);
-    EXPECT_NE(f->pErrorScriptExec().find("O servidor 127.0.0.1/" + port + " não respondeu em 10 s."),
-              std::string::npos)
+    EXPECT_NE(
+        f->pErrorScriptExec().find("O servidor 127.0.0.1/" + port + " não respondeu em 10 s."),
+        std::string::npos)
         << f->pErrorScriptExec();
 #endif
 }

@@ -578,7 +578,8 @@ TEST(Textos, BoundsAndTimeOuts) {
     EXPECT_EQ(textoSegundos(10s), "10 s");
     EXPECT_EQ(textoSegundos(1500ms), "1,5 s");
     EXPECT_EQ(textoSegundos(300ms), "0,3 s");
-    EXPECT_EQ(textoServidorSemResposta("srv", "3055", 10s), "O servidor srv/3055 não respondeu em 10 s.");
+    EXPECT_EQ(textoServidorSemResposta("srv", "3055", 10s),
+              "O servidor srv/3055 não respondeu em 10 s.");
     EXPECT_EQ(textoNomeSemResposta("srv", 10s),
               "O nome srv não foi resolvido em 10 s: o servidor de nomes (DNS) não respondeu.");
 }
