@@ -18,11 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <condition_variable>
-#include <cstdio>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace vordex::cli {
 
@@ -47,9 +43,7 @@ bool tem(const std::vector<std::intptr_t>& codigos, std::intptr_t c) {
 }
 
 std::string segundos(milliseconds ms) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f s", static_cast<double>(ms.count()) / 1000.0);
-    return buf;
+    return net::textoSegundos(ms);
 }
 
 // Up to four numbers of a version text: the first run of digits and dots that
@@ -86,9 +80,6 @@ std::vector<int> primeiraVersao(const std::string& texto) {
     return {};
 }
 
-// The IPv4 address of a host within `limite`. Name resolution takes no
-// time-out of its own, so it runs on a thread of its own that owns all it
-// uses; one that does not answer in time is left to finish alone.
 // A client reports its version in the InterBase numbering ("LI-V6.3.11.33637
 // Firebird 3.0"): the "Firebird X.Y" that follows gives the real major and minor.
 std::vector<int> numerosDaVersao(const std::string& texto) {
@@ -105,39 +96,6 @@ std::vector<int> numerosDaVersao(const std::string& texto) {
         }
     }
     return n;
-}
-
-std::optional<platform::Ipv4Address> resolveComLimite(const std::string& host, milliseconds limite,
-                                                      std::string& erro) {
-    struct Resposta {
-        std::mutex m;
-        std::condition_variable cv;
-        bool pronta = false;
-        std::optional<platform::Ipv4Address> endereco;
-        std::string erro;
-    };
-    auto r = std::make_shared<Resposta>();
-    std::thread([r, host] {
-        std::optional<platform::Ipv4Address> a;
-        std::string e;
-        try {
-            a = platform::resolveIpv4(host);
-        } catch (const std::exception& ex) {
-            e = ex.what();
-        }
-        std::lock_guard lock(r->m);
-        r->endereco = a;
-        r->erro = e;
-        r->pronta = true;
-        r->cv.notify_all();
-    }).detach();
-    std::unique_lock lock(r->m);
-    if (!r->cv.wait_for(lock, limite, [&] { return r->pronta; })) {
-        erro = "sem resposta da resolução de nomes em " + segundos(limite);
-        return std::nullopt;
-    }
-    erro = r->erro;
-    return r->endereco;
 }
 
 struct Configuracao {
@@ -239,23 +197,9 @@ private:
     void configuracao(Passo& p) {
         if (!cfg_.ok)
             return falha(p, "configuração indisponível", cfg_.erro, cfg_.oQueFazer);
-        const std::string sep = conntest::serverSeparator(f_.edSO);
-        switch (d_.base) {
-        case Base::Dados:
-            servidor_ = f_.edServidor;
-            d_.conexao =
-                conntest::connectionText(d_.base, {servidor_, f_.edCaminho, f_.edAno}, sep);
-            break;
-        case Base::Tabdef:
-            servidor_ = f_.edServidorTABDEF;
-            d_.conexao =
-                conntest::connectionText(d_.base, {servidor_, f_.edCaminhoTABDEF, ""}, sep);
-            break;
-        case Base::Fotos:
-            servidor_ = f_.edServidorFOTOS;
-            d_.conexao = conntest::connectionText(d_.base, {servidor_, f_.edCaminhoFOTOS, ""}, sep);
-            break;
-        }
+        d_.conexao = conntest::connectionTextOf(d_.base, f_);
+        // Every later step addresses the server that the connection reaches.
+        hp_ = serverAddress(d_.conexao);
         p.resultado = "arquivo " + cfg_.efetivo;
     }
 
@@ -282,18 +226,26 @@ private:
     }
 
     void nome(Passo& p) {
-        hp_ = net::comPadroes(net::hostPortaDoServidor(servidor_));
-        std::string erro;
-        endereco_ = resolveComLimite(hp_.host, opcoes_.limiteRede, erro);
-        if (!endereco_)
+        p.alvo = alvo();
+        const std::string oQueFazer =
+            "Confira o nome do servidor no campo do servidor (ZOLT.INI) ou use o endereço IP; "
+            "verifique o DNS ou o arquivo hosts.";
+        platform::Lookup r;
+        try {
+            r = platform::resolveIpv4Within(hp_.host, opcoes_.limiteRede, nullptr);
+        } catch (const std::exception& e) {
             return falha(p, hp_.host + " não resolve",
-                         "O nome " + hp_.host + " não foi encontrado: " + erro,
-                         "Confira o nome do servidor no campo do servidor (ZOLT.INI) ou use o "
-                         "endereço IP; verifique o DNS ou o arquivo hosts.");
+                         "O nome " + hp_.host + " não foi encontrado: " + e.what(), oQueFazer);
+        }
+        if (r.status != platform::LookupStatus::Resolved)
+            return falha(p, hp_.host + " não resolve",
+                         net::textoNomeSemResposta(hp_.host, opcoes_.limiteRede), oQueFazer);
+        endereco_ = r.address;
         p.resultado = hp_.host + " -> " + endereco_->text();
     }
 
     void eco(Passo& p) {
+        p.alvo = endereco_->text();
         std::unique_ptr<platform::IcmpEcho> icmp;
         try {
             icmp = platform::IcmpEcho::open();
@@ -324,7 +276,8 @@ private:
     }
 
     void porta(Passo& p) {
-        const std::string alvo = hp_.host + "/" + hp_.porta;
+        const std::string alvo = this->alvo();
+        p.alvo = alvo;
         std::uint16_t numero = 0;
         try {
             numero = net::portaTcp(hp_.porta);
@@ -365,6 +318,7 @@ private:
         helper_->_paramsConfig.ClientLib = dll_;
         helper_->setParamsConfig();
         const std::string nomeServico = helper_->infoService().serviceName();
+        p.alvo = alvoDe(nomeServico);
         try {
             fb::Service s(*api_, nomeServico, kAppUserName, toolConfig().appPassword);
             versaoServidor_ = s.serverVersion();
@@ -415,6 +369,7 @@ private:
     }
 
     void abreBase(Passo& p) {
+        p.alvo = alvoDe(helper_->connection().attachString());
         try {
             helper_->getVrsDB();
         } catch (const EFDException& e) {
@@ -451,6 +406,14 @@ private:
         p.resultado = "cliente " + versaoCliente_ + " com servidor " + versaoServidor_;
     }
 
+    // "host/port" of the server that the connection reaches.
+    std::string alvo() const { return hp_.host + "/" + hp_.porta; }
+    // "host/port" of the server that a name handed to the client reaches.
+    static std::string alvoDe(const std::string& nome) {
+        const net::HostPorta hp = serverAddress(nome);
+        return hp.host + "/" + hp.porta;
+    }
+
     std::string oQueFazerCliente() const {
         const auto v = versaoNumerica(versaoServidor_);
         return "Use a biblioteca cliente (fbclient) da versão do servidor" +
@@ -463,7 +426,7 @@ private:
     const station::StationFields& f_;
     const OpcoesDiagnose& opcoes_;
     Diagnostico d_;
-    std::string servidor_, dll_, versaoCliente_, versaoServidor_, ods_;
+    std::string dll_, versaoCliente_, versaoServidor_, ods_;
     const fb::ClientApi* api_ = nullptr;
     net::HostPorta hp_;
     std::optional<platform::Ipv4Address> endereco_;
@@ -623,6 +586,7 @@ Json paraJson(const std::vector<Diagnostico>& r) {
                            .set("title", p.titulo)
                            .set("status", estadoJson(p.estado))
                            .set("result", p.resultado)
+                           .set("target", p.alvo.empty() ? Json() : Json(p.alvo))
                            .set("cause", falhou ? Json(comLF(p.causa)) : Json())
                            .set("action", falhou ? Json(comLF(p.oQueFazer)) : Json())
                            .set("bound_ms", p.limiteMs > 0 ? Json(p.limiteMs) : Json())

@@ -23,6 +23,7 @@ struct Passo {
     std::string titulo; // what the step checks
     Estado estado = Estado::Ok;
     std::string resultado; // one line
+    std::string alvo;      // "host/port" (the echo: the address) the step addressed; "" for none
     std::string causa;     // on failure
     std::string oQueFazer; // on failure
     std::int64_t limiteMs = 0;

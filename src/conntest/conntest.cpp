@@ -47,6 +47,19 @@ std::string connectionText(Base base, const BaseFields& f, const std::string& se
     return text;
 }
 
+std::string connectionTextOf(Base base, const station::StationFields& f) {
+    const std::string sep = serverSeparator(f.edSO);
+    switch (base) {
+    case Base::Tabdef:
+        return connectionText(base, {f.edServidorTABDEF, f.edCaminhoTABDEF, ""}, sep);
+    case Base::Fotos:
+        return connectionText(base, {f.edServidorFOTOS, f.edCaminhoFOTOS, ""}, sep);
+    case Base::Dados:
+        break;
+    }
+    return connectionText(Base::Dados, {f.edServidor, f.edCaminho, f.edAno}, sep);
+}
+
 bool isTabdefDatabase(const std::string& database) {
     return containsNoCase(database, "TABDEF.FDB");
 }

@@ -3,6 +3,8 @@
 // and the elapsed seconds.
 #pragma once
 
+#include "station/fields.h"
+
 #include <chrono>
 #include <string>
 
@@ -25,6 +27,11 @@ std::string serverSeparator(const std::string& serverOs);
 
 // Connection text: [server ":"] + the base's file on the server.
 std::string connectionText(Base base, const BaseFields& fields, const std::string& sep);
+// The connection text of a base from the window's fields: its server and path
+// fields, the year and the separator of the server's system. The connection
+// test and the diagnosis both take it from here, and read it with the one
+// split rule (splitConnectionText).
+std::string connectionTextOf(Base base, const station::StationFields& fields);
 
 // True when the connection text names the table-definitions base.
 bool isTabdefDatabase(const std::string& database);

@@ -2,6 +2,7 @@
 
 #include "common/strutil.h"
 #include "db/connection.h"
+#include "db/fb/fb.h"
 #include "db/provisioning.h"
 #include "db/versions.h"
 #include "errors/messagebox.h"
@@ -20,6 +21,18 @@ namespace vordex::conntest {
 namespace {
 using strutil::trim;
 using strutil::upperAscii;
+
+bool serverDidNotAnswer(std::exception_ptr e) {
+    if (!e)
+        return false;
+    try {
+        std::rethrow_exception(e);
+    } catch (const fb::ServerNoAnswer&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 IniFile installationIni() {
     return IniFile(platform::programDir() + "Zolt.ini");
@@ -77,9 +90,7 @@ bool ConnectionTestRun::checkClientLibrary() {
 }
 
 void ConnectionTestRun::verificaUsuario(Tab tabInView) {
-    sep_ = serverSeparator(f_.edSO);
-    const std::string mainText =
-        connectionText(Base::Dados, {f_.edServidor, f_.edCaminho, f_.edAno}, sep_);
+    const std::string mainText = connectionTextOf(Base::Dados, f_);
     if (options_.provision) {
         view_.addLine(checkingAccountLine());
         view_.runBlocking([&] { provisionAppAccount(mainText, f_.edCaminhoDLL); });
@@ -89,19 +100,17 @@ void ConnectionTestRun::verificaUsuario(Tab tabInView) {
     switch (tabInView) {
     case Tab::TabSheet4:
         base_ = Base::Tabdef;
-        database_ = connectionText(base_, {f_.edServidorTABDEF, f_.edCaminhoTABDEF, ""}, sep_);
         break;
     case Tab::TabSheet2:
         base_ = Base::Fotos;
-        database_ = connectionText(base_, {f_.edServidorFOTOS, f_.edCaminhoFOTOS, ""}, sep_);
         break;
     case Tab::TabSheet3:
     case Tab::TabSheet1:
         base_ = Base::Dados;
-        database_ = mainText;
         view_.showTab(Tab::TabSheet3);
         break;
     }
+    database_ = connectionTextOf(base_, f_);
     conexao_.setParam("Database", database_);
 }
 
@@ -157,6 +166,10 @@ void ConnectionTestRun::failurePath() {
     if (!platform::fileExists(f_.edCaminhoDLL))
         showMessage(kAppTitle, dllNotFoundText(), MsgIcon::None);
     if (!options_.record || !isTabdefDatabase(database_))
+        return;
+    // A server that did not answer within the bound is not asked again for its
+    // version: it would cost a second bound and end in the same time-out.
+    if (serverDidNotAnswer(std::current_exception()))
         return;
     const std::string r1 = CNX_VERSAO_FIREBIRD();
     if (trim(r1).empty())

@@ -95,7 +95,6 @@ private:
     RunState& state_;
     RunOptions options_;
     Base base_ = Base::Dados;
-    std::string sep_ = "\\";
     std::string database_;
 };
 

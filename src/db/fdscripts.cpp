@@ -21,43 +21,7 @@ std::string tooLongText(const std::string& whose) {
 }
 } // namespace
 
-// ---- Connection text and client library ------------------------------------
-
-ConnectionTextParts splitConnectionText(const std::string& text) {
-    ConnectionTextParts parts;
-    const auto colons = std::count(text.begin(), text.end(), ':');
-    const bool split = text.find('\\') != std::string::npos ? colons >= 2 : colons == 1;
-    if (!split) {
-        parts.database = text;
-        return parts;
-    }
-    parts.split = true;
-    std::string s = trim(text);
-    const auto slash = s.find('/');
-    const auto colon = s.find(':');
-    if (slash != std::string::npos && slash < colon) {
-        parts.server = trim(s.substr(0, slash));
-        s = trim(s.substr(slash + 1));
-        const auto portEnd = s.find(':');
-        parts.port = trim(s.substr(0, portEnd));
-        s = portEnd == std::string::npos ? std::string() : trim(s.substr(portEnd + 1));
-        parts.portGiven = true;
-    } else {
-        // "host:path": that host on Firebird's port.
-        parts.server = trim(s.substr(0, colon));
-        parts.port = kDefaultPort;
-        s = trim(s.substr(colon + 1));
-    }
-    parts.database = s;
-    return parts;
-}
-
-std::string attachName(const std::string& connectionText) {
-    const ConnectionTextParts parts = splitConnectionText(connectionText);
-    if (!parts.split || parts.portGiven || parts.server.empty())
-        return connectionText;
-    return parts.server + "/" + parts.port + ":" + parts.database;
-}
+// ---- Client library ---------------------------------------------------------
 
 const std::string& defaultClientLibName() {
 #ifdef _WIN32

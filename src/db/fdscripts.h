@@ -8,6 +8,7 @@
 #pragma once
 
 #include "db/connection.h"
+#include "db/conntext.h"
 #include "db/sqlsplit.h"
 
 #include <exception>
@@ -41,28 +42,6 @@ struct TGetParams {
     std::string GetPageSize;            // page size, digits
     std::string GetDescPageSize;        // "Pag. 8192"
 };
-
-// Firebird's port when a server is named without one.
-inline constexpr const char* kDefaultPort = "3050";
-
-// Parts of a connection text. `split` is false when the text is kept whole.
-struct ConnectionTextParts {
-    bool split = false;
-    std::string server;
-    std::string port;
-    std::string database;
-    bool portGiven = false; // the text named the port ("server/port:")
-};
-// The split rule of setParamsConfig step 1 (T non-empty after trimming).
-// Not split: database = T unchanged, server/port empty (the caller keeps its own).
-// A server written without "/port" ("srv:C:\db\X.FDB") is that host on port
-// 3050.
-ConnectionTextParts splitConnectionText(const std::string& text);
-
-// The name handed to the client for a connection text: the text itself, with
-// the port 3050 written out when the text names a server without one (the
-// client would otherwise take the port of its own configuration).
-std::string attachName(const std::string& connectionText);
 
 // Platform name of the client library: "fbclient.dll" on Windows,
 // "libfbclient.so.2" elsewhere.

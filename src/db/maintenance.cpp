@@ -322,6 +322,9 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
         if (!trim(logUsuarioSistema).empty())
             fb::toConnectionText(charset, logUsuarioSistema, "do nome do usuário");
         setParamsFD(true);
+        // One attempt to reach the server: the optional log steps below would
+        // each try again, and wait again, on a server that does not answer.
+        c.open();
         // The whole script is read first, then run. Its own COMMIT, as the
         // runner reads it, ends its transactions: no auto-commit then.
         const std::vector<db::ScriptCommand> commands = db::splitScript(script);

@@ -1,5 +1,7 @@
 #include "net/ping.h"
 
+#include "net/probe.h"
+
 namespace vordex::net {
 
 IcmpClient::IcmpClient(std::chrono::milliseconds receiveTimeout, int packetSize)
@@ -22,8 +24,17 @@ std::optional<ReplyStatus> IcmpClient::ping() {
     if (cancel_.raised())
         return std::nullopt;
     try {
-        if (!address_)
-            address_ = platform::resolveIpv4(host_);
+        if (!address_) {
+            // A name server that never answers holds the look-up no longer than
+            // an echo may wait, and closing the window ends it at once.
+            const platform::Lookup nome =
+                platform::resolveIpv4Within(host_, receiveTimeout_, &cancel_);
+            if (nome.status == platform::LookupStatus::Cancelled)
+                return std::nullopt;
+            if (nome.status == platform::LookupStatus::TimedOut)
+                throw ENetError(textoNomeSemResposta(host_, receiveTimeout_));
+            address_ = nome.address;
+        }
         if (!socket_)
             socket_ = platform::IcmpEcho::open();
     } catch (const platform::NetError& e) {

@@ -46,7 +46,8 @@ public:
 };
 
 // ICMP echo client over IPv4: counts its own sequence numbers (from 1), sends
-// `packetSize` bytes of payload and waits `receiveTimeout` for each reply.
+// `packetSize` bytes of payload and waits `receiveTimeout` for each reply, and
+// as long for the host name's look-up; cancel() ends either at once.
 class IcmpClient : public EchoClient {
 public:
     explicit IcmpClient(std::chrono::milliseconds receiveTimeout = kReceiveTimeout,

@@ -4,6 +4,8 @@
 #include "common/strutil.h"
 #include "errors/exceptions.h"
 
+#include <algorithm>
+
 namespace vordex::net {
 
 HostPorta hostPortaDoServidor(const std::string& texto) {
@@ -31,13 +33,77 @@ std::uint16_t portaTcp(const std::string& porta) {
     return static_cast<std::uint16_t>(n);
 }
 
+std::string textoSegundos(std::chrono::milliseconds limite) {
+    const long long ms = limite.count();
+    if (ms % 1000 == 0)
+        return std::to_string(ms / 1000) + " s";
+    const long long decimos = (ms + 50) / 100;
+    return std::to_string(decimos / 10) + "," + std::to_string(decimos % 10) + " s";
+}
+
+std::string textoNomeSemResposta(const std::string& host, std::chrono::milliseconds limite) {
+    return "O nome " + host + " não foi resolvido em " + textoSegundos(limite) +
+           ": o servidor de nomes (DNS) não respondeu.";
+}
+
+std::string textoServidorSemResposta(const std::string& host, const std::string& porta,
+                                     std::chrono::milliseconds limite) {
+    return "O servidor " + host + "/" + porta + " não respondeu em " + textoSegundos(limite) + ".";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds ate(Clock::time_point prazo) {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::ceil<std::chrono::milliseconds>(prazo - Clock::now()));
+}
+
+} // namespace
+
+Alcance alcancaServidor(const std::string& host, const std::string& porta, Clock::time_point prazo,
+                        const platform::NetCancel* cancel) {
+    std::uint16_t port = 0;
+    try {
+        port = portaTcp(porta);
+    } catch (const EConvertError&) {
+        return Alcance::Respondeu;
+    }
+    platform::Lookup nome;
+    try {
+        nome = platform::resolveIpv4Within(host, ate(prazo), cancel);
+    } catch (const platform::NetError&) {
+        return Alcance::Respondeu;
+    }
+    if (nome.status == platform::LookupStatus::Cancelled)
+        return Alcance::Cancelado;
+    if (nome.status == platform::LookupStatus::TimedOut)
+        return Alcance::NomeSemResposta;
+    try {
+        if (platform::tcpConnectAndClose(nome.address, port, ate(prazo), cancel) ==
+            platform::ConnectStatus::Cancelled)
+            return Alcance::Cancelado;
+    } catch (const platform::NetError&) {
+        if (cancel && cancel->raised())
+            return Alcance::Cancelado;
+        return Clock::now() >= prazo ? Alcance::PortaSemResposta : Alcance::Respondeu;
+    }
+    return Alcance::Aceitou;
+}
+
 ResultadoTeste testaPorta(const std::string& host, const std::string& porta,
                           std::chrono::milliseconds timeout, const platform::NetCancel* cancel) {
     using Status = ResultadoTeste::Status;
+    const auto prazo = Clock::now() + timeout;
     try {
         const std::uint16_t port = portaTcp(porta);
-        const platform::Ipv4Address address = platform::resolveIpv4(host);
-        if (platform::tcpConnectAndClose(address, port, timeout, cancel) ==
+        const platform::Lookup nome = platform::resolveIpv4Within(host, timeout, cancel);
+        if (nome.status == platform::LookupStatus::Cancelled)
+            return {Status::Cancelado, {}};
+        if (nome.status == platform::LookupStatus::TimedOut)
+            return {Status::Falha, textoNomeSemResposta(host, timeout)};
+        if (platform::tcpConnectAndClose(nome.address, port, ate(prazo), cancel) ==
             platform::ConnectStatus::Cancelled)
             return {Status::Cancelado, {}};
         return {Status::Sucesso, {}};

@@ -1,11 +1,105 @@
 // The parts of the network interface that are the same on every system.
 #include "platform/net.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
 namespace vordex::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a waiting look-up looks at its cancel signal.
+constexpr std::chrono::milliseconds kCancelCheck{20};
+
+// Four decimal numbers from 0 to 255 joined by dots, as the system's own
+// reading of a dotted address takes them; nullopt for anything else.
+std::optional<Ipv4Address> dottedAddress(const std::string& text) {
+    Ipv4Address a;
+    std::size_t p = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (p >= text.size() || text[p] != '.')
+                return std::nullopt;
+            ++p;
+        }
+        const std::size_t start = p;
+        int value = 0;
+        while (p < text.size() && text[p] >= '0' && text[p] <= '9' && p - start < 3)
+            value = value * 10 + (text[p++] - '0');
+        if (p == start || value > 255 || (p - start > 1 && text[start] == '0'))
+            return std::nullopt;
+        a.octets[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
+    }
+    if (p != text.size())
+        return std::nullopt;
+    return a;
+}
+
+// What the look-up thread hands back; shared, so that an abandoned thread
+// still has it to write to.
+struct Answer {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::optional<Ipv4Address> address;
+    std::string error;
+};
+
+} // namespace
 
 std::string Ipv4Address::text() const {
     return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
            std::to_string(octets[2]) + "." + std::to_string(octets[3]);
+}
+
+Lookup resolveIpv4Within(const std::string& host, std::chrono::milliseconds timeout,
+                         const NetCancel* cancel) {
+    if (cancel && cancel->raised())
+        return {LookupStatus::Cancelled, {}};
+    if (const auto a = dottedAddress(host))
+        return {LookupStatus::Resolved, *a};
+    const auto deadline = Clock::now() + timeout;
+    auto answer = std::make_shared<Answer>();
+    try {
+        std::thread([answer, host] {
+            std::optional<Ipv4Address> address;
+            std::string error;
+            try {
+                address = resolveIpv4(host);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            const std::lock_guard lock(answer->m);
+            answer->address = address;
+            answer->error = error;
+            answer->done = true;
+            answer->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        throw NetError(std::string("Cannot start the name look-up: ") + e.what());
+    }
+    std::unique_lock lock(answer->m);
+    for (;;) {
+        if (answer->done) {
+            if (!answer->address)
+                throw NetError(answer->error);
+            return {LookupStatus::Resolved, *answer->address};
+        }
+        if (cancel && cancel->raised())
+            return {LookupStatus::Cancelled, {}};
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return {LookupStatus::TimedOut, {}};
+        const Clock::duration wait =
+            cancel ? std::min<Clock::duration>(deadline - now, kCancelCheck) : deadline - now;
+        answer->cv.wait_for(lock, wait);
+    }
 }
 
 } // namespace vordex::platform

@@ -72,6 +72,21 @@ public:
                             const NetCancel* cancel) = 0;
 };
 
+enum class LookupStatus { Resolved, TimedOut, Cancelled };
+
+struct Lookup {
+    LookupStatus status = LookupStatus::TimedOut;
+    Ipv4Address address; // when Resolved
+};
+
+// resolveIpv4 that ends within `timeout`, or at once when `cancel` is raised.
+// A dotted address is read on the spot; a name is looked up on a thread of its
+// own that owns all it uses (the system's look-up takes neither a time-out nor
+// a cancel signal), and one that has not answered in time is left to finish
+// alone. Throws NetError, as resolveIpv4, for a name that does not resolve.
+Lookup resolveIpv4Within(const std::string& host, std::chrono::milliseconds timeout,
+                         const NetCancel* cancel);
+
 enum class ConnectStatus { Connected, Cancelled };
 
 // Opens a TCP connection within `timeout` and closes it again at once. Throws

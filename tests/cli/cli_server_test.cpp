@@ -3,14 +3,18 @@
 // stops at each step in turn. Only loopback addresses are used.
 #include "station.h"
 
+#include "db/fb/fb.h"
 #include "net/netns.h"
+#include "support/silentserver.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
 
 namespace vordex::cli {
 namespace {
@@ -194,6 +198,133 @@ TEST_F(CliServer, DiagnoseInAPrivateNetwork) {
     EXPECT_NE(porta["cause"].get<std::string>().find("não respondeu"), std::string::npos);
     // Ended by its own bound, not by the system's connect time-out (minutes).
     EXPECT_LT(porta["elapsed_ms"].get<int>(), 2000 + 3000);
+}
+
+// Packets that never arrive and a name server that never answers: each base
+// of a check ends within its bound, and its error says that the server (or
+// the name server) did not answer in time.
+TEST_F(CliServer, CheckEndsEachBaseWithinItsBoundWhateverTheNetworkDoes) {
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    test::PrivateNetwork net;
+    net.dropTcpPort(3050);
+    net.hangNameLookups();
+    const std::string semResposta = "O servidor 127.0.0.1/3050 não respondeu em 10 s.";
+    struct Case {
+        const char* servidor;
+        const char* base;
+        std::size_t bases;
+        std::string causa;
+    } cases[] = {
+        {"127.0.0.1/3050", "dados", 1, semResposta},
+        {"127.0.0.1/3050", "all", 3, semResposta},
+        {"vordex-dns-hang.invalid/3050", "dados", 1,
+         "O nome vordex-dns-hang.invalid não foi resolvido em 10 s"},
+    };
+    // Twice the bound per base: slack for a loaded machine, far below the
+    // system's own waits (minutes).
+    const auto limite = 2 * fb::kConnectTimeout;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.servidor) + " " + c.base);
+        s.set("Servidor", c.servidor);
+        const auto inicio = std::chrono::steady_clock::now();
+        const auto r = s.run({"check", "--json", "--base", c.base});
+        const auto levou = std::chrono::steady_clock::now() - inicio;
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_LT(levou, static_cast<int>(c.bases) * limite);
+        const auto j = r.json();
+        ASSERT_EQ(j["bases"].size(), c.bases);
+        for (const auto& b : j["bases"]) {
+            EXPECT_EQ(b["ok"], false);
+            const std::string erro = b["error"].get<std::string>();
+            EXPECT_NE(erro.find(c.causa), std::string::npos) << erro;
+            EXPECT_EQ(erro.find("rejected"), std::string::npos) << erro;
+            EXPECT_LT(b["elapsed_ms"].get<std::int64_t>(),
+                      std::chrono::duration_cast<std::chrono::milliseconds>(limite).count());
+        }
+    }
+}
+
+// A TABDEF server that takes the connection and never answers, in a run that
+// records: the failure path does not ask the same silent server for its
+// version again, so the run costs one bound and one connect request.
+TEST_F(CliServer, CheckSaveOfASilentTabdefServerCostsOneBound) {
+    test::SilentServer silencioso;
+    const std::string servidor = "127.0.0.1/" + std::to_string(silencioso.port());
+    s.set("ServidorTABDEF", servidor);
+    const std::string antes = test::readBytes(s.ini());
+    const auto inicio = std::chrono::steady_clock::now();
+    const auto r = s.run({"check", "--json", "--base", "tabdef", "--save"});
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2 * fb::kConnectTimeout);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(silencioso.requests(), 1);
+    const auto b = r.json()["bases"][0];
+    EXPECT_NE(
+        b["error"].get<std::string>().find("O servidor " + servidor + " não respondeu em 10 s."),
+        std::string::npos)
+        << b.dump(2);
+    EXPECT_TRUE(b["messages"].empty()) << "no question about the versions";
+    EXPECT_EQ(test::readBytes(s.ini()), antes);
+}
+
+// Every step of a diagnosis addresses the server that the connection itself
+// reaches, whatever the server's system, the style of the path and whether the
+// server field names a port. With the port of the private server the services
+// manager answers (proof that it was asked there) and the base then fails or
+// opens on that server; without a port it is that host on 3050.
+TEST_F(CliServer, DiagnoseAddressesTheServerOfTheConnection) {
+    const std::string porta = env("VORDEX_TEST_FB_PORT");
+    struct Servidor {
+        std::string campo, alvo;
+        bool responde;
+    } servidores[] = {
+        {"127.0.0.1/" + porta, "127.0.0.1/" + porta, true},
+        {"127.0.0.1", "127.0.0.1/3050", false},
+    };
+    struct Caminho {
+        std::string campo;
+        bool existe;
+    } caminhos[] = {{data, true}, {"C:\\Sys\\Bases\\", false}};
+    for (const char* so : {"LINUX", "WINDOWS"})
+        for (const auto& caminho : caminhos)
+            for (const auto& servidor : servidores) {
+                SCOPED_TRACE(std::string(so) + " " + caminho.campo + " " + servidor.campo);
+                s.set("SO_Servidor", so);
+                s.set("Caminho_Base_Dados", caminho.campo);
+                s.set("Servidor", servidor.campo);
+                const auto d = diagnose();
+                const std::string sep = std::string(so) == "WINDOWS" ? "\\" : "/";
+                const std::string ano = env("VORDEX_TEST_FB_YEAR");
+                EXPECT_EQ(d["connection"], servidor.campo + ":" + caminho.campo + "ARQ" + ano +
+                                               sep + "ZOLT" + ano + ".FDB");
+                // The steps that reach the network, each with the server it tried.
+                const std::set<std::string> naRede = {"nome", "eco", "porta", "servico", "base"};
+                std::set<std::string> passos;
+                for (const auto& p : d["steps"]) {
+                    const std::string passo = p["step"];
+                    passos.insert(passo);
+                    if (!naRede.count(passo)) {
+                        EXPECT_TRUE(p["target"].is_null()) << p.dump(2);
+                        continue;
+                    }
+                    EXPECT_EQ(p["target"], passo == "eco" ? "127.0.0.1" : servidor.alvo)
+                        << p.dump(2);
+                }
+                for (const char* passo : {"nome", "eco", "porta"})
+                    EXPECT_TRUE(passos.count(passo)) << passo;
+                if (!servidor.responde)
+                    continue;
+                // The services manager answered, and the base step ran there.
+                ASSERT_GE(d["steps"].size(), 8u) << d.dump(2);
+                EXPECT_EQ(d["steps"][5]["status"], "ok") << d.dump(2);
+                EXPECT_EQ(d["steps"][7]["step"], "base");
+                const bool abre = caminho.existe && std::string(so) == "LINUX";
+                EXPECT_EQ(d["steps"][7]["status"], abre ? "ok" : "failed") << d.dump(2);
+                if (!abre) { // refused by that server, not lost on the way
+                    const std::string causa = d["steps"][7]["cause"];
+                    EXPECT_EQ(causa.find("Unable to complete network request"), std::string::npos)
+                        << causa;
+                }
+            }
 }
 
 // Without the right to send ICMP the echo is "not tried", and the diagnosis

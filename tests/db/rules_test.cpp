@@ -29,8 +29,19 @@ TEST(ConnectionText, WorkedSplits) {
         {"srv:C:\\db\\X.FDB", "srv", "3050", "C:\\db\\X.FDB"},
         {"srv:/home/db/X.FDB", "srv", "3050", "/home/db/X.FDB"},
         {"192.168.0.10:/home/db/X.FDB", "192.168.0.10", "3050", "/home/db/X.FDB"},
-        {"srv/3050:/home/a:b.FDB", kKept, kKept, "srv/3050:/home/a:b.FDB"},
         {"  srv / 3050 : /home/db/X.FDB ", "srv", "3050", "/home/db/X.FDB"},
+        // The server is what stands before the first colon, as the Firebird
+        // client reads it: a Linux path that took a Windows separator, or that
+        // holds a colon of its own, still names its server.
+        {"srv/3055:/home/db/ARQ2024\\ZOLT2024.FDB", "srv", "3055",
+         "/home/db/ARQ2024\\ZOLT2024.FDB"},
+        {"srv/3050:/home/a:b.FDB", "srv", "3050", "/home/a:b.FDB"},
+        {"srv:/home/a\\b:c.FDB", "srv", "3050", "/home/a\\b:c.FDB"},
+        // A drive letter is no server, whatever follows it.
+        {"C:/db/X.FDB", kKept, kKept, "C:/db/X.FDB"},
+        {"c:\\db\\a:b.FDB", kKept, kKept, "c:\\db\\a:b.FDB"},
+        {"[::1]/3051:/home/db/X.FDB", "[::1]", "3051", "/home/db/X.FDB"},
+        {"srv/:/home/db/X.FDB", "srv", "3050", "/home/db/X.FDB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -73,6 +84,36 @@ TEST(ConnectionText, ServicesFollowTheSplit) {
     }
 }
 
+// One split rule: the services of a fresh helper, the name handed to the
+// client for the attachment and the address every diagnosis step tries are
+// the same server and port, whatever the path looks like.
+TEST(ConnectionText, ServicesAttachmentAndAddressAgree) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"srv/3055:/home/db/ARQ2024\\ZOLT2024.FDB", "srv/3055"},
+        {"srv/3055:C:\\Sys\\ARQ2024\\ZOLT2024.FDB", "srv/3055"},
+        {"srv:/home/db/ARQ2024\\ZOLT2024.FDB", "srv/3050"},
+        {"srv:C:\\Sys\\ARQ2024/ZOLT2024.FDB", "srv/3050"},
+        {"srv/3050:/home/a:b.FDB", "srv/3050"},
+        {" 10.0.0.5 / 3051 : /data/X.FDB ", "10.0.0.5/3051"},
+        {"/home/db/X.FDB", "localhost/3050"},
+        {"C:\\Sys\\ARQ2024\\ZOLT2024.FDB", "localhost/3050"},
+    };
+    for (const auto& [text, address] : cases) {
+        SCOPED_TRACE(text);
+        const net::HostPorta hp = serverAddress(text);
+        EXPECT_EQ(hp.host + "/" + hp.porta, address);
+        TFDScripts s;
+        s._paramsConfig.Server_Port_Database = text;
+        s.setParamsConfig();
+        EXPECT_EQ(s.infoService().host.empty() ? "localhost/3050" : s.infoService().host, address);
+        const ConnectionTextParts attach = splitConnectionText(s.connection().attachString());
+        if (attach.split)
+            EXPECT_EQ(attach.server + "/" + attach.port, address);
+        else
+            EXPECT_EQ("localhost/3050", address) << "a local name: this machine's server";
+    }
+}
+
 TEST(ConnectionText, AttachNameWritesTheDefaultPortOut) {
     const std::pair<std::string, std::string> cases[] = {
         {"srv:C:\\db\\X.FDB", "srv/3050:C:\\db\\X.FDB"},
@@ -81,6 +122,8 @@ TEST(ConnectionText, AttachNameWritesTheDefaultPortOut) {
         {"/data/X.FDB", "/data/X.FDB"},
         {"C:\\db\\X.FDB", "C:\\db\\X.FDB"},
         {"srv/3050:/home/a:b.FDB", "srv/3050:/home/a:b.FDB"},
+        {" srv / 3055 : /data/X.FDB ", "srv/3055:/data/X.FDB"},
+        {":/data/X.FDB", "/data/X.FDB"},
     };
     for (const auto& [text, name] : cases) {
         EXPECT_EQ(attachName(text), name) << text;

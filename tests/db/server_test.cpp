@@ -5,15 +5,19 @@
 #include "db/fdscripts.h"
 #include "db/provisioning.h"
 #include "db/versions.h"
+#include "errors/apperrors.h"
 #include "errors/exceptions.h"
+#include "net/netns.h"
 #include "platform/platform.h"
 #include "support/fbserver.h"
+#include "support/silentserver.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 
 #ifndef _WIN32
@@ -80,6 +84,48 @@ protected:
         }
         ADD_FAILURE() << "no EFDException";
         return EFDException("");
+    }
+
+    // Every connection ends within its bound: an attachment and a service
+    // attachment to `text` are each started on a thread of their own (so that the
+    // test waits for one bound), and each must fail within twice the bound with a
+    // time-out that names `cause`.
+    void expectBoundedFailure(const std::string& text, const std::string& cause) {
+        using Clock = std::chrono::steady_clock;
+        auto timed = [&](const std::function<void()>& f) {
+            const auto start = Clock::now();
+            try {
+                f();
+                ADD_FAILURE() << "no error";
+            } catch (const EFDException& e) {
+                EXPECT_NE(e.message().find(cause), std::string::npos) << e.message();
+                EXPECT_EQ(e.message().find("rejected"), std::string::npos) << e.message();
+                // The handler shows it in its connection-failure box.
+                const auto boxes = appExceptionMessages(e, ErrorContext{});
+                EXPECT_EQ(boxes.size(), 1u);
+                for (const auto& box : boxes)
+                    EXPECT_EQ(box.text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!", 0), 0u)
+                        << box.text;
+                EXPECT_EQ(e.errorCode(), 335544721);
+            }
+            return Clock::now() - start;
+        };
+        auto service = std::async(std::launch::async, [&] {
+            return timed([&] { provisionAppAccount(text, server().client); });
+        });
+        auto attachment = std::async(std::launch::async, [&] {
+            return timed([&] {
+                TFDConnection c;
+                c.setParams(conexao(text, "SYSDBA", server().adminPassword));
+                c.setVendorLib(server().client);
+                c.open();
+            });
+        });
+        // Twice the bound: slack for a loaded machine, and still far below the
+        // system's own waits (minutes).
+        const auto bound = 2 * fb::kConnectTimeout;
+        EXPECT_LT(service.get(), bound);
+        EXPECT_LT(attachment.get(), bound);
     }
 };
 
@@ -309,46 +355,52 @@ TEST_F(DbServer, NothingListeningOnThePort) {
 }
 
 // A server that takes the TCP connection and never answers: every attachment
-// and service attachment gives up after the connect time-out.
+// and service attachment gives up after the connect time-out, and says so.
 TEST_F(DbServer, NeverAnsweringServerEndsWithinTheConnectTimeout) {
 #ifdef _WIN32
     GTEST_SKIP() << "The silent listener is a POSIX socket.";
 #else
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 16), 0); // connections complete, nobody answers
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const std::string text = "127.0.0.1/" + std::to_string(ntohs(addr.sin_port)) + ":/x/ZOLT.FDB";
+    test::SilentServer silent;
+    const std::string port = std::to_string(silent.port());
+    expectBoundedFailure("127.0.0.1/" + port + ":/x/ZOLT.FDB",
+                         "O servidor 127.0.0.1/" + port + " não respondeu em 10 s.");
+#endif
+}
 
-    using Clock = std::chrono::steady_clock;
-    auto timed = [](const std::function<void()>& f) {
-        const auto start = Clock::now();
-        EXPECT_THROW(f(), EFDException);
-        return std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
-    };
-    // Both at once: the bound holds for each, and the test waits for one bound.
-    auto service = std::async(std::launch::async, [&] {
-        return timed([&] { provisionAppAccount(text, server().client); });
-    });
-    auto attachment = std::async(std::launch::async, [&] {
-        return timed([&] {
-            TFDConnection c;
-            c.setParams(conexao(text, "SYSDBA", server().adminPassword));
-            c.setVendorLib(server().client);
-            c.open();
-        });
-    });
-    // The client's own default is 180 s per attempt; the bound is ours plus slack
-    // for a loaded machine.
-    const long bound = fb::kConnectTimeoutSeconds + 30;
-    EXPECT_LE(service.get(), bound);
-    EXPECT_LE(attachment.get(), bound);
-    ::close(listener);
+// Packets to the server's port vanish (the system's TCP retries would hold a
+// connect for minutes), or its name server never answers.
+TEST_F(DbServer, DroppedPacketsAndHangingNamesEndWithinTheConnectTimeout) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Private network namespaces are Linux's.";
+#else
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    test::PrivateNetwork net;
+    net.dropTcpPort(3050);
+    net.hangNameLookups();
+    expectBoundedFailure("127.0.0.1/3050:/x/ZOLT.FDB",
+                         "O servidor 127.0.0.1/3050 não respondeu em 10 s.");
+    expectBoundedFailure("vordex-dns-hang.invalid:/x/ZOLT.FDB",
+                         "O nome vordex-dns-hang.invalid não foi resolvido em 10 s");
+#endif
+}
+
+// A script on a server that never answers: one attempt to connect, not one per
+// step (session user, log off, transaction), and the time-out in the errors.
+TEST_F(DbServer, ScriptOnASilentServerCostsOneBound) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The silent listener is a POSIX socket.";
+#else
+    test::SilentServer silent;
+    const std::string port = std::to_string(silent.port());
+    auto f = scripts("127.0.0.1/" + port + ":/x/ZOLT.FDB");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(f->execScripts("SELECT 1 FROM RDB$DATABASE;", 7, true, false, "USUARIO"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * fb::kConnectTimeout);
+    EXPECT_EQ(silent.requests(), 1);
+    EXPECT_NE(
+        f->pErrorScriptExec().find("O servidor 127.0.0.1/" + port + " não respondeu em 10 s."),
+        std::string::npos)
+        << f->pErrorScriptExec();
 #endif
 }
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -468,6 +469,118 @@ TEST(TestaPorta, HostThatCannotBeResolvedFails) {
     const auto r = testaPorta("vordex-no-such-host.invalid", "3050", 1s);
     EXPECT_EQ(r.status, ResultadoTeste::Status::Falha);
     EXPECT_EQ(r.erro.rfind("'vordex-no-such-host.invalid': ", 0), 0u) << r.erro;
+}
+
+// ---- names whose name server never answers ----
+
+// A name that only a name server could resolve.
+const char* const kHangingName = "vordex-dns-hang.invalid";
+
+TEST(NameLookup, DottedAddressesNeedNoLookUp) {
+    for (const char* text : {"127.0.0.1", "10.0.0.5", "255.255.255.255"}) {
+        const platform::Lookup r = platform::resolveIpv4Within(text, 0ms, nullptr);
+        EXPECT_EQ(r.status, platform::LookupStatus::Resolved) << text;
+        EXPECT_EQ(r.address.text(), text);
+    }
+    EXPECT_EQ(platform::resolveIpv4Within("localhost", 10s, nullptr).address.text(), "127.0.0.1");
+    EXPECT_THROW(platform::resolveIpv4Within("", 10s, nullptr), platform::NetError);
+}
+
+// Every look-up that waits on the name server ends at its bound, or at once
+// when cancelled: the platform's, the echo client's and the probe's.
+TEST(NameLookup, HangingNameServerIsBoundedAndCancellable) {
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    test::PrivateNetwork netns;
+    netns.hangNameLookups();
+    // Ends by its bound.
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    } bounded[] = {
+        {"platform",
+         [] {
+             EXPECT_EQ(platform::resolveIpv4Within(kHangingName, 300ms, nullptr).status,
+                       platform::LookupStatus::TimedOut);
+         }},
+        {"echo client",
+         [] {
+             IcmpClient client(300ms);
+             client.setHost(kHangingName);
+             try {
+                 client.ping();
+                 ADD_FAILURE() << "no error";
+             } catch (const ENetError& e) {
+                 EXPECT_EQ(std::string(e.what()), textoNomeSemResposta(kHangingName, 300ms));
+             }
+         }},
+        {"probe",
+         [] {
+             const auto r = testaPorta(kHangingName, "3050", 300ms);
+             EXPECT_EQ(r.status, ResultadoTeste::Status::Falha);
+             EXPECT_EQ(r.erro, "O nome vordex-dns-hang.invalid não foi resolvido em 0,3 s: o "
+                               "servidor de nomes (DNS) não respondeu.");
+         }},
+        {"reach", [] {
+             EXPECT_EQ(alcancaServidor(kHangingName, "3050", Clock::now() + 300ms),
+                       Alcance::NomeSemResposta);
+         }}};
+    for (const auto& c : bounded) {
+        SCOPED_TRACE(c.what);
+        const auto start = Clock::now();
+        c.run();
+        const auto waited = Clock::now() - start;
+        EXPECT_GE(waited, 300ms);
+        EXPECT_LT(waited, 3s);
+    }
+    // Ends at once when cancelled, whatever its bound.
+    platform::NetCancel cancel;
+    IcmpClient client;
+    client.setHost(kHangingName);
+    auto lookup = std::async(std::launch::async, [&] {
+        return platform::resolveIpv4Within(kHangingName, 60s, &cancel).status;
+    });
+    auto ping = std::async(std::launch::async, [&] { return client.ping(); });
+    auto probe = std::async(std::launch::async,
+                            [&] { return testaPorta(kHangingName, "3050", 60s, &cancel).status; });
+    std::this_thread::sleep_for(200ms);
+    cancel.raise();
+    client.cancel();
+    ASSERT_EQ(lookup.wait_for(1s), std::future_status::ready);
+    ASSERT_EQ(ping.wait_for(1s), std::future_status::ready);
+    ASSERT_EQ(probe.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(lookup.get(), platform::LookupStatus::Cancelled);
+    EXPECT_FALSE(ping.get());
+    EXPECT_EQ(probe.get(), ResultadoTeste::Status::Cancelado);
+}
+
+TEST(Alcance, WhatAServerPortDidByItsDeadline) {
+    test::LoopbackPort listening(true);
+    test::LoopbackPort closed(false);
+    const auto prazo = [] { return Clock::now() + 2s; };
+    EXPECT_EQ(alcancaServidor("127.0.0.1", std::to_string(listening.port()), prazo()),
+              Alcance::Aceitou);
+    EXPECT_EQ(alcancaServidor("localhost", std::to_string(listening.port()), prazo()),
+              Alcance::Aceitou);
+    EXPECT_EQ(alcancaServidor("127.0.0.1", std::to_string(closed.port()), prazo()),
+              Alcance::Respondeu);
+    EXPECT_EQ(alcancaServidor("127.0.0.1", "gds_db", prazo()), Alcance::Respondeu);
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    test::PrivateNetwork netns;
+    netns.dropTcpPort(listening.port());
+    const auto start = Clock::now();
+    EXPECT_EQ(alcancaServidor("127.0.0.1", std::to_string(listening.port()), start + 300ms),
+              Alcance::PortaSemResposta);
+    EXPECT_LT(Clock::now() - start, 3s);
+}
+
+TEST(Textos, BoundsAndTimeOuts) {
+    EXPECT_EQ(textoSegundos(10s), "10 s");
+    EXPECT_EQ(textoSegundos(1500ms), "1,5 s");
+    EXPECT_EQ(textoSegundos(300ms), "0,3 s");
+    EXPECT_EQ(textoServidorSemResposta("srv", "3055", 10s),
+              "O servidor srv/3055 não respondeu em 10 s.");
+    EXPECT_EQ(textoNomeSemResposta("srv", 10s),
+              "O nome srv não foi resolvido em 10 s: o servidor de nomes (DNS) não respondeu.");
 }
 
 } // namespace

@@ -71,6 +71,28 @@ TEST(NetWin32, ResolvesDottedAddressesAndLocalhost) {
     }
 }
 
+// The bounded look-up: dotted addresses on the spot, names on a thread of its
+// own (GetAddrInfoW), a name that does not resolve as the system says, and a
+// raised cancel signal at once.
+TEST(NetWin32, BoundedLookUp) {
+    const auto dotted = platform::resolveIpv4Within("10.0.0.5", 0ms, nullptr);
+    EXPECT_EQ(dotted.status, platform::LookupStatus::Resolved);
+    EXPECT_EQ(dotted.address.text(), "10.0.0.5");
+    const auto local = platform::resolveIpv4Within("localhost", 10s, nullptr);
+    EXPECT_EQ(local.status, platform::LookupStatus::Resolved);
+    EXPECT_EQ(local.address.text(), "127.0.0.1");
+    try {
+        platform::resolveIpv4Within(kBadName, 10s, nullptr);
+        ADD_FAILURE() << "resolved: " << kBadName;
+    } catch (const platform::NetError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("'" + kBadName + "': ", 0), 0u) << e.what();
+    }
+    platform::NetCancel cancel;
+    cancel.raise();
+    EXPECT_EQ(platform::resolveIpv4Within("localhost", 10s, &cancel).status,
+              platform::LookupStatus::Cancelled);
+}
+
 TEST(NetWin32, ProbeOfListeningClosedAndUnknown) {
     LoopbackPort listening(true);
     const auto ok = net::testaPorta("127.0.0.1", std::to_string(listening.port()), 5s);

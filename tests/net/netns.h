@@ -1,14 +1,16 @@
 // A private network namespace for the calling thread, for tests that need
 // packets that never arrive: loopback only, with nftables rules that drop a TCP
-// port or ICMP echo requests. Needs root; tests skip with the reason otherwise.
-// Threads and programs the calling thread starts afterwards share the
-// namespace; the destructor puts the thread back where it was.
+// port or ICMP echo requests, and a name server that never answers. Needs root;
+// tests skip with the reason otherwise. Threads and programs the calling thread
+// starts afterwards share the namespace; the destructor puts the thread back
+// where it was.
 #pragma once
 
 #ifndef _WIN32
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,6 +52,17 @@ public:
             "'{ type filter hook input priority 0; }'");
     }
     ~PrivateNetwork() {
+        if (resolvMounted_)
+            ::umount2("/etc/resolv.conf", MNT_DETACH);
+        if (!resolvConf_.empty())
+            ::unlink(resolvConf_.c_str());
+        if (previousMounts_ >= 0) {
+            // Refused while a thread this one started still runs (a look-up
+            // left to finish alone): the thread then stays in its copy of the
+            // machine's mounts, which now differs in nothing.
+            ::setns(previousMounts_, CLONE_NEWNS);
+            ::close(previousMounts_);
+        }
         ::setns(previous_, CLONE_NEWNET);
         ::close(previous_);
     }
@@ -64,6 +77,36 @@ public:
     void dropEchoRequests() {
         run("nft add rule inet vordex_test entrada icmp type echo-request drop");
     }
+    // Name look-ups of this thread (and of what it starts afterwards) wait for
+    // a name server that never answers: they see a resolv.conf that names the
+    // loopback address, where packets to the DNS port vanish, with the longest
+    // waits the system's resolver takes. The bind mount lives in a private
+    // mount namespace of this thread, never in the machine's.
+    void hangNameLookups() {
+        run("nft add rule inet vordex_test entrada udp dport 53 drop");
+        run("nft add rule inet vordex_test entrada tcp dport 53 drop");
+        char name[] = "/tmp/vordex-resolv-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0)
+            throw std::runtime_error("cannot make a resolv.conf");
+        const std::string conf = "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
+        const bool written = ::write(fd, conf.data(), conf.size()) == ssize_t(conf.size());
+        ::close(fd);
+        resolvConf_ = name;
+        const int mounts = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (!written || mounts < 0 || ::unshare(CLONE_NEWNS) != 0) {
+            if (mounts >= 0)
+                ::close(mounts);
+            throw std::runtime_error(std::string("cannot hang name look-ups: ") +
+                                     std::strerror(errno));
+        }
+        previousMounts_ = mounts;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(resolvConf_.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            throw std::runtime_error(std::string("cannot hang name look-ups: ") +
+                                     std::strerror(errno));
+        resolvMounted_ = true;
+    }
     // Which groups may open datagram ICMP sockets in this namespace.
     void pingGroupRange(const std::string& range) {
         run("echo '" + range + "' > /proc/sys/net/ipv4/ping_group_range");
@@ -75,6 +118,9 @@ private:
             throw std::runtime_error("failed: " + command);
     }
     int previous_ = -1;
+    int previousMounts_ = -1;
+    bool resolvMounted_ = false;
+    std::string resolvConf_;
 };
 
 } // namespace vordex::test

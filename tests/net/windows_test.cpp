@@ -225,6 +225,31 @@ TEST_F(PingWindowTest, RealEchoesOfLoopback) {
     EXPECT_TRUE(handled.empty());
 }
 
+// A name server that never answers: the run waits in the look-up of the name,
+// and closing the window ends it at once, as it ends a waiting echo.
+TEST_F(PingWindowTest, ClosingDuringAHangingNameLookUpClosesAtOnce) {
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    test::PrivateNetwork netns; // the window's run starts in it too
+    netns.hangNameLookups();
+    setEchoClientFactory({});
+    auto w = std::make_unique<TFRMPING>();
+    w->edEndereco->setText("vordex-dns-hang.invalid/3050");
+    w->show();
+    ASSERT_TRUE(w->emExecucao());
+    QTest::qWait(300); // in the look-up by now
+    ASSERT_TRUE(w->emExecucao());
+    QElapsedTimer t;
+    t.start();
+    w->close();
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_FALSE(w->emExecucao());
+    EXPECT_FALSE(w->isVisible());
+    w.reset();
+    QTest::qWait(100);
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(handled.empty());
+}
+
 // ---- the probe window ----
 
 class ProbeWindowTest : public ::testing::Test {

@@ -1,8 +1,11 @@
 #include "db/fb/fb.h"
 
+#include "db/conntext.h"
 #include "errors/exceptions.h"
+#include "net/probe.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -116,7 +119,85 @@ std::string timeText(const tm& t) {
     return buf;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The server that the client connects to for `name` (as handed to the client),
+// or nullopt when the name reaches no network: the local protocol of Windows,
+// or a name the client reads in a way of its own.
+std::optional<net::HostPorta> networkServer(const std::string& name) {
+    if (splitConnectionText(name).split)
+        return serverAddress(name);
+#ifndef _WIN32
+    if (isLocalName(name)) // the local server, through its network layer
+        return serverAddress(name);
+#endif
+    return std::nullopt;
+}
+
+// The bound of one connection. The server's name is looked up and its TCP port
+// tried first, within the bound, so that the client's own connect (which the
+// system's TCP retries hold for minutes where packets are dropped) starts only
+// towards a port that takes connections; what is left of the bound is the
+// client's wait for the server's answer to its connect request.
+class ConnectBound {
+public:
+    explicit ConnectBound(const std::string& name)
+        : deadline_(Clock::now() + kConnectTimeout), server_(networkServer(name)) {
+        if (!server_)
+            return;
+        switch (net::alcancaServidor(server_->host, server_->porta, deadline_)) {
+        case net::Alcance::NomeSemResposta:
+            throw ServerNoAnswer(server_->host,
+                                 net::textoNomeSemResposta(server_->host, kConnectTimeout));
+        case net::Alcance::PortaSemResposta:
+            throw noAnswer();
+        case net::Alcance::Aceitou:
+        case net::Alcance::Respondeu:
+        case net::Alcance::Cancelado:
+            break;
+        }
+    }
+
+    // Seconds the client may wait for the server's answer: what is left of the
+    // bound, at least one. Called right before the client is.
+    std::int32_t clientSeconds() {
+        clientStart_ = Clock::now();
+        const auto left = std::chrono::ceil<std::chrono::seconds>(deadline_ - clientStart_);
+        clientWait_ = std::clamp(left, std::chrono::seconds(1), kConnectTimeout);
+        return static_cast<std::int32_t>(clientWait_.count());
+    }
+
+    // Raises the client's error. The client reports a server that took the
+    // connection and never answered as a refusal ("connection rejected by
+    // remote interface") once its wait runs out: that one reads as the time-out
+    // it is.
+    [[noreturn]] void raise(const ClientApi& api, const ISC_STATUS* status) const {
+        const auto codes = errorCodes(status);
+        const bool waitedOut =
+            Clock::now() - clientStart_ >= std::chrono::milliseconds(clientWait_) * 9 / 10;
+        if (server_ && waitedOut &&
+            std::find(codes.begin(), codes.end(), isc_connect_reject) != codes.end())
+            throw noAnswer();
+        raiseStatus(api, status);
+    }
+
+private:
+    ServerNoAnswer noAnswer() const {
+        return ServerNoAnswer(server_->host, net::textoServidorSemResposta(
+                                                 server_->host, server_->porta, kConnectTimeout));
+    }
+
+    Clock::time_point deadline_;
+    std::optional<net::HostPorta> server_;
+    Clock::time_point clientStart_;
+    std::chrono::seconds clientWait_{};
+};
+
 } // namespace
+
+ServerNoAnswer::ServerNoAnswer(const std::string& host, const std::string& cause)
+    : EFDException("Unable to complete network request to host \"" + host + "\".\n" + cause,
+                   {isc_network_error, isc_net_connect_err}, -902, "08006") {}
 
 bool isLocalName(const std::string& name) {
 #ifdef _WIN32
@@ -159,7 +240,8 @@ Attachment::Attachment(const ClientApi& api, const std::string& database, const 
         else
             name = "localhost:" + name;
     }
-    addInt(dpb, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
+    ConnectBound bound(name);
+    addInt(dpb, isc_dpb_connect_timeout, bound.clientSeconds());
     // Names are UTF-8 here; clients from 2.5 on (fb_sqlstate) take them so
     // instead of in the system's code page ("C:\\Prefeitura São José\\...").
     if (api_.sqlstate)
@@ -177,7 +259,7 @@ Attachment::Attachment(const ClientApi& api, const std::string& database, const 
     platform::keepTerminationRequests(); // the client's own handlers stay out
     if (failed(status)) {
         handle_ = 0;
-        raiseStatus(api_, status);
+        bound.raise(api_, status);
     }
 }
 
@@ -458,7 +540,8 @@ Service::Service(const ClientApi& api, const std::string& name, const std::strin
         else
             service = "localhost:" + service;
     }
-    addInt(spb, isc_spb_connect_timeout, kConnectTimeoutSeconds);
+    ConnectBound bound(service);
+    addInt(spb, isc_spb_connect_timeout, bound.clientSeconds());
     if (api_.sqlstate) // the action's file names are UTF-8 too
         addItem(spb, isc_spb_utf8_filename, "");
     if (!userName.empty())
@@ -471,7 +554,7 @@ Service::Service(const ClientApi& api, const std::string& name, const std::strin
     platform::keepTerminationRequests(); // the client's own handlers stay out
     if (failed(status)) {
         handle_ = 0;
-        raiseStatus(api_, status);
+        bound.raise(api_, status);
     }
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "db/fb/client.h"
+#include "errors/exceptions.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,9 +17,21 @@
 
 namespace vordex::fb {
 
-// How long an attachment or a service attachment waits for the server to
-// answer its connect request, in seconds.
+// How long an attachment or a service attachment may take to reach a server
+// that answers, in seconds: the look-up of the server's name, the TCP connect
+// and the server's answer to the connect request, together.
 inline constexpr int kConnectTimeoutSeconds = 10;
+inline constexpr std::chrono::seconds kConnectTimeout{kConnectTimeoutSeconds};
+
+// A server that did not answer a connection within kConnectTimeout: its name
+// not resolved, its port dropping the connect, or a server that takes the
+// connection and never answers. The text is the client's own first line for a
+// failed network request, then the time-out named ("O servidor HOST/PORT não
+// respondeu em 10 s."); the codes are those of a failed network request.
+class ServerNoAnswer : public EFDException {
+public:
+    explicit ServerNoAnswer(const std::string& host, const std::string& cause);
+};
 // Longest user name or password the client takes in a login (one length byte).
 inline constexpr std::size_t kMaxCredentialBytes = 255;
 
@@ -32,8 +46,9 @@ bool isLocalName(const std::string& name);
 // Raises when the status vector holds an error.
 void check(const ClientApi& api, const ISC_STATUS* status);
 
-// Attaches with a bounded connect time-out; a local name reaches the local
-// server through its network layer (never the embedded engine).
+// Attaches within kConnectTimeout (or raises ServerNoAnswer); a local name
+// reaches the local server through its network layer (never the embedded
+// engine).
 class Attachment {
 public:
     struct Options {
@@ -137,6 +152,7 @@ class Service {
 public:
     // `name`: "host/port:service_mgr" over TCP/IP, or "service_mgr" (the local
     // server). User name and password of at most kMaxCredentialBytes bytes.
+    // Attaches within kConnectTimeout, or raises ServerNoAnswer.
     Service(const ClientApi& api, const std::string& name, const std::string& userName,
             const std::string& password);
     ~Service();

@@ -1,0 +1,105 @@
+// A server on a loopback port that takes every TCP connection and never
+// answers. It tells the connections that sent something (a Firebird client's
+// connect request) from those that were only opened and closed (a probe of the
+// port), so that a test can count how often a client tried.
+#pragma once
+
+#ifndef _WIN32
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace vordex::test {
+
+class SilentServer {
+public:
+    SilentServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+            ::listen(listener_, 64) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0 ||
+            ::pipe2(stop_, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot make the silent server");
+        port_ = ntohs(sa.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentServer() {
+        [[maybe_unused]] auto n = ::write(stop_[1], "x", 1);
+        thread_.join();
+        ::close(listener_);
+        ::close(stop_[0]);
+        ::close(stop_[1]);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // Connections that sent at least one byte.
+    int requests() const { return requests_.load(); }
+
+private:
+    struct Peer {
+        int fd;
+        bool spoke;
+    };
+
+    void serve() {
+        std::vector<Peer> peers;
+        for (;;) {
+            std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            for (const Peer& p : peers)
+                fds.push_back({p.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            if (fds[0].revents)
+                break;
+            if (fds[1].revents) {
+                const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0)
+                    peers.push_back({fd, false});
+            }
+            for (std::size_t i = 2; i < fds.size(); ++i) {
+                if (!fds[i].revents)
+                    continue;
+                Peer& p = peers[i - 2];
+                char buf[4096];
+                const ssize_t n = ::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (n > 0 && !p.spoke) {
+                    p.spoke = true;
+                    ++requests_;
+                } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                    ::close(p.fd);
+                    p.fd = -1;
+                }
+            }
+            std::erase_if(peers, [](const Peer& p) { return p.fd < 0; });
+        }
+        for (const Peer& p : peers)
+            ::close(p.fd);
+    }
+
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+} // namespace vordex::test
+
+#endif
