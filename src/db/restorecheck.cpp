@@ -1,6 +1,7 @@
 #include "db/restorecheck.h"
 
 #include "db/textutil.h"
+#include "net/probe.h"
 
 #include <filesystem>
 #include <fstream>
@@ -81,7 +82,7 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t by
 bool serverIsThisMachine(const ServiceSettings& services) {
     if (!services.tcpip)
         return true;
-    const std::string host = lowerAscii(trim(services.host.substr(0, services.host.rfind('/'))));
+    const std::string host = lowerAscii(trim(net::hostPortaDoServidor(services.host).host));
     return host == "localhost" || host == "127.0.0.1" || host == "::1";
 }
 

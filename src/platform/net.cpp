@@ -17,30 +17,6 @@ using Clock = std::chrono::steady_clock;
 // How often a waiting look-up looks at its cancel signal.
 constexpr std::chrono::milliseconds kCancelCheck{20};
 
-// Four decimal numbers from 0 to 255 joined by dots, as the system's own
-// reading of a dotted address takes them; nullopt for anything else.
-std::optional<Ipv4Address> dottedAddress(const std::string& text) {
-    Ipv4Address a;
-    std::size_t p = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (p >= text.size() || text[p] != '.')
-                return std::nullopt;
-            ++p;
-        }
-        const std::size_t start = p;
-        int value = 0;
-        while (p < text.size() && text[p] >= '0' && text[p] <= '9' && p - start < 3)
-            value = value * 10 + (text[p++] - '0');
-        if (p == start || value > 255 || (p - start > 1 && text[start] == '0'))
-            return std::nullopt;
-        a.octets[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value);
-    }
-    if (p != text.size())
-        return std::nullopt;
-    return a;
-}
-
 // What the look-up thread hands back; shared, so that an abandoned thread
 // still has it to write to.
 struct Answer {
@@ -62,7 +38,7 @@ Lookup resolveIpv4Within(const std::string& host, std::chrono::milliseconds time
                          const NetCancel* cancel) {
     if (cancel && cancel->raised())
         return {LookupStatus::Cancelled, {}};
-    if (const auto a = dottedAddress(host))
+    if (const auto a = dottedIpv4(host))
         return {LookupStatus::Resolved, *a};
     const auto deadline = Clock::now() + timeout;
     auto answer = std::make_shared<Answer>();

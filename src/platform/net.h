@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <optional>
 #include <string>
 
 namespace vordex::platform {
@@ -27,6 +28,9 @@ struct Ipv4Address {
 
 // The IPv4 address of a host name or dotted address. Throws NetError.
 Ipv4Address resolveIpv4(const std::string& host);
+// A dotted address read as the system reads one, without a look-up; nullopt
+// for anything else (a name).
+std::optional<Ipv4Address> dottedIpv4(const std::string& text);
 
 // Ends a blocking network wait at once, from any thread. Once raised it stays
 // raised: every later wait that is handed it returns at once.

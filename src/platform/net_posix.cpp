@@ -282,10 +282,16 @@ bool NetCancel::raised() const {
     return impl_->raised.load();
 }
 
-Ipv4Address resolveIpv4(const std::string& host) {
+std::optional<Ipv4Address> dottedIpv4(const std::string& text) {
     in_addr in{};
-    if (::inet_pton(AF_INET, host.c_str(), &in) == 1)
+    if (text.find('\0') == std::string::npos && ::inet_pton(AF_INET, text.c_str(), &in) == 1)
         return fromInAddr(in);
+    return std::nullopt;
+}
+
+Ipv4Address resolveIpv4(const std::string& host) {
+    if (const auto a = dottedIpv4(host))
+        return *a;
     if (host.empty() || host.find('\0') != std::string::npos)
         throw NetError("'" + host + "': " + ::gai_strerror(EAI_NONAME));
     addrinfo hints{};

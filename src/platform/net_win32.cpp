@@ -269,16 +269,25 @@ bool NetCancel::raised() const {
     return impl_->raised.load();
 }
 
+std::optional<Ipv4Address> dottedIpv4(const std::string& text) {
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
+    startWinsock();
+    in_addr in{};
+    if (::InetPtonW(AF_INET, win32::wide(text).c_str(), &in) == 1)
+        return fromInAddr(in);
+    return std::nullopt;
+}
+
 Ipv4Address resolveIpv4(const std::string& host) {
     startWinsock();
     // An empty name would list this machine's own addresses; a NUL would end
     // the name early.
     if (host.empty() || host.find('\0') != std::string::npos)
         throw NetError("'" + host + "': " + sysText(WSAHOST_NOT_FOUND));
+    if (const auto a = dottedIpv4(host))
+        return *a;
     const std::wstring name = win32::wide(host);
-    in_addr in{};
-    if (::InetPtonW(AF_INET, name.c_str(), &in) == 1)
-        return fromInAddr(in);
     ADDRINFOW hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
