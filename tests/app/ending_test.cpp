@@ -17,6 +17,7 @@
 #include "settings/inifile.h"
 #include "station/fields.h"
 #include "support/tempdir.h"
+#include "support/waitexit.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -47,6 +48,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using test::waitExit;
 
 // Files of the child's program folder: the child writes kPronto, holding the
 // server it typed, once its state is reached (whole: written by a rename).
@@ -257,21 +259,6 @@ int filho(const std::string& nome, const std::string& pasta) {
 
 std::string readIni(const std::string& path, const char* section, const char* key) {
     return IniFile(path).readString(section, key, "<ausente>");
-}
-
-// Waits for the child to end, at most `limit`; -1 when it did not (it is
-// then killed).
-int waitExit(pid_t pid, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
 }
 
 struct Caso {

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "support/tempdir.h"
+#include "support/waitexit.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ namespace vordex {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::waitExit;
 
 std::string env(const char* name) {
     return platform::getEnv(name).value_or("");
@@ -36,20 +38,6 @@ bool catches(pid_t pid, int signal) {
         }
     }
     return false;
-}
-
-// Waits for the child to end, at most `limit`; -1 when it did not.
-int waitExit(pid_t pid, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
 }
 
 class Signals : public ::testing::TestWithParam<int> {

@@ -5,8 +5,8 @@
 #include "net/probe.h"
 #include "platform/net.h"
 
-#include "net/loopback.h"
 #include "net/netns.h"
+#include "support/loopback.h"
 
 #include <gtest/gtest.h>
 

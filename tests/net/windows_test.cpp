@@ -6,7 +6,7 @@
 
 #include "errors/ui/apphandler.h"
 #include "net/fakeecho.h"
-#include "net/loopback.h"
+#include "support/loopback.h"
 #include "net/netns.h"
 #include "support/boldink.h"
 #include "support/qtapp.h"

@@ -6,9 +6,9 @@
 
 #ifndef _WIN32
 
-#include <arpa/inet.h>
+#include "support/loopback.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,30 +25,20 @@ namespace vordex::test {
 class SilentServer {
 public:
     SilentServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-            ::listen(listener_, 64) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) != 0 ||
-            ::pipe2(stop_, O_CLOEXEC) != 0)
+        if (::pipe2(stop_, O_CLOEXEC) != 0)
             throw std::runtime_error("cannot make the silent server");
-        port_ = ntohs(sa.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
     ~SilentServer() {
         [[maybe_unused]] auto n = ::write(stop_[1], "x", 1);
         thread_.join();
-        ::close(listener_);
         ::close(stop_[0]);
         ::close(stop_[1]);
     }
     SilentServer(const SilentServer&) = delete;
     SilentServer& operator=(const SilentServer&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
     // Connections that sent at least one byte.
     int requests() const { return requests_.load(); }
 
@@ -61,7 +51,7 @@ private:
     void serve() {
         std::vector<Peer> peers;
         for (;;) {
-            std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+            std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listener_.fd(), POLLIN, 0}};
             for (const Peer& p : peers)
                 fds.push_back({p.fd, POLLIN, 0});
             if (::poll(fds.data(), fds.size(), -1) < 0)
@@ -69,7 +59,7 @@ private:
             if (fds[0].revents)
                 break;
             if (fds[1].revents) {
-                const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                const int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0)
                     peers.push_back({fd, false});
             }
@@ -93,9 +83,8 @@ private:
             ::close(p.fd);
     }
 
-    int listener_ = -1;
+    LoopbackPort listener_{true};
     int stop_[2] = {-1, -1};
-    std::uint16_t port_ = 0;
     std::atomic<int> requests_{0};
     std::thread thread_;
 };
