@@ -1,6 +1,8 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix thread model,
-# so that std::thread and std::mutex work). Use:
-#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DVORDEX_BUILD_GUI=OFF ...
+# so that std::thread and std::mutex work). Qt's own Windows build uses it too
+# (scripts/winqt.sh), so the programs and Qt's DLLs share the compiler's
+# runtime DLLs (libstdc++, libgcc, winpthread). Use:
+#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake ...
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -14,10 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The runtime (libstdc++, libgcc, winpthread) goes into each program, so that
-# the programs run without DLLs beside them (also under Wine).
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Test programs run under Wine when Wine is there.
 find_program(VORDEX_WINE NAMES wine64 wine PATHS /usr/lib/wine)

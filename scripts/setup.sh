@@ -11,6 +11,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   nftables iproute2 socat
   g++-mingw-w64-x86-64-posix googletest wine64
+  dpkg-dev xvfb
 )
 
 missing=()

@@ -1,18 +1,34 @@
 #!/usr/bin/env bash
-# Builds the core and its tests for Windows (mingw-w64, into build-win/ or
-# $VORDEX_WIN_BUILD_DIR) and runs them under Wine through CTest. Wine gets a
-# private prefix and private XDG folders (its recycle bin and desktop files go
-# there), made here and removed at the end, after stopping that prefix's
-# wineserver. Arguments go to ctest.
+# Builds Vordex for 64-bit Windows (mingw-w64, into build-win/ or
+# $VORDEX_WIN_BUILD_DIR): the window with a Qt built for Windows from Debian's
+# source (scripts/winqt.sh, cached outside the checkout), the command line, and
+# the tests; makes the zip a user installs (cpack); and runs the tests under
+# Wine through CTest, the walk-through of the unpacked zip among them. Wine
+# gets a private prefix and private XDG folders (its recycle bin and desktop
+# files go there), made here and removed at the end, after stopping that
+# prefix's wineserver. Arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VORDEX_WIN_BUILD_DIR:-$root/build-win}
 # shellcheck source=compiler-cache.sh
 . "$root/scripts/compiler-cache.sh"
 
+qt=$("$root/scripts/winqt.sh" | tail -n1)
+toolchain=$qt/lib/cmake/Qt6/qt.toolchain.cmake
+# A build folder made with another toolchain (another Qt) starts anew.
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -q "^CMAKE_TOOLCHAIN_FILE:[A-Z]*=$toolchain\$" "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
+# Qt's toolchain file finds its Windows Qt and the host's tools (moc, uic,
+# rcc); it loads the project's own toolchain file for the compilers.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache_args[@]}" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVORDEX_BUILD_GUI=OFF >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVORDEX_BUILD_GUI=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
+echo "test-windows: built $build/bin/vordex.exe and vordex-cli.exe"
+(cd "$build" && cpack -G ZIP >/dev/null)
+echo "test-windows: made $(ls "$build"/Vordex-*-win64.zip)"
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, runs the Windows build's tests under Wine,
-# starts a private Firebird server on a free loopback port, runs every test, and
-# stops the server (also on failure).
+# Installs what is missing, builds, makes the .deb, builds for Windows and runs
+# the Windows build's tests under Wine (scripts/test-windows.sh), starts a
+# private Firebird server on a free loopback port, runs every test, and stops
+# the server (also on failure).
 #   scripts/test.sh [--sanitize] [ctest arguments...]
 # --sanitize builds into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the native tests there (no Windows build).
@@ -21,9 +22,15 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
-# The core and its tests built for Windows, run under Wine.
-[ -n "$sanitize" ] || "$root/scripts/test-windows.sh" "$@"
 build=${VORDEX_BUILD_DIR:-$root/build}
+if [ -z "$sanitize" ]; then
+  # The .deb a user installs.
+  (cd "$build" && cpack -G DEB >/dev/null)
+  echo "test: made $(ls "$build"/vordex_*.deb)"
+  # Vordex built for Windows (Qt for Windows built or reused), its tests under
+  # Wine, and the zip a user installs, walked through.
+  "$root/scripts/test-windows.sh" "$@"
+fi
 
 fbdir=$(mktemp -d /tmp/vordex-fb-XXXXXX)
 cleanup() {

@@ -542,6 +542,8 @@ TEST_F(MainWindowTest, FieldsTakeNoLineBreaks) {
 // One file that cannot be written (system.ini read-only) stops nothing else:
 // every key of ZOLT.INI is written, and the failure is shown once.
 TEST_F(MainWindowTest, SaveGoesOnPastAKeyThatFails) {
+    if (test::readOnlyFilesWritable())
+        GTEST_SKIP() << "a read-only file can be written here (Wine run as root)";
     writeBytes(prog_.file("system.ini"), "[SYSTEM]\r\nServidor=velho\r\n");
     ASSERT_EQ(::chmod(prog_.file("system.ini").c_str(), 0444), 0);
     ui::setApplicationExceptionHandler(&TFRMVORDEX::AppException);
@@ -560,6 +562,8 @@ TEST_F(MainWindowTest, SaveGoesOnPastAKeyThatFails) {
 // A handler that fails hands its exception to the application-wide handler at
 // its own boundary: nothing reaches the application object's last net.
 TEST_F(MainWindowTest, HandlersCatchAtTheirOwnBoundary) {
+    if (test::readOnlyFilesWritable())
+        GTEST_SKIP() << "a read-only file can be written here (Wine run as root)";
     writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\n");
     auto& w = show();
     std::vector<std::string> handled;
@@ -664,7 +668,9 @@ TEST_F(MainWindowTest, ButtonHintShowsAsABalloon) {
     EXPECT_EQ(wakeUp->interval(), 800);
 
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return w.EvHintBalloon1->hintWindow() && w.EvHintBalloon1->hintWindow()->isVisible(); },
+        [&] {
+            return w.EvHintBalloon1->hintWindow() && w.EvHintBalloon1->hintWindow()->isVisible();
+        },
         10000));
     const auto* balloon = w.EvHintBalloon1->hintWindow();
     EXPECT_EQ(balloon->lines(),

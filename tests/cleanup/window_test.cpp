@@ -134,7 +134,11 @@ protected:
             aguardeNaEspera = net::frmAguardeVista && net::frmAguardeVista->isVisible();
         };
         g.iniciaProcesso = [](const std::string& i, const std::string& l, bool) {
+#ifdef _WIN32
+            return platform::runProcess(i, {"/c", l}) == 0; // cmd.exe
+#else
             return platform::runProcess(i, {l}) == 0;
+#endif
         };
         g.apagaAbaixo = [](const std::string& base, const std::vector<std::string>& partes) {
             return partes.front() != "preso" && platform::removeFolderBelow(base, partes);
@@ -330,6 +334,9 @@ TEST_F(Abridor, EsperaPropriaTerminaNoEncerramento) {
 }
 
 TEST_F(Abridor, NomeComQuebraDeLinhaFicaNumaLinhaEApagaPeloNomeReal) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names hold no line breaks";
+#endif
     // Profile names made by other programs, with line breaks of each kind:
     // each shown on one row with its breaks as "¶", and cleaned by its real name.
     const struct {

@@ -254,7 +254,8 @@ TEST_F(QtTranslation, FoundInTheTranslationsFolderBesideTheProgram) {
                                 QStringLiteral("/qtbase_pt_BR.qm"),
                             copia));
     platform::setProgramDirOverride(programa.path());
-    EXPECT_EQ(ui::installQtTranslation().toStdString(), copia.toStdString());
+    EXPECT_EQ(QDir::fromNativeSeparators(ui::installQtTranslation()).toStdString(),
+              QDir::fromNativeSeparators(copia).toStdString());
     EXPECT_EQ(botoes(MsgButtons::YesNo, MsgResult::No).first,
               (std::vector<std::string>{"Não", "Sim"}));
 }

@@ -3,11 +3,9 @@
 #include "net/ping.h"
 #include "net/probe.h"
 #include "platform/net.h"
+#include "support/loopback.h"
 
 #include <gtest/gtest.h>
-
-#include <winsock2.h>
-#include <ws2tcpip.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -19,36 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A loopback port of the test: listening, or bound only (connects refused).
-class LoopbackPort {
-public:
-    explicit LoopbackPort(bool listen) {
-        WSADATA wsa{};
-        if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
-            throw std::runtime_error("WSAStartup");
-        s_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int len = sizeof sa;
-        if (s_ == INVALID_SOCKET || ::bind(s_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-            (listen && ::listen(s_, 16) != 0) ||
-            ::getsockname(s_, reinterpret_cast<sockaddr*>(&sa), &len) != 0)
-            throw std::runtime_error("cannot make a loopback port");
-        port_ = ntohs(sa.sin_port);
-    }
-    ~LoopbackPort() {
-        ::closesocket(s_);
-        ::WSACleanup();
-    }
-    LoopbackPort(const LoopbackPort&) = delete;
-    LoopbackPort& operator=(const LoopbackPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    SOCKET s_ = INVALID_SOCKET;
-    std::uint16_t port_ = 0;
-};
+using test::LoopbackPort;
 
 // A name that no resolver sends anywhere: its first label is longer than the
 // 63 characters a DNS query can carry.

@@ -131,4 +131,25 @@ private:
             GTEST_SKIP() << *why;                                                                  \
     } while (0)
 
+#else
+
+#include <cstdint>
+#include <string>
+
+namespace vordex::test {
+
+// Windows has no network namespaces: the tests that need one skip there.
+class PrivateNetwork {
+public:
+    void dropTcpPort(std::uint16_t) {}
+    void dropEchoRequests() {}
+    void hangNameLookups() {}
+    void pingGroupRange(const std::string&) {}
+};
+
+} // namespace vordex::test
+
+#define VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK()                                                      \
+    GTEST_SKIP() << "needs a private network namespace (Linux only)"
+
 #endif

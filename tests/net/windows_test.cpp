@@ -6,9 +6,9 @@
 
 #include "errors/ui/apphandler.h"
 #include "net/fakeecho.h"
-#include "support/loopback.h"
 #include "net/netns.h"
 #include "support/boldink.h"
+#include "support/loopback.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
@@ -324,7 +324,7 @@ TEST_F(ProbeWindowTest, FailuresShowTheFailureTextWithTheError) {
         std::string erro;
     };
     const Case cases[] = {
-        {QString::number(closed.port()), "Connection refused"},
+        {QString::number(closed.port()), test::refusedText()},
         {"30a0", "'30a0' is not a valid integer value"},
         {"3050/2", "'3050/2' is not a valid integer value"},
         {"70000", "'70000' is not a valid port number (1 to 65535)"},

@@ -2,15 +2,74 @@
 // not listening (a connect to it is refused).
 #pragma once
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "platform/win32text.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vordex::test {
+
+class LoopbackPort {
+public:
+    // listen = false: bound only, so that connects are refused.
+    explicit LoopbackPort(bool listen) {
+        WSADATA wsa{};
+        if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+            throw std::runtime_error("WSAStartup");
+        s_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int len = sizeof sa;
+        if (s_ == INVALID_SOCKET || ::bind(s_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+            (listen && ::listen(s_, 64) != 0) ||
+            ::getsockname(s_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+            if (s_ != INVALID_SOCKET)
+                ::closesocket(s_);
+            ::WSACleanup();
+            throw std::runtime_error("cannot make a loopback port");
+        }
+        port_ = ntohs(sa.sin_port);
+    }
+    ~LoopbackPort() {
+        ::closesocket(s_);
+        ::WSACleanup();
+    }
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+private:
+    SOCKET s_ = INVALID_SOCKET;
+    std::uint16_t port_ = 0;
+};
+
+// The system's text for a refused connect, as the network layer reports it.
+inline std::string refusedText() {
+    return platform::win32::systemText(WSAECONNREFUSED);
+}
+
+} // namespace vordex::test
+
+#else
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace vordex::test {
 
@@ -40,6 +99,11 @@ private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
 };
+
+// The system's text for a refused connect, as the network layer reports it.
+inline std::string refusedText() {
+    return std::system_category().message(ECONNREFUSED);
+}
 
 } // namespace vordex::test
 

@@ -80,6 +80,25 @@ bool underWine() {
 #endif
 }
 
+bool readOnlyFilesWritable() {
+#ifdef _WIN32
+    TempDir dir;
+    const std::wstring path = std::filesystem::path(dir.file("ro.txt")).wstring();
+    writeBytes(dir.file("ro.txt"), "x");
+    if (!::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY))
+        return false;
+    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool writable = h != INVALID_HANDLE_VALUE;
+    if (writable)
+        ::CloseHandle(h);
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return writable;
+#else
+    return false;
+#endif
+}
+
 bool recycleBinIsShared() {
     return underWine() && !std::getenv("XDG_DATA_HOME");
 }

@@ -30,6 +30,10 @@ void writeBytes(const std::string& path, const std::string& bytes);
 // True when the Windows build runs under Wine (whose private-profile functions
 // rewrite a whole file where Windows writes in place).
 bool underWine();
+// True when the Windows build can write a file marked read-only: under Wine
+// run as root, where Wine leaves the check to the system and root may write.
+// Tests of writes that must fail skip there.
+bool readOnlyFilesWritable();
 // True when a delete to the recycle bin would reach the desktop's own trash:
 // under Wine without a private XDG_DATA_HOME (the test script gives one).
 bool recycleBinIsShared();

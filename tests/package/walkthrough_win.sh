@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The Windows package as a user gets it: makes the zip from this build, unpacks
+# it, puts a ZOLT.INI beside the programs and starts vordex.exe from that
+# folder under Wine on a private X display. Its main window must appear with
+# the program's title; closed as its close box closes it, the program must save
+# (system.ini beside it, ZOLT.INI kept) and end.
+#   walkthrough_win.sh BUILD_DIR JANELAS_EXE VERSION
+set -euo pipefail
+build=$1 janelas=$2 version=$3
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+title="Configurações de Conexão do Sistema - Versão $version"
+# Bounds of the waits (seconds): a new Wine prefix takes about 15 s to start.
+appear=120 ending=60
+
+tmp=$(mktemp -d /tmp/vordex-walk-XXXXXX)
+xvfb=
+app_pid=
+export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all
+export XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
+# No menu entries, no offer to install Mono or Gecko.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+cleanup() {
+  [ -z "$app_pid" ] || kill -9 "$app_pid" 2>/dev/null || true
+  "$wineserver" -k >/dev/null 2>&1 || true
+  "$wineserver" -w >/dev/null 2>&1 || true
+  if [ -d "$WINEPREFIX" ]; then
+    local server
+    server=$(printf 'server-%x-%x' "0x$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+    for d in /tmp/wine-*/"$server"; do
+      [ -d "$d" ] || continue
+      rm -rf "$d"
+      rmdir "$(dirname "$d")" 2>/dev/null || true
+    done
+  fi
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "walkthrough: $*" >&2; exit 1; }
+
+# The package, made and unpacked here.
+cpack -G ZIP -B "$tmp/pkg" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 \
+  || { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
+zip=$tmp/pkg/Vordex-$version-win64.zip
+[ -f "$zip" ] || fail "no $zip"
+(cd "$tmp" && cmake -E tar xf "$zip")
+app=$tmp/Vordex-$version-win64
+[ -d "$app" ] || fail "the zip has no folder Vordex-$version-win64"
+echo "walkthrough: $(basename "$zip") holds:"
+(cd "$app" && find . -type f | sed 's|^\./|  |' | sort)
+for f in vordex.exe vordex-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+         platforms/qwindows.dll styles/qwindowsvistastyle.dll libstdc++-6.dll; do
+  [ -f "$app/$f" ] || fail "the zip lacks $f"
+done
+if (cd "$app" && find . -type f | grep -Ei 'test|gtest|gmock|qoffscreen|janelas'); then
+  fail "the zip holds files of the test build (above)"
+fi
+
+# A station's settings beside the programs, as the ERP's installer leaves them.
+printf '[ZOLT]\r\nAno=2031\r\nServidor=srv-walk/3051\r\nSO_Servidor=LINUX\r\nTipo=SERVIDOR\r\n' \
+  >"$app/ZOLT.INI"
+
+# A private X display: Xvfb picks a free one and writes its number.
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do
+  [ -s "$tmp/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; fail "Xvfb ended"; }
+  sleep 0.1
+done
+[ -s "$tmp/display" ] || fail "Xvfb gave no display"
+export DISPLAY=:$(head -n1 "$tmp/display")
+
+# The prefix, made on that display: Wine's desktop process, started here, draws
+# the program's windows.
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+"$wine" wineboot --init >/dev/null 2>&1
+
+(cd "$app" && exec "$wine" ./vordex.exe) >"$tmp/vordex.log" 2>&1 &
+app_pid=$!
+
+# The main window, visible, with the program's title.
+hwnd=
+for _ in $(seq $((appear * 2))); do
+  kill -0 "$app_pid" 2>/dev/null || { cat "$tmp/vordex.log" >&2; fail "vordex.exe ended before its window appeared"; }
+  windows=$("$wine" "$janelas" list 2>"$tmp/janelas.log" | tr -d '\r' || true)
+  hwnd=$(printf '%s\n' "$windows" | awk -F '\t' -v t="$title" '$2 == t { print $1; exit }')
+  [ -n "$hwnd" ] && break
+  sleep 0.5
+done
+if [ -z "$hwnd" ]; then
+  cat "$tmp/janelas.log" "$tmp/vordex.log" >&2
+  echo "walkthrough: visible windows:" >&2
+  printf '%s\n' "$windows" >&2
+  fail "no window titled \"$title\" within ${appear} s"
+fi
+echo "walkthrough: the main window appeared: \"$title\""
+
+# Closed as a user closes it.
+"$wine" "$janelas" close "$hwnd" || fail "could not ask the window to close"
+ended=
+for _ in $(seq $((ending * 10))); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    ended=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$ended" ] || fail "vordex.exe did not end within ${ending} s of the close"
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 0 ] || { cat "$tmp/vordex.log" >&2; fail "vordex.exe ended with status $status"; }
+echo "walkthrough: vordex.exe ended after the close"
+
+# The exit save: system.ini beside the program, ZOLT.INI with what it held.
+[ -f "$app/system.ini" ] || fail "no system.ini beside vordex.exe after the close"
+ini=$(tr -d '\r' <"$app/ZOLT.INI")
+for line in Ano=2031 Servidor=srv-walk/3051 SO_Servidor=LINUX Tipo=SERVIDOR; do
+  printf '%s\n' "$ini" | grep -qx "$line" || { printf '%s\n' "$ini" >&2; fail "ZOLT.INI lost $line"; }
+done
+echo "walkthrough: the exit save wrote system.ini and kept ZOLT.INI"
