@@ -73,6 +73,9 @@ TEST_F(AppHandler, ExceptionOnAnotherThreadIsHandledOnTheInterfaceThread) {
         QMetaObject::invokeMethod(
             &onWorker, [] { throw Exception("on worker"); }, Qt::BlockingQueuedConnection);
     }));
+    // The hand-over to the interface thread is queued: on a busy machine it
+    // may come after the loop above has ended.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !threads.empty(); }, 10000));
     worker.quit();
     worker.wait();
     EXPECT_EQ(threads, std::vector<QThread*>{test::application().thread()});
