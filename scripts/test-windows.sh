@@ -30,30 +30,12 @@ echo "test-windows: built $build/bin/vordex.exe and vordex-cli.exe"
 (cd "$build" && cpack -G ZIP >/dev/null)
 echo "test-windows: made $(ls "$build"/Vordex-*-win64.zip)"
 
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-[ -x "$wine" ] || { echo "test-windows: $wine missing (install wine64)" >&2; exit 1; }
-
+# shellcheck source=wineprefix.sh
+. "$root/scripts/wineprefix.sh"
 winetmp=$(mktemp -d /tmp/vordex-wine-XXXXXX)
-export WINEPREFIX=$winetmp/prefix WINEARCH=win64 WINEDEBUG=-all
-export XDG_DATA_HOME=$winetmp/data XDG_CONFIG_HOME=$winetmp/config XDG_CACHE_HOME=$winetmp/cache
-# No menu entries or file associations for the desktop.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
+wine_private_prefix "$winetmp"
 cleanup() {
-  "$wineserver" -k >/dev/null 2>&1 || true
-  "$wineserver" -w >/dev/null 2>&1 || true
-  # wineserver's socket folder, /tmp/wine-XXXXXX/server-DEV-INODE, is named
-  # after the prefix: remove ours only.
-  if [ -d "$WINEPREFIX" ]; then
-    local server
-    server=$(printf 'server-%x-%x' "0x$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-    for d in /tmp/wine-*/"$server"; do
-      [ -d "$d" ] || continue
-      rm -rf "$d"
-      rmdir "$(dirname "$d")" 2>/dev/null || true
-    done
-  fi
+  wine_stop_prefix
   rm -rf "$winetmp"
 }
 trap cleanup EXIT

@@ -7,32 +7,19 @@
 #   walkthrough_win.sh BUILD_DIR JANELAS_EXE VERSION
 set -euo pipefail
 build=$1 janelas=$2 version=$3
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+# shellcheck source=../../scripts/wineprefix.sh
+. "$(dirname "$0")/../../scripts/wineprefix.sh"
 title="Configurações de Conexão do Sistema - Versão $version"
 # Bounds of the waits (seconds): a new Wine prefix takes about 15 s to start.
 appear=120 ending=60
 
 tmp=$(mktemp -d /tmp/vordex-walk-XXXXXX)
+wine_private_prefix "$tmp"
 xvfb=
 app_pid=
-export WINEPREFIX=$tmp/prefix WINEARCH=win64 WINEDEBUG=-all
-export XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config XDG_CACHE_HOME=$tmp/cache
-# No menu entries, no offer to install Mono or Gecko.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 cleanup() {
   [ -z "$app_pid" ] || kill -9 "$app_pid" 2>/dev/null || true
-  "$wineserver" -k >/dev/null 2>&1 || true
-  "$wineserver" -w >/dev/null 2>&1 || true
-  if [ -d "$WINEPREFIX" ]; then
-    local server
-    server=$(printf 'server-%x-%x' "0x$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-    for d in /tmp/wine-*/"$server"; do
-      [ -d "$d" ] || continue
-      rm -rf "$d"
-      rmdir "$(dirname "$d")" 2>/dev/null || true
-    done
-  fi
+  wine_stop_prefix
   if [ -n "$xvfb" ]; then
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
@@ -79,7 +66,6 @@ export DISPLAY=:$(head -n1 "$tmp/display")
 
 # The prefix, made on that display: Wine's desktop process, started here, draws
 # the program's windows.
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 "$wine" wineboot --init >/dev/null 2>&1
 
 (cd "$app" && exec "$wine" ./vordex.exe) >"$tmp/vordex.log" 2>&1 &
