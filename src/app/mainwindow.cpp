@@ -26,6 +26,7 @@
 #include "station/text.h"
 #include "ui_mainwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -44,6 +45,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 #include <utility>
 
 namespace vordex::app {
@@ -152,6 +154,12 @@ void TFRMVORDEX::criaControles() {
     // so that every control is created with it.
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
+    for (const station::FieldDef& d : station::kFieldTable) {
+        QWidget* w = findChild<QWidget*>(QLatin1String(d.widget));
+        if (!w)
+            throw std::logic_error(std::string("The form has no control ") + d.widget);
+        controles_[static_cast<std::size_t>(d.field)] = w;
+    }
     const ::Ui::TFRMVORDEX& f = *ui_;
     // The year and the result panel are bold.
     for (QWidget* negrito :
@@ -280,44 +288,27 @@ void TFRMVORDEX::ligaEventos() {
 
     // User edits make a field's value known; the signals below fire only for
     // the user's own actions, never for changes made by code. No field takes a
-    // line break, typed or pasted.
-    const std::pair<QLineEdit*, Field> editaveis[] = {
-        {edAno, Field::Ano},
-        {edServidor, Field::Servidor},
-        {edServidorTABDEF, Field::ServidorTABDEF},
-        {edServidorFOTOS, Field::ServidorFOTOS},
-        {edCaminho, Field::Caminho},
-        {edCaminhoTABDEF, Field::CaminhoTABDEF},
-        {edCaminhoFOTOS, Field::CaminhoFOTOS},
-        {edDiretorio, Field::Diretorio},
-        {edDiretorioTABDEF, Field::DiretorioTABDEF},
-        {edDiretorioFOTOS, Field::DiretorioFOTOS},
-        {edEXE, Field::EXE},
-        {edCaminhoDLL, Field::DLL},
-    };
-    for (auto [edit, field] : editaveis) {
-        connect(edit, &QLineEdit::textEdited, this, [this, field = field] { conhece(field); });
-        if (edit != edAno) // the year's mask takes digits only
-            edit->setValidator(new UmaLinha(edit));
+    // line break, typed or pasted (a masked edit takes what its mask allows).
+    // These come first: a field's own handler below finds it known.
+    for (const station::FieldDef& d : station::kFieldTable) {
+        QWidget* w = controle(d.field);
+        const auto marca = [this, field = d.field] { conhece(field); };
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            connect(edit, &QLineEdit::textEdited, this, marca);
+            if (edit->inputMask().isEmpty())
+                edit->setValidator(new UmaLinha(edit));
+        } else if (auto* lista = qobject_cast<QComboBox*>(w)) {
+            connect(lista, &QComboBox::activated, this, marca);
+        } else {
+            connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, marca);
+        }
     }
-    connect(edSO, &QComboBox::activated, this, [this] { conhece(Field::SO); });
-    connect(cbTipo, &QComboBox::activated, this, [this] {
-        conhece(Field::Tipo);
-        ui::guarded([this] { cbTipoChange(); });
-    });
-
-    connect(EvTerminalService, &QCheckBox::clicked, this, [this] {
-        conhece(Field::TerminalService);
-        ui::guarded([this] { EvTerminalServiceClick(); });
-    });
-    connect(EvCidades, &QCheckBox::clicked, this, [this] {
-        conhece(Field::Cidades);
-        ui::guarded([this] { EvCidadesClick(); });
-    });
-    connect(EvSemCompartilhamento, &QCheckBox::clicked, this, [this] {
-        conhece(Field::SemCompartilhamento);
-        ui::guarded([this] { EvSemCompartilhamentoClick(); });
-    });
+    connect(cbTipo, &QComboBox::activated, this, seguro(&TFRMVORDEX::cbTipoChange));
+    connect(EvTerminalService, &QCheckBox::clicked, this,
+            seguro(&TFRMVORDEX::EvTerminalServiceClick));
+    connect(EvCidades, &QCheckBox::clicked, this, seguro(&TFRMVORDEX::EvCidadesClick));
+    connect(EvSemCompartilhamento, &QCheckBox::clicked, this,
+            seguro(&TFRMVORDEX::EvSemCompartilhamentoClick));
 
     connect(Memo5, &QPlainTextEdit::textChanged, this, seguro(&TFRMVORDEX::Memo5Change));
 
@@ -336,45 +327,33 @@ void TFRMVORDEX::ligaEventos() {
 
 station::StationFields TFRMVORDEX::campos() const {
     station::StationFields f;
-    f.edAno = s(edAno->text());
-    f.edSO = s(edSO->currentText());
-    f.cbTipo = s(cbTipo->currentText());
-    f.edServidor = s(edServidor->text());
-    f.edServidorTABDEF = s(edServidorTABDEF->text());
-    f.edServidorFOTOS = s(edServidorFOTOS->text());
-    f.edCaminho = s(edCaminho->text());
-    f.edCaminhoTABDEF = s(edCaminhoTABDEF->text());
-    f.edCaminhoFOTOS = s(edCaminhoFOTOS->text());
-    f.edDiretorio = s(edDiretorio->text());
-    f.edDiretorioTABDEF = s(edDiretorioTABDEF->text());
-    f.edDiretorioFOTOS = s(edDiretorioFOTOS->text());
-    f.edEXE = s(edEXE->text());
-    f.edCaminhoDLL = s(edCaminhoDLL->text());
-    f.EvTerminalService = EvTerminalService->isChecked();
-    f.EvSemCompartilhamento = EvSemCompartilhamento->isChecked();
-    f.EvCidades = EvCidades->isChecked();
+    for (const station::FieldDef& d : station::kFieldTable) {
+        QWidget* w = controle(d.field);
+        if (d.ticked)
+            f.*d.ticked = static_cast<QAbstractButton*>(w)->isChecked();
+        else if (auto* lista = qobject_cast<QComboBox*>(w))
+            f.*d.text = s(lista->currentText());
+        else
+            f.*d.text = s(static_cast<QLineEdit*>(w)->text());
+    }
     return f;
 }
 
 void TFRMVORDEX::mostraCampos(const station::StationFields& f) {
-    edAno->setText(q(f.edAno));
-    selecionaItem(edSO, f.edSO);
-    selecionaItem(cbTipo, f.cbTipo);
-    edServidor->setText(q(f.edServidor));
-    edServidorTABDEF->setText(q(f.edServidorTABDEF));
-    edServidorFOTOS->setText(q(f.edServidorFOTOS));
-    edCaminho->setText(q(f.edCaminho));
-    edCaminhoTABDEF->setText(q(f.edCaminhoTABDEF));
-    edCaminhoFOTOS->setText(q(f.edCaminhoFOTOS));
-    edDiretorio->setText(q(f.edDiretorio));
-    edDiretorioTABDEF->setText(q(f.edDiretorioTABDEF));
-    edDiretorioFOTOS->setText(q(f.edDiretorioFOTOS));
-    edEXE->setText(q(f.edEXE));
-    edCaminhoDLL->setText(q(f.edCaminhoDLL));
+    for (const station::FieldDef& d : station::kFieldTable)
+        mostraCampo(d.field, f);
+}
+
+void TFRMVORDEX::mostraCampo(Field field, const station::StationFields& f) {
+    const station::FieldDef& d = station::fieldDef(field);
+    QWidget* w = controle(field);
     // setChecked never emits clicked: ticking by code runs no click handler.
-    EvTerminalService->setChecked(f.EvTerminalService);
-    EvSemCompartilhamento->setChecked(f.EvSemCompartilhamento);
-    EvCidades->setChecked(f.EvCidades);
+    if (d.ticked)
+        static_cast<QAbstractButton*>(w)->setChecked(f.*d.ticked);
+    else if (auto* lista = qobject_cast<QComboBox*>(w))
+        selecionaItem(lista, f.*d.text);
+    else
+        static_cast<QLineEdit*>(w)->setText(q(f.*d.text));
 }
 
 QString TFRMVORDEX::getVersaoArquivo() {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <exception>
 #include <memory>
 
@@ -48,6 +49,8 @@ public:
     // The fields as a plain record, and back.
     station::StationFields campos() const;
     void mostraCampos(const station::StationFields& campos);
+    // One field's control shows its value in `campos`.
+    void mostraCampo(station::Field field, const station::StationFields& campos);
     // Fields whose value is known (loaded, or set by the user or the tool).
     const station::FieldSet& camposConhecidos() const { return conhecidos_; }
     // True once loading ran to its end.
@@ -176,8 +179,13 @@ private:
     // Probes host:porta in the probe window, shown modally.
     void testaPorta(const QString& host, const QString& porta);
     void conhece(station::Field field) { conhecidos_.add(field); }
+    // The control of a field (kFieldTable names it).
+    QWidget* controle(station::Field field) const {
+        return controles_[static_cast<std::size_t>(field)];
+    }
 
     std::unique_ptr<Ui::TFRMVORDEX> ui_; // the form: controls and their arrangement
+    std::array<QWidget*, static_cast<std::size_t>(station::Field::Count)> controles_{};
     QStringList argumentos_;
     station::FieldSet conhecidos_;
     bool carregado_ = false;

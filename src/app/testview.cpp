@@ -81,26 +81,11 @@ void JanelaTeste::enableOk() {
 // Shows the fields that the run changed, and only those: what the user typed
 // elsewhere meanwhile stays.
 void JanelaTeste::fieldsChanged() {
-    using station::Field;
-    struct Campo {
-        std::string station::StationFields::*membro;
-        QLineEdit* edit;
-        Field field;
-    } campos[] = {
-        {&station::StationFields::edDiretorio, janela_.edDiretorio, Field::Diretorio},
-        {&station::StationFields::edDiretorioTABDEF, janela_.edDiretorioTABDEF,
-         Field::DiretorioTABDEF},
-        {&station::StationFields::edDiretorioFOTOS, janela_.edDiretorioFOTOS,
-         Field::DiretorioFOTOS},
-        {&station::StationFields::edCaminhoDLL, janela_.edCaminhoDLL, Field::DLL},
-        {&station::StationFields::edServidorFOTOS, janela_.edServidorFOTOS, Field::ServidorFOTOS},
-        {&station::StationFields::edCaminhoFOTOS, janela_.edCaminhoFOTOS, Field::CaminhoFOTOS},
-    };
-    for (const Campo& c : campos) {
-        if (campos_.*c.membro == mostrados_.*c.membro)
+    for (const station::FieldDef& d : station::kFieldTable) {
+        if (station::valueText(d, campos_) == station::valueText(d, mostrados_))
             continue;
-        c.edit->setText(q(campos_.*c.membro));
-        janela_.marcaConhecido(c.field);
+        janela_.mostraCampo(d.field, campos_);
+        janela_.marcaConhecido(d.field);
     }
     mostrados_ = campos_;
 }

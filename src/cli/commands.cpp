@@ -9,12 +9,16 @@
 #include "settings/inifile.h"
 #include "settings/pathcodes.h"
 #include "settings/toolconfig.h"
+#include "station/fields.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <exception>
 #include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vordex::cli {
 
@@ -80,29 +84,23 @@ int comandoPath(const Comuns& c, const std::string& codigo, std::ostream& out) {
 int comandoSettings(const Comuns& c, std::ostream& out) {
     PastaDoComando pasta(c.dir);
     const Estacao e = carregaEstacao(false);
-    const station::StationFields& f = e.campos;
-    const std::pair<const char*, std::string> efetivos[] = {
-        {"Ano", f.edAno},
-        {"SO_Servidor", f.edSO},
-        {"Tipo", f.cbTipo},
-        {"Servidor", f.edServidor},
-        {"ServidorTABDEF", f.edServidorTABDEF},
-        {"ServidorFOTOS", f.edServidorFOTOS},
-        {"Caminho_Base_Dados", f.edCaminho},
-        {"Caminho_Base_Dados_TABDEF", f.edCaminhoTABDEF},
-        {"Caminho_Base_Fotos", f.edCaminhoFOTOS},
-        {"Diretorio_Servidor", f.edDiretorio},
-        {"Diretorio_Servidor_TABDEF", f.edDiretorioTABDEF},
-        {"Diretorio_Servidor_FOTOS", f.edDiretorioFOTOS},
-        {"CAMEXE", f.edEXE},
-        {"DLL", f.edCaminhoDLL},
-        {"TERMINAL_SERVICES", f.EvTerminalService ? "S" : "N"},
-        {"SEM_COMPARTILHAMENTO_REDE", f.EvSemCompartilhamento ? "S" : "N"},
-        {"ZOLT_CIDADES.Usa", f.EvCidades ? "S" : "N"},
-    };
+    // The effective values, with the defaults of the window; [ZOLT_CIDADES]
+    // repeats key names of [ZOLT], so its key is named with its section.
+    std::vector<std::pair<std::string, std::string>> efetivos;
+    for (const station::FieldDef& d : station::kFieldTable) {
+        std::string nome = d.key;
+        if (std::string_view(d.section) == station::kSectionCidades)
+            nome = std::string(d.section) + "." + nome;
+        efetivos.emplace_back(nome, station::valueText(d, e.campos));
+    }
+    // The sections of the effective file that hold fields, in the table's order.
+    std::vector<std::string> secoes;
+    for (const station::FieldDef& d : station::kFieldTable)
+        if (d.file == station::SettingsFile::Effective &&
+            std::find(secoes.begin(), secoes.end(), d.section) == secoes.end())
+            secoes.emplace_back(d.section);
     const ToolConfig cfg = toolConfig();
     const IniFile ini(e.efetivo);
-    const char* const secoes[] = {"ZOLT", "COFIG", "ZOLT_CIDADES"};
     auto valorDoArquivo = [&](const std::string& secao, const std::string& chave) {
         return chaveDeSenha(chave) ? std::string("********") : ini.readString(secao, chave, "");
     };
@@ -112,7 +110,7 @@ int comandoSettings(const Comuns& c, std::ostream& out) {
         for (const auto& [k, v] : efetivos)
             valores.set(k, v);
         Json arquivo = Json::object();
-        for (const char* s : secoes) {
+        for (const std::string& s : secoes) {
             Json chaves = Json::object();
             for (const auto& k : ini.readSectionKeys(s))
                 chaves.set(k, valorDoArquivo(s, k));
@@ -135,7 +133,7 @@ int comandoSettings(const Comuns& c, std::ostream& out) {
     out << "\nValores efetivos (com os padrões do Vordex):\n";
     for (const auto& [k, v] : efetivos)
         out << "  " << k << " = " << paraTerminal(v) << "\n";
-    for (const char* s : secoes) {
+    for (const std::string& s : secoes) {
         const auto chaves = ini.readSectionKeys(s);
         if (chaves.empty())
             continue;

@@ -18,9 +18,9 @@ std::string arquivoEfetivo();
 void importaParametrosCidades();
 
 // The window's loading steps on the record: imports Zolt.dat, reads the
-// Terminal Services switch from the installation file and every other field
-// from the effective file, with the defaults of a fresh installation, and
-// fills blank share paths as the station list's change does.
+// fields of the installation file (the Terminal Services switch), then every
+// other field from the effective file, with the defaults of a fresh
+// installation (kFieldTable).
 //
 // Each field is added to `loaded` as soon as it holds its stored value. When a
 // step throws, `fields` and `loaded` keep what was loaded up to there and the

@@ -12,9 +12,6 @@ namespace vordex::station {
 
 namespace {
 
-const char* const kZolt = "ZOLT";
-const char* const kCidades = "ZOLT_CIDADES";
-
 // One save: every key is tried, a key that cannot be written never stops the
 // others, and the first failure is raised once, after all were tried.
 class Gravacao {
@@ -45,38 +42,44 @@ void preenche(std::string& share, Field shareField, const std::string& fisico, F
         known.add(shareField);
 }
 
-// [ZOLT_CIDADES] with the option ticked: the folders one level up.
+const char* key(Field f) {
+    return fieldDef(f).key;
+}
+
+// [ZOLT_CIDADES] with the option ticked: the fields under their own key names,
+// the folders one level up.
 void escreveCidades(Gravacao& g, IniFile& ini, const StationFields& f, const FieldSet& known,
                     char sepServidor, char sepDados, char sepFotos) {
-    auto escreve = [&](std::initializer_list<Field> from, const char* key, const std::string& v) {
-        if (known.hasAll(from))
-            g.escreve(ini, kCidades, key, v);
-    };
     using F = Field;
-    escreve({}, "Usa", "S");
-    escreve({F::Ano}, "Ano", f.edAno);
-    escreve({F::Servidor}, "Servidor", f.edServidor);
-    escreve({F::ServidorFOTOS}, "ServidorFOTOS", f.edServidorFOTOS);
-    escreve({F::SO}, "SO_Servidor", f.edSO);
-    escreve({F::Caminho, F::SO}, "Caminho_Base_Dados", getPastaPai(f.edCaminho, sepServidor));
-    escreve({F::Diretorio, F::SemCompartilhamento}, "Diretorio_Servidor",
+    auto escreve = [&](std::initializer_list<Field> from, const char* k, const std::string& v) {
+        if (known.hasAll(from))
+            g.escreve(ini, kSectionCidades, k, v);
+    };
+    escreve({}, key(F::Cidades), "S");
+    escreve({F::Ano}, key(F::Ano), f.edAno);
+    escreve({F::Servidor}, key(F::Servidor), f.edServidor);
+    escreve({F::ServidorFOTOS}, key(F::ServidorFOTOS), f.edServidorFOTOS);
+    escreve({F::SO}, key(F::SO), f.edSO);
+    escreve({F::Caminho, F::SO}, key(F::Caminho), getPastaPai(f.edCaminho, sepServidor));
+    escreve({F::Diretorio, F::SemCompartilhamento}, key(F::Diretorio),
             f.EvSemCompartilhamento ? trim(f.edDiretorio) : getPastaPai(f.edDiretorio, sepDados));
     // A database file name is kept whole; a folder goes one level up.
     const std::string fotos = trim(f.edCaminhoFOTOS);
-    escreve({F::CaminhoFOTOS, F::SO}, "Caminho_Base_Fotos",
+    escreve({F::CaminhoFOTOS, F::SO}, key(F::CaminhoFOTOS),
             upperAscii(extractFileExt(fotos)) == ".FDB"
                 ? fotos
                 : getPastaPai(f.edCaminhoFOTOS, sepServidor));
-    escreve({F::DiretorioFOTOS, F::SemCompartilhamento}, "Diretorio_Servidor_FOTOS",
+    escreve({F::DiretorioFOTOS, F::SemCompartilhamento}, key(F::DiretorioFOTOS),
             f.EvSemCompartilhamento ? trim(f.edDiretorioFOTOS)
                                     : getPastaPai(f.edDiretorioFOTOS, sepFotos));
 }
 
 void limpaCidades(Gravacao& g, IniFile& ini) {
-    g.escreve(ini, kCidades, "Usa", "N");
-    for (const char* key : {"Ano", "Servidor", "ServidorFOTOS", "SO_Servidor", "Caminho_Base_Dados",
-                            "Diretorio_Servidor", "Caminho_Base_Fotos", "Diretorio_Servidor_FOTOS"})
-        g.escreve(ini, kCidades, key, "");
+    using F = Field;
+    g.escreve(ini, kSectionCidades, key(F::Cidades), "N");
+    for (Field f : {F::Ano, F::Servidor, F::ServidorFOTOS, F::SO, F::Caminho, F::Diretorio,
+                    F::CaminhoFOTOS, F::DiretorioFOTOS})
+        g.escreve(ini, kSectionCidades, key(f), "");
 }
 
 } // namespace
@@ -100,23 +103,25 @@ void saveOnOk(StationFields& f, FieldSet& known) {
     Gravacao g;
     {
         IniFile instalacao(arquivoInstalacao());
+        const FieldDef& ts = fieldDef(F::TerminalService);
         if (known.has(F::TerminalService))
-            g.escreve(instalacao, kZolt, "TERMINAL_SERVICES", f.EvTerminalService ? "S" : "N");
+            g.escreve(instalacao, ts.section, ts.key, valueText(ts, f));
         // The key always exists afterwards; a value "S" is left alone.
         const char* const cidadeExes = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
-        if (instalacao.readString(kZolt, cidadeExes, "N") == "N")
-            g.escreve(instalacao, kZolt, cidadeExes, "N");
+        if (instalacao.readString(kSectionZolt, cidadeExes, "N") == "N")
+            g.escreve(instalacao, kSectionZolt, cidadeExes, "N");
     }
 
     IniFile ini(arquivoEfetivo());
 
+    const FieldDef& semRede = fieldDef(F::SemCompartilhamento);
     if (known.has(F::SemCompartilhamento)) {
         if (f.EvSemCompartilhamento) {
-            g.escreve(ini, kZolt, "SEM_COMPARTILHAMENTO_REDE", "S");
+            g.escreve(ini, semRede.section, semRede.key, "S");
             const std::string pasta = platform::programDir();
             f.edEXE = pasta;
             known.add(F::EXE);
-            if (upperAscii(trim(f.cbTipo)) == "SERVIDOR") {
+            if (upperAscii(trim(f.cbTipo)) == kStationServer) {
                 f.edDiretorio = getPastaPai(f.edCaminho, sepServidor);
                 if (known.hasAll({F::Tipo, F::Caminho, F::SO}))
                     known.add(F::Diretorio);
@@ -130,7 +135,7 @@ void saveOnOk(StationFields& f, FieldSet& known) {
             known.add(F::DiretorioTABDEF);
             known.add(F::DiretorioFOTOS);
         } else {
-            g.escreve(ini, kZolt, "SEM_COMPARTILHAMENTO_REDE", "");
+            g.escreve(ini, semRede.section, semRede.key, "");
         }
     }
 
@@ -154,24 +159,15 @@ void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
     Gravacao g;
     {
         IniFile ini(pasta + "Zolt.ini");
-        auto escreve = [&](Field from, const char* section, const char* key, const std::string& v) {
-            if (known.has(from))
-                g.escreve(ini, section, key, v);
-        };
-        escreve(F::Ano, kZolt, "Ano", f.edAno);
-        escreve(F::SO, kZolt, "SO_Servidor", f.edSO);
-        escreve(F::Servidor, kZolt, "Servidor", f.edServidor);
-        escreve(F::ServidorTABDEF, kZolt, "ServidorTABDEF", f.edServidorTABDEF);
-        escreve(F::ServidorFOTOS, kZolt, "ServidorFOTOS", f.edServidorFOTOS);
-        escreve(F::Caminho, kZolt, "Caminho_Base_Dados", f.edCaminho);
-        escreve(F::CaminhoTABDEF, kZolt, "Caminho_Base_Dados_TABDEF", f.edCaminhoTABDEF);
-        escreve(F::CaminhoFOTOS, kZolt, "Caminho_Base_Fotos", f.edCaminhoFOTOS);
-        escreve(F::Diretorio, kZolt, "Diretorio_Servidor", f.edDiretorio);
-        escreve(F::DiretorioTABDEF, kZolt, "Diretorio_Servidor_TABDEF", f.edDiretorioTABDEF);
-        escreve(F::DiretorioFOTOS, kZolt, "Diretorio_Servidor_FOTOS", f.edDiretorioFOTOS);
-        escreve(F::EXE, "COFIG", "CAMEXE", f.edEXE);
-        escreve(F::DLL, kZolt, "DLL", f.edCaminhoDLL);
-        escreve(F::Tipo, kZolt, "Tipo", trim(f.cbTipo) == "SERVIDOR" ? "SERVIDOR" : "TERMINAL");
+        // Every text of the effective file as it is, the station type last as
+        // one of its two choices.
+        const FieldDef& tipo = fieldDef(F::Tipo);
+        for (const FieldDef& d : kFieldTable)
+            if (d.text && d.file == SettingsFile::Effective && &d != &tipo && known.has(d.field))
+                g.escreve(ini, d.section, d.key, f.*d.text);
+        if (known.has(F::Tipo))
+            g.escreve(ini, tipo.section, tipo.key,
+                      trim(f.cbTipo) == kStationServer ? kStationServer : kStationTerminal);
     }
 
     IniFile system(pasta + "system.ini");

@@ -1,5 +1,7 @@
 #include "station/text.h"
 
+#include "station/fields.h"
+
 namespace vordex::station {
 
 namespace {
@@ -19,7 +21,7 @@ std::string getPastaPai(const std::string& path, char separator) {
 }
 
 char separadorServidor(const std::string& edSO) {
-    return edSO == "WINDOWS" ? '\\' : '/';
+    return edSO == kOsWindows ? '\\' : '/';
 }
 
 char separadorDoCaminho(const std::string& path) {
