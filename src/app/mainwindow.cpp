@@ -166,54 +166,6 @@ void TFRMVORDEX::criaControles() {
          std::initializer_list<QWidget*>{f.edAno, f.GroupBox6, f.lbVrsCon, f.lbVrsDB})
         negrito->setFont(controls::boldFont(controls::kWindowFontPixels));
 
-    edAno = f.edAno;
-    edSO = f.edSO;
-    cbTipo = f.cbTipo;
-    EvTerminalService = f.EvTerminalService;
-    EvSemCompartilhamento = f.EvSemCompartilhamento;
-    sbLimpaUsrWin = f.sbLimpaUsrWin;
-    RzPageControl1 = f.RzPageControl1;
-    TabSheet3 = f.TabSheet3;
-    TabSheet4 = f.TabSheet4;
-    TabSheet2 = f.TabSheet2;
-    TabSheet1 = f.TabSheet1;
-    pcDB_ZOLT = f.pcDB_ZOLT;
-    pcDB_TABDEF = f.pcDB_TABDEF;
-    pcDB_FOTOS = f.pcDB_FOTOS;
-    tsFisico = f.tsFisico;
-    tsRede = f.tsRede;
-    tsFisicoTABDEF = f.tsFisicoTABDEF;
-    tsRedeTABDEF = f.tsRedeTABDEF;
-    tsFisicoFOTOS = f.tsFisicoFOTOS;
-    tsRedeFOTOS = f.tsRedeFOTOS;
-    edServidor = f.edServidor;
-    edServidorTABDEF = f.edServidorTABDEF;
-    edServidorFOTOS = f.edServidorFOTOS;
-    edCaminho = f.edCaminho;
-    edCaminhoTABDEF = f.edCaminhoTABDEF;
-    edCaminhoFOTOS = f.edCaminhoFOTOS;
-    edDiretorio = f.edDiretorio;
-    edDiretorioTABDEF = f.edDiretorioTABDEF;
-    edDiretorioFOTOS = f.edDiretorioFOTOS;
-    edCaminhoDLL = f.edCaminhoDLL;
-    edEXE = f.edEXE;
-    Button1 = f.Button1;
-    Button4 = f.Button4;
-    Button3 = f.Button3;
-    Button2 = f.Button2;
-    btnEXE = f.btnEXE;
-    gbCamExe = f.gbCamExe;
-    Panel1 = f.Panel1;
-    BitBtn2 = f.BitBtn2;
-    BitBtn3 = f.BitBtn3;
-    BitBtn4 = f.BitBtn4;
-    EvCidades = f.EvCidades;
-    BitBtn1 = f.BitBtn1;
-    GroupBox6 = f.GroupBox6;
-    lbVrsCon = f.lbVrsCon;
-    lbVrsDB = f.lbVrsDB;
-    Memo5 = f.Memo5;
-
     // Help texts, each on the colour of its database.
     const struct {
         QPlainTextEdit* memo;
@@ -241,7 +193,8 @@ void TFRMVORDEX::criaControles() {
     for (const char* figura : {":/controls/glyphs/checked.png", ":/controls/glyphs/unchecked.png",
                                ":/controls/glyphs/translate.png"})
         ImageList2->add(QImage(QString::fromLatin1(figura)));
-    for (controls::TEvCheckBox* opcao : {EvTerminalService, EvSemCompartilhamento, EvCidades})
+    for (controls::TEvCheckBox* opcao :
+         {ui_->EvTerminalService, ui_->EvSemCompartilhamento, ui_->EvCidades})
         opcao->setGlyphs(ImageList2);
 
     EvHintBalloon1 = new controls::TEvHintBalloon(this);
@@ -252,20 +205,20 @@ void TFRMVORDEX::criaControles() {
 
     // Glyphs of the buttons: pictures of their own, never the icon theme,
     // whose lookup on the disk cost more than the rest of the window.
-    BitBtn2->setIcon(QIcon(QStringLiteral(":/app/glyphs/database.png")));
-    BitBtn3->setIcon(QIcon(QStringLiteral(":/app/glyphs/computer.png")));
-    BitBtn4->setIcon(QIcon(QStringLiteral(":/app/glyphs/socket.png")));
-    BitBtn1->setIcon(QIcon(QStringLiteral(":/app/glyphs/ok.png")));
+    ui_->BitBtn2->setIcon(QIcon(QStringLiteral(":/app/glyphs/database.png")));
+    ui_->BitBtn3->setIcon(QIcon(QStringLiteral(":/app/glyphs/computer.png")));
+    ui_->BitBtn4->setIcon(QIcon(QStringLiteral(":/app/glyphs/socket.png")));
+    ui_->BitBtn1->setIcon(QIcon(QStringLiteral(":/app/glyphs/ok.png")));
 
-    linhaVersao(lbVrsCon);
-    linhaVersao(lbVrsDB);
+    linhaVersao(ui_->lbVrsCon);
+    linhaVersao(ui_->lbVrsDB);
     // A font of its own: the panel's bold caption does not reach the result lines.
     QFont courier(QStringLiteral("Courier New"), 8);
     courier.setBold(false);
-    Memo5->setFont(courier);
-    QPalette pMemo = Memo5->palette();
+    ui_->Memo5->setFont(courier);
+    QPalette pMemo = ui_->Memo5->palette();
     pMemo.setColor(QPalette::Base, kMoneyGreen);
-    Memo5->setPalette(pMemo);
+    ui_->Memo5->setPalette(pMemo);
 }
 
 // Every handler runs at its own boundary: an exception it raises goes to the
@@ -274,14 +227,14 @@ void TFRMVORDEX::ligaEventos() {
     const auto seguro = [this](void (TFRMVORDEX::*slot)()) {
         return [this, slot] { ui::guarded([this, slot] { (this->*slot)(); }); };
     };
-    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    connect(ui_->RzPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         ui::guarded([this, index] {
-            QWidget* aba = RzPageControl1->widget(index);
-            if (aba == TabSheet3)
+            QWidget* aba = ui_->RzPageControl1->widget(index);
+            if (aba == ui_->TabSheet3)
                 TabSheet3Show();
-            else if (aba == TabSheet4)
+            else if (aba == ui_->TabSheet4)
                 TabSheet4Show();
-            else if (aba == TabSheet2)
+            else if (aba == ui_->TabSheet2)
                 TabSheet2Show();
         });
     });
@@ -303,26 +256,27 @@ void TFRMVORDEX::ligaEventos() {
             connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, marca);
         }
     }
-    connect(cbTipo, &QComboBox::activated, this, seguro(&TFRMVORDEX::cbTipoChange));
-    connect(EvTerminalService, &QCheckBox::clicked, this,
+    connect(ui_->cbTipo, &QComboBox::activated, this, seguro(&TFRMVORDEX::cbTipoChange));
+    connect(ui_->EvTerminalService, &QCheckBox::clicked, this,
             seguro(&TFRMVORDEX::EvTerminalServiceClick));
-    connect(EvCidades, &QCheckBox::clicked, this, seguro(&TFRMVORDEX::EvCidadesClick));
-    connect(EvSemCompartilhamento, &QCheckBox::clicked, this,
+    connect(ui_->EvCidades, &QCheckBox::clicked, this, seguro(&TFRMVORDEX::EvCidadesClick));
+    connect(ui_->EvSemCompartilhamento, &QCheckBox::clicked, this,
             seguro(&TFRMVORDEX::EvSemCompartilhamentoClick));
 
-    connect(Memo5, &QPlainTextEdit::textChanged, this, seguro(&TFRMVORDEX::Memo5Change));
+    connect(ui_->Memo5, &QPlainTextEdit::textChanged, this, seguro(&TFRMVORDEX::Memo5Change));
 
-    connect(Button1, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button1Click));
-    connect(Button4, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button4Click));
-    connect(Button3, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button3Click));
-    connect(Button2, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button2Click));
-    connect(btnEXE, &QPushButton::clicked, this, seguro(&TFRMVORDEX::btnEXEClick));
+    connect(ui_->Button1, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button1Click));
+    connect(ui_->Button4, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button4Click));
+    connect(ui_->Button3, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button3Click));
+    connect(ui_->Button2, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button2Click));
+    connect(ui_->btnEXE, &QPushButton::clicked, this, seguro(&TFRMVORDEX::btnEXEClick));
 
-    connect(BitBtn1, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn1Click));
-    connect(BitBtn2, &QPushButton::clicked, this, &TFRMVORDEX::testaPeloBotao);
-    connect(BitBtn3, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn3Click));
-    connect(BitBtn4, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn4Click));
-    connect(sbLimpaUsrWin, &QToolButton::clicked, this, seguro(&TFRMVORDEX::sbLimpaUsrWinClick));
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn1Click));
+    connect(ui_->BitBtn2, &QPushButton::clicked, this, &TFRMVORDEX::testaPeloBotao);
+    connect(ui_->BitBtn3, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn3Click));
+    connect(ui_->BitBtn4, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn4Click));
+    connect(ui_->sbLimpaUsrWin, &QToolButton::clicked, this,
+            seguro(&TFRMVORDEX::sbLimpaUsrWinClick));
 }
 
 station::StationFields TFRMVORDEX::campos() const {
@@ -365,8 +319,8 @@ void TFRMVORDEX::AppException(std::exception_ptr error) {
 }
 
 void TFRMVORDEX::FormCreate() {
-    RzPageControl1->setCurrentWidget(TabSheet3);
-    pcDB_ZOLT->setCurrentWidget(tsFisico);
+    ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet3);
+    ui_->pcDB_ZOLT->setCurrentWidget(ui_->tsFisico);
     ui::setApplicationExceptionHandler(&TFRMVORDEX::AppException);
     Conexao = std::make_unique<TFDConnection>();
     std::string senha;
@@ -407,7 +361,7 @@ void TFRMVORDEX::FormShow() {
     carregado_ = true;
 
     if (argumentos_.size() > 1 && argumentos_.at(1) == QLatin1String("1"))
-        BitBtn2->click();
+        ui_->BitBtn2->click();
 }
 
 void TFRMVORDEX::closeEvent(QCloseEvent* event) {
@@ -436,19 +390,19 @@ void TFRMVORDEX::FormDestroy() {
     station::FieldSet salvar = conhecidos_;
     // A year left incomplete (the window closed while it was being typed)
     // is no year: the stored one stays.
-    if (!edAno->hasAcceptableInput())
+    if (!ui_->edAno->hasAcceptableInput())
         salvar.remove(Field::Ano);
     station::saveOnExit(f, salvar);
 }
 
 void TFRMVORDEX::TabSheet3Show() {
-    pcDB_ZOLT->setCurrentWidget(tsFisico);
+    ui_->pcDB_ZOLT->setCurrentWidget(ui_->tsFisico);
 }
 void TFRMVORDEX::TabSheet4Show() {
-    pcDB_TABDEF->setCurrentWidget(tsFisicoTABDEF);
+    ui_->pcDB_TABDEF->setCurrentWidget(ui_->tsFisicoTABDEF);
 }
 void TFRMVORDEX::TabSheet2Show() {
-    pcDB_FOTOS->setCurrentWidget(tsFisicoFOTOS);
+    ui_->pcDB_FOTOS->setCurrentWidget(ui_->tsFisicoFOTOS);
 }
 
 void TFRMVORDEX::cbTipoChange() {
@@ -458,29 +412,29 @@ void TFRMVORDEX::cbTipoChange() {
 }
 
 void TFRMVORDEX::EvTerminalServiceClick() {
-    BitBtn1->setEnabled(true);
+    ui_->BitBtn1->setEnabled(true);
 }
 void TFRMVORDEX::EvCidadesClick() {
-    BitBtn1->setEnabled(true);
+    ui_->BitBtn1->setEnabled(true);
 }
 void TFRMVORDEX::EvSemCompartilhamentoClick() {
     ajustaSemCompartilhamento();
 }
 
 void TFRMVORDEX::ajustaSemCompartilhamento() {
-    pcDB_ZOLT->setCurrentWidget(tsFisico);
-    pcDB_TABDEF->setCurrentWidget(tsFisicoTABDEF);
-    pcDB_FOTOS->setCurrentWidget(tsFisicoFOTOS);
-    const bool comRede = !EvSemCompartilhamento->isChecked();
-    gbCamExe->setVisible(comRede);
-    mostraAbaRede(pcDB_ZOLT, tsRede, comRede);
-    mostraAbaRede(pcDB_TABDEF, tsRedeTABDEF, comRede);
-    mostraAbaRede(pcDB_FOTOS, tsRedeFOTOS, comRede);
+    ui_->pcDB_ZOLT->setCurrentWidget(ui_->tsFisico);
+    ui_->pcDB_TABDEF->setCurrentWidget(ui_->tsFisicoTABDEF);
+    ui_->pcDB_FOTOS->setCurrentWidget(ui_->tsFisicoFOTOS);
+    const bool comRede = !ui_->EvSemCompartilhamento->isChecked();
+    ui_->gbCamExe->setVisible(comRede);
+    mostraAbaRede(ui_->pcDB_ZOLT, ui_->tsRede, comRede);
+    mostraAbaRede(ui_->pcDB_TABDEF, ui_->tsRedeTABDEF, comRede);
+    mostraAbaRede(ui_->pcDB_FOTOS, ui_->tsRedeFOTOS, comRede);
 }
 
 void TFRMVORDEX::Memo5Change() {
-    const QColor fundo = Memo5->palette().color(QPalette::Base);
-    for (QLabel* l : {lbVrsCon, lbVrsDB}) {
+    const QColor fundo = ui_->Memo5->palette().color(QPalette::Base);
+    for (QLabel* l : {ui_->lbVrsCon, ui_->lbVrsDB}) {
         QPalette p = l->palette();
         p.setColor(QPalette::Window, fundo);
         l->setPalette(p);
@@ -496,16 +450,16 @@ void TFRMVORDEX::escolhePasta(QLineEdit* campo, Field field) {
 }
 
 void TFRMVORDEX::Button1Click() {
-    escolhePasta(edDiretorio, Field::Diretorio);
+    escolhePasta(ui_->edDiretorio, Field::Diretorio);
 }
 void TFRMVORDEX::Button4Click() {
-    escolhePasta(edDiretorioTABDEF, Field::DiretorioTABDEF);
+    escolhePasta(ui_->edDiretorioTABDEF, Field::DiretorioTABDEF);
 }
 void TFRMVORDEX::Button3Click() {
-    escolhePasta(edDiretorioFOTOS, Field::DiretorioFOTOS);
+    escolhePasta(ui_->edDiretorioFOTOS, Field::DiretorioFOTOS);
 }
 void TFRMVORDEX::btnEXEClick() {
-    escolhePasta(edEXE, Field::EXE);
+    escolhePasta(ui_->edEXE, Field::EXE);
 }
 
 void TFRMVORDEX::Button2Click() {
@@ -516,7 +470,7 @@ void TFRMVORDEX::Button2Click() {
     const QString filtro = QStringLiteral("dll conexão (*.dll *.so *.so.*)");
 #endif
     if (auto arquivo = pickers().pickFile(this, filtro)) {
-        edCaminhoDLL->setText(*arquivo);
+        ui_->edCaminhoDLL->setText(*arquivo);
         conhece(Field::DLL);
     }
 }
@@ -529,9 +483,9 @@ void TFRMVORDEX::BitBtn1Click() {
     }
     // Leaving an incomplete year for the button fails as leaving it for any
     // other control does, and nothing is saved.
-    if (!edAno->hasAcceptableInput()) {
-        edAno->setFocus(Qt::OtherFocusReason);
-        edAno->validateEdit();
+    if (!ui_->edAno->hasAcceptableInput()) {
+        ui_->edAno->setFocus(Qt::OtherFocusReason);
+        ui_->edAno->validateEdit();
     }
     station::StationFields f = campos();
     try {
@@ -545,13 +499,13 @@ void TFRMVORDEX::BitBtn1Click() {
     close();
 }
 
-static conntest::Tab abaEmVista(const TFRMVORDEX& w) {
-    QWidget* aba = w.RzPageControl1->currentWidget();
-    if (aba == w.TabSheet4)
+static conntest::Tab abaEmVista(const ::Ui::TFRMVORDEX& form) {
+    QWidget* aba = form.RzPageControl1->currentWidget();
+    if (aba == form.TabSheet4)
         return conntest::Tab::TabSheet4;
-    if (aba == w.TabSheet2)
+    if (aba == form.TabSheet2)
         return conntest::Tab::TabSheet2;
-    if (aba == w.TabSheet1)
+    if (aba == form.TabSheet1)
         return conntest::Tab::TabSheet1;
     return conntest::Tab::TabSheet3;
 }
@@ -563,20 +517,20 @@ void TFRMVORDEX::BitBtn2Click() {
     if (testando_)
         return;
     testando_ = true;
-    BitBtn2->setEnabled(false);
+    ui_->BitBtn2->setEnabled(false);
     struct Fim {
         TFRMVORDEX& w;
         ~Fim() {
             QCoreApplication::processEvents();
-            w.BitBtn2->setEnabled(true);
+            w.ui_->BitBtn2->setEnabled(true);
             w.testando_ = false;
         }
     } fim{*this};
 
     station::StationFields f = campos();
-    JanelaTeste janela(*this, f);
+    JanelaTeste janela(*this, *ui_, f);
     conntest::ConnectionTestRun teste(f, *Conexao, janela, estado_);
-    teste.run(abaEmVista(*this));
+    teste.run(abaEmVista(*ui_));
 }
 
 // The Test button: the run at its own boundary, then what the user asked for
@@ -594,11 +548,11 @@ void TFRMVORDEX::testaPeloBotao() {
 }
 
 QString TFRMVORDEX::VERSAO_FIREBIRD() {
-    return q(vordex::VERSAO_FIREBIRD(Conexao->params(), s(edCaminhoDLL->text())));
+    return q(vordex::VERSAO_FIREBIRD(Conexao->params(), s(ui_->edCaminhoDLL->text())));
 }
 
 QString TFRMVORDEX::CNX_VERSAO_FIREBIRD() {
-    return q(vordex::CNX_VERSAO_FIREBIRD(Conexao->params(), s(edCaminhoDLL->text()),
+    return q(vordex::CNX_VERSAO_FIREBIRD(Conexao->params(), s(ui_->edCaminhoDLL->text()),
                                          estado_.FsiglaCnxFireBird, estado_.FvrsFBClientRequired));
 }
 // Ping of the server named on the tab in view (the data base's from the
@@ -607,22 +561,22 @@ void TFRMVORDEX::BitBtn3Click() {
     auto pinga = [this](QLineEdit* campo, bool mostraBancoDeDados) {
         if (campo->text().isEmpty()) {
             if (mostraBancoDeDados)
-                RzPageControl1->setCurrentWidget(TabSheet3);
+                ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet3);
             showMessage("Atenção", "Ip ou Host do Servidor precisa ser informado!",
                         MsgIcon::Warning);
             return;
         }
         net::TFRMPING janela(this);
-        janela.edEndereco->setText(campo->text());
+        janela.setAddress(campo->text());
         janela.exec();
     };
-    QWidget* aba = RzPageControl1->currentWidget();
-    if (aba == TabSheet3 || aba == TabSheet1)
-        pinga(edServidor, true);
-    if (RzPageControl1->currentWidget() == TabSheet4)
-        pinga(edServidorTABDEF, false);
-    if (RzPageControl1->currentWidget() == TabSheet2)
-        pinga(edServidorFOTOS, false);
+    QWidget* aba = ui_->RzPageControl1->currentWidget();
+    if (aba == ui_->TabSheet3 || aba == ui_->TabSheet1)
+        pinga(ui_->edServidor, true);
+    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet4)
+        pinga(ui_->edServidorTABDEF, false);
+    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet2)
+        pinga(ui_->edServidorFOTOS, false);
 }
 
 // Probe of the port of the server named on the tab in view; from the
@@ -633,15 +587,15 @@ void TFRMVORDEX::BitBtn4Click() {
         const net::HostPorta hp = net::hostPortaDoServidor(s(campo->text()));
         testaPorta(q(hp.host), q(hp.porta));
     };
-    QWidget* aba = RzPageControl1->currentWidget();
-    if (aba == TabSheet3 || aba == TabSheet1) {
-        RzPageControl1->setCurrentWidget(TabSheet3);
-        testa(edServidor);
+    QWidget* aba = ui_->RzPageControl1->currentWidget();
+    if (aba == ui_->TabSheet3 || aba == ui_->TabSheet1) {
+        ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet3);
+        testa(ui_->edServidor);
     }
-    if (RzPageControl1->currentWidget() == TabSheet4)
-        testa(edServidorTABDEF);
-    if (RzPageControl1->currentWidget() == TabSheet2)
-        testa(edServidorFOTOS);
+    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet4)
+        testa(ui_->edServidorTABDEF);
+    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet2)
+        testa(ui_->edServidorFOTOS);
 }
 
 void TFRMVORDEX::testaPorta(const QString& host, const QString& porta) {

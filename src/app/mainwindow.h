@@ -4,7 +4,6 @@
 #pragma once
 
 #include "conntest/run.h"
-#include "controls/evcheckbox.h"
 #include "station/fields.h"
 
 #include <QStringList>
@@ -14,15 +13,7 @@
 #include <exception>
 #include <memory>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-class QToolButton;
-class QFrame;
 
 namespace Ui {
 class TFRMVORDEX;
@@ -32,7 +23,6 @@ class TFDConnection;
 }
 namespace vordex::controls {
 class ImageList;
-class MaskEdit;
 class TEvHintBalloon;
 } // namespace vordex::controls
 
@@ -78,64 +68,6 @@ public:
 
     // The window's own exception handler: a plain box titled "Atenção".
     static void AppException(std::exception_ptr error);
-
-    // Controls, named as the system names them (also their object names).
-    controls::MaskEdit* edAno = nullptr;
-    QComboBox* edSO = nullptr;
-    QComboBox* cbTipo = nullptr;
-    controls::TEvCheckBox* EvTerminalService = nullptr;
-    controls::TEvCheckBox* EvSemCompartilhamento = nullptr;
-    QToolButton* sbLimpaUsrWin = nullptr;
-
-    QTabWidget* RzPageControl1 = nullptr;
-    QWidget* TabSheet3 = nullptr; // data
-    QWidget* TabSheet4 = nullptr; // table definitions
-    QWidget* TabSheet2 = nullptr; // photos
-    QWidget* TabSheet1 = nullptr; // client library
-    QTabWidget* pcDB_ZOLT = nullptr;
-    QTabWidget* pcDB_TABDEF = nullptr;
-    QTabWidget* pcDB_FOTOS = nullptr;
-    QWidget* tsFisico = nullptr;
-    QWidget* tsRede = nullptr;
-    QWidget* tsFisicoTABDEF = nullptr;
-    QWidget* tsRedeTABDEF = nullptr;
-    QWidget* tsFisicoFOTOS = nullptr;
-    QWidget* tsRedeFOTOS = nullptr;
-
-    QLineEdit* edServidor = nullptr;
-    QLineEdit* edServidorTABDEF = nullptr;
-    QLineEdit* edServidorFOTOS = nullptr;
-    QLineEdit* edCaminho = nullptr;
-    QLineEdit* edCaminhoTABDEF = nullptr;
-    QLineEdit* edCaminhoFOTOS = nullptr;
-    QLineEdit* edDiretorio = nullptr;
-    QLineEdit* edDiretorioTABDEF = nullptr;
-    QLineEdit* edDiretorioFOTOS = nullptr;
-    QLineEdit* edCaminhoDLL = nullptr;
-    QLineEdit* edEXE = nullptr;
-    QPushButton* Button1 = nullptr; // data share folder
-    QPushButton* Button4 = nullptr; // table-definitions share folder
-    QPushButton* Button3 = nullptr; // photos share folder
-    QPushButton* Button2 = nullptr; // client library
-    QPushButton* btnEXE = nullptr;  // executables' folder
-    QGroupBox* gbCamExe = nullptr;
-
-    QFrame* Panel1 = nullptr;
-    QPushButton* BitBtn2 = nullptr; // "&Testar Conexão"
-    QPushButton* BitBtn3 = nullptr; // "Ping"
-    QPushButton* BitBtn4 = nullptr; // "TelNet"
-    controls::TEvCheckBox* EvCidades = nullptr;
-    QPushButton* BitBtn1 = nullptr; // "OK"
-
-    QGroupBox* GroupBox6 = nullptr; // result panel
-    QLabel* lbVrsCon = nullptr;
-    QLabel* lbVrsDB = nullptr;
-    QPlainTextEdit* Memo5 = nullptr;
-
-    // Pictures of the three options (checked, unchecked, pressed), and the
-    // balloon that shows the hints.
-    controls::ImageList* ImageList2 = nullptr;
-    controls::TEvHintBalloon* EvHintBalloon1 = nullptr;
 
 public slots:
     void FormCreate();
@@ -184,7 +116,13 @@ private:
         return controles_[static_cast<std::size_t>(field)];
     }
 
-    std::unique_ptr<Ui::TFRMVORDEX> ui_; // the form: controls and their arrangement
+    // The form: the controls, named as the system names them (also their
+    // object names, by which tests find them), and their arrangement.
+    std::unique_ptr<Ui::TFRMVORDEX> ui_;
+    // Pictures of the three options (checked, unchecked, pressed), and the
+    // balloon that shows the hints.
+    controls::ImageList* ImageList2 = nullptr;
+    controls::TEvHintBalloon* EvHintBalloon1 = nullptr;
     std::array<QWidget*, static_cast<std::size_t>(station::Field::Count)> controles_{};
     QStringList argumentos_;
     station::FieldSet conhecidos_;

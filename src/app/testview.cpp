@@ -1,6 +1,7 @@
 #include "app/testview.h"
 
 #include "app/mainwindow.h"
+#include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,60 +23,60 @@ QString q(const std::string& s) {
 }
 } // namespace
 
-JanelaTeste::JanelaTeste(TFRMVORDEX& janela, station::StationFields& campos)
-    : janela_(janela), campos_(campos), mostrados_(campos) {}
+JanelaTeste::JanelaTeste(TFRMVORDEX& janela, Ui::TFRMVORDEX& form, station::StationFields& campos)
+    : janela_(janela), form_(form), campos_(campos), mostrados_(campos) {}
 
 void JanelaTeste::showTab(conntest::Tab tab) {
     QWidget* aba = nullptr;
     switch (tab) {
     case conntest::Tab::TabSheet3:
-        aba = janela_.TabSheet3;
+        aba = form_.TabSheet3;
         break;
     case conntest::Tab::TabSheet4:
-        aba = janela_.TabSheet4;
+        aba = form_.TabSheet4;
         break;
     case conntest::Tab::TabSheet2:
-        aba = janela_.TabSheet2;
+        aba = form_.TabSheet2;
         break;
     case conntest::Tab::TabSheet1:
-        aba = janela_.TabSheet1;
+        aba = form_.TabSheet1;
         break;
     }
-    janela_.RzPageControl1->setCurrentWidget(aba);
+    form_.RzPageControl1->setCurrentWidget(aba);
 }
 
 void JanelaTeste::focusDllField() {
-    janela_.edCaminhoDLL->setFocus(Qt::OtherFocusReason);
+    form_.edCaminhoDLL->setFocus(Qt::OtherFocusReason);
 }
 
 void JanelaTeste::addLine(const std::string& line) {
-    janela_.Memo5->appendPlainText(q(line));
+    form_.Memo5->appendPlainText(q(line));
 }
 
 void JanelaTeste::clearLines() {
-    janela_.Memo5->clear();
+    form_.Memo5->clear();
 }
 
 void JanelaTeste::setPanel(conntest::Panel panel) {
-    QPalette p = janela_.Memo5->palette();
+    QPalette p = form_.Memo5->palette();
     p.setColor(QPalette::Base,
                panel == conntest::Panel::Success ? QColor(Qt::blue) : QColor(Qt::red));
     p.setColor(QPalette::Text, Qt::white);
-    janela_.Memo5->setPalette(p);
+    form_.Memo5->setPalette(p);
 }
 
 void JanelaTeste::setVersionLabels(const std::string& server, const std::string& database) {
-    janela_.lbVrsCon->setText(q(server));
-    janela_.lbVrsDB->setText(q(database));
+    form_.lbVrsCon->setText(q(server));
+    form_.lbVrsDB->setText(q(database));
 }
 
 void JanelaTeste::caretToStart() {
-    janela_.Memo5->moveCursor(QTextCursor::Start);
-    janela_.Memo5->ensureCursorVisible();
+    form_.Memo5->moveCursor(QTextCursor::Start);
+    form_.Memo5->ensureCursorVisible();
 }
 
 void JanelaTeste::enableOk() {
-    janela_.BitBtn1->setEnabled(true);
+    form_.BitBtn1->setEnabled(true);
 }
 
 // Shows the fields that the run changed, and only those: what the user typed

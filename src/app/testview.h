@@ -5,13 +5,18 @@
 #include "conntest/run.h"
 #include "station/fields.h"
 
+namespace Ui {
+class TFRMVORDEX;
+}
+
 namespace vordex::app {
 
 class TFRMVORDEX;
 
 class JanelaTeste : public conntest::RunView {
 public:
-    JanelaTeste(TFRMVORDEX& janela, station::StationFields& campos);
+    // `form` is the window's own form: the view shows the run on its controls.
+    JanelaTeste(TFRMVORDEX& janela, Ui::TFRMVORDEX& form, station::StationFields& campos);
 
     void showTab(conntest::Tab tab) override;
     void focusDllField() override;
@@ -30,6 +35,7 @@ public:
 
 private:
     TFRMVORDEX& janela_;
+    Ui::TFRMVORDEX& form_;
     station::StationFields& campos_;
     station::StationFields mostrados_;
 };

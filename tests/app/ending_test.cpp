@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "station/fields.h"
+#include "support/controls.h"
 #include "support/tempdir.h"
 #include "support/waitexit.h"
 
@@ -127,8 +128,10 @@ template <class W> W* modal() {
 // The clean-up window, running or not, and the status of its first profile.
 bool limpeza(bool executando, const char* statusDoPrimeiro) {
     auto* w = cleanup::ui::frmLimpaUsrWin;
-    return w && w->executando() == executando && w->ListView1->topLevelItemCount() > 0 &&
-           w->ListView1->topLevelItem(0)->text(1) == QString::fromUtf8(statusDoPrimeiro);
+    return w && w->executando() == executando &&
+           test::control<QTreeWidget>(*w, "ListView1")->topLevelItemCount() > 0 &&
+           test::control<QTreeWidget>(*w, "ListView1")->topLevelItem(0)->text(1) ==
+               QString::fromUtf8(statusDoPrimeiro);
 }
 
 // One state: the click that leads to it, and when it is reached.
@@ -140,7 +143,7 @@ struct Estado {
 };
 
 void clicaLimpeza(app::TFRMVORDEX& j) {
-    j.sbLimpaUsrWin->click();
+    test::control<QToolButton>(j, "sbLimpaUsrWin")->click();
 }
 
 const std::map<std::string, Estado>& estados() {
@@ -162,7 +165,8 @@ const std::map<std::string, Estado>& estados() {
          {clicaLimpeza,
           [](J&) {
               auto* w = cleanup::ui::frmLimpaUsrWin;
-              return w && modal<cleanup::ui::TfrmLimpaUsrWin>() == w && w->Timer1->isActive();
+              return w && modal<cleanup::ui::TfrmLimpaUsrWin>() == w &&
+                     test::control<QTimer>(*w, "Timer1")->isActive();
           },
           true}},
         // The clean-up window left open after its run.
@@ -175,24 +179,26 @@ const std::map<std::string, Estado>& estados() {
           true, true}},
         // A ping run that waits for its echo.
         {"ping",
-         {[](J& j) { j.BitBtn3->click(); },
+         {[](J& j) { test::control<QPushButton>(j, "BitBtn3")->click(); },
           [](J&) {
               auto* w = modal<net::TFRMPING>();
               return w && w->emExecucao();
           }}},
         // A port probe whose connection waits.
         {"porta",
-         {[](J& j) { j.BitBtn4->click(); },
+         {[](J& j) { test::control<QPushButton>(j, "BitBtn4")->click(); },
           [](J&) { return net::frmTestaPorta && net::frmTestaPorta->testando(); }}},
         // The pickers.
         {"pasta",
-         {[](J& j) { j.Button1->click(); }, [](J&) { return modal<QFileDialog>() != nullptr; }}},
+         {[](J& j) { test::control<QPushButton>(j, "Button1")->click(); },
+          [](J&) { return modal<QFileDialog>() != nullptr; }}},
         {"arquivo",
-         {[](J& j) { j.Button2->click(); }, [](J&) { return modal<QFileDialog>() != nullptr; }}},
+         {[](J& j) { test::control<QPushButton>(j, "Button2")->click(); },
+          [](J&) { return modal<QFileDialog>() != nullptr; }}},
         // A box of the connection test (its client library is missing): the
         // window's close waits for the test's end.
         {"teste",
-         {[](J& j) { j.BitBtn2->click(); },
+         {[](J& j) { test::control<QPushButton>(j, "BitBtn2")->click(); },
           [](J& j) { return j.testando() && modal<QMessageBox>(); }}},
     };
     return m;
@@ -240,7 +246,7 @@ int filho(const std::string& nome, const std::string& pasta) {
         setMessageBoxService(std::make_shared<Respostas>(
             std::make_shared<vordex::ui::QtMessageBoxService>(), estado.sim, estado.todas));
         // The user types the server: the exit save must write it.
-        janela.edServidor->setText(QString::fromStdString(servidor));
+        test::control<QLineEdit>(janela, "edServidor")->setText(QString::fromStdString(servidor));
         janela.marcaConhecido(station::Field::Servidor);
         // Polled from every event loop, the run's waits included.
         auto* vigia = new QTimer(&janela);

@@ -9,6 +9,7 @@
 #include "settings/envguard.h"
 #include "settings/location.h"
 #include "support/boldink.h"
+#include "support/controls.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
@@ -40,15 +41,15 @@ TEST(JanelaAguarde, CursorOcupadoSoEnquantoVisivel) {
     test::application();
     auto* w = new net::TfrmAguardeVista();
     net::frmAguardeVista = w;
-    EXPECT_EQ(w->lblCaption->text(), "Aguarde...");
-    EXPECT_EQ(w->Lmens1->text(), "...");
+    EXPECT_EQ(test::control<QLabel>(*w, "lblCaption")->text(), "Aguarde...");
+    EXPECT_EQ(test::control<QLabel>(*w, "Lmens1")->text(), "...");
     EXPECT_EQ(w->size(), QSize(400, 100));
     EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_FALSE(cursorOcupado());
 
     w->show();
     EXPECT_TRUE(cursorOcupado());
-    EXPECT_FALSE(w->Progress->isVisible());
+    EXPECT_FALSE(test::control<QProgressBar>(*w, "Progress")->isVisible());
     w->hide();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     w->show();
@@ -65,28 +66,32 @@ TEST(JanelaAguarde, FundoFiguraETituloEmNegritoCentrado) {
     net::TfrmAguardeVista w;
     // The background covers the window; the picture sits at the left, left of
     // the texts, at its own size.
-    ASSERT_FALSE(w.Img->pixmap().isNull());
-    EXPECT_EQ(w.Img->pixmap().size(), QSize(400, 100));
-    EXPECT_EQ(w.Img->geometry(), w.rect());
-    ASSERT_FALSE(w.Image1->pixmap().isNull());
-    EXPECT_EQ(w.Image1->pixmap().size(), QSize(76, 77));
-    EXPECT_EQ(w.Image1->size(), QSize(76, 77));
-    EXPECT_LT(w.Image1->geometry().right(), w.lblCaption->geometry().left());
-    EXPECT_LT(w.Image1->geometry().right(), w.Lmens1->geometry().left());
+    ASSERT_FALSE(test::control<QLabel>(w, "Img")->pixmap().isNull());
+    EXPECT_EQ(test::control<QLabel>(w, "Img")->pixmap().size(), QSize(400, 100));
+    EXPECT_EQ(test::control<QLabel>(w, "Img")->geometry(), w.rect());
+    ASSERT_FALSE(test::control<QLabel>(w, "Image1")->pixmap().isNull());
+    EXPECT_EQ(test::control<QLabel>(w, "Image1")->pixmap().size(), QSize(76, 77));
+    EXPECT_EQ(test::control<QLabel>(w, "Image1")->size(), QSize(76, 77));
+    EXPECT_LT(test::control<QLabel>(w, "Image1")->geometry().right(),
+              test::control<QLabel>(w, "lblCaption")->geometry().left());
+    EXPECT_LT(test::control<QLabel>(w, "Image1")->geometry().right(),
+              test::control<QLabel>(w, "Lmens1")->geometry().left());
     // Both drawn: the picture's wood and glass, the background's frame, neither
     // the plain window colour.
     const QImage tela = w.grab().toImage();
     const QColor verde(192, 220, 192);
-    EXPECT_NE(tela.pixelColor(w.Image1->geometry().center()), verde);
-    EXPECT_NE(tela.pixelColor(w.Image1->geometry().topLeft() + QPoint(38, 7)), verde);
+    EXPECT_NE(tela.pixelColor(test::control<QLabel>(w, "Image1")->geometry().center()), verde);
+    EXPECT_NE(
+        tela.pixelColor(test::control<QLabel>(w, "Image1")->geometry().topLeft() + QPoint(38, 7)),
+        verde);
     EXPECT_NE(tela.pixelColor(0, 0), verde);
     // "Aguarde..." bold, 16 pixels, centred over the space beside the picture.
-    const QFontInfo titulo(w.lblCaption->font());
+    const QFontInfo titulo(test::control<QLabel>(w, "lblCaption")->font());
     EXPECT_EQ(titulo.pixelSize(), 16);
     EXPECT_EQ(titulo.family().toStdString(), QFontInfo(w.font()).family().toStdString());
-    EXPECT_TRUE(test::drawsBold(w.lblCaption->font()));
-    EXPECT_EQ(w.lblCaption->alignment(), Qt::AlignCenter);
-    EXPECT_FALSE(w.Lmens1->font().bold());
+    EXPECT_TRUE(test::drawsBold(test::control<QLabel>(w, "lblCaption")->font()));
+    EXPECT_EQ(test::control<QLabel>(w, "lblCaption")->alignment(), Qt::AlignCenter);
+    EXPECT_FALSE(test::control<QLabel>(w, "Lmens1")->font().bold());
 }
 
 TEST(JanelaLimpeza, Inventario) {
@@ -94,20 +99,22 @@ TEST(JanelaLimpeza, Inventario) {
     cleanup::ui::TfrmLimpaUsrWin w;
     EXPECT_EQ(w.windowTitle(), "Limpar pasta dos usuários Windows");
     EXPECT_EQ(w.size(), QSize(445, 281));
-    EXPECT_EQ(w.Label1->text(), "Pasta dos usuários Windows:");
-    EXPECT_EQ(w.lbPastaUsrWin->textFormat(), Qt::PlainText);
-    EXPECT_EQ(w.lbPastaUsrLimpar->textFormat(), Qt::PlainText);
-    for (const QLabel* pasta : {w.lbPastaUsrWin, w.lbPastaUsrLimpar}) {
+    EXPECT_EQ(test::control<QLabel>(w, "Label1")->text(), "Pasta dos usuários Windows:");
+    EXPECT_EQ(test::control<QLabel>(w, "lbPastaUsrWin")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(test::control<QLabel>(w, "lbPastaUsrLimpar")->textFormat(), Qt::PlainText);
+    for (const QLabel* pasta : {test::control<QLabel>(w, "lbPastaUsrWin"),
+                                test::control<QLabel>(w, "lbPastaUsrLimpar")}) {
         EXPECT_TRUE(test::drawsBold(pasta->font())) << pasta->objectName().toStdString();
         EXPECT_EQ(QFontInfo(pasta->font()).family().toStdString(),
-                  QFontInfo(w.Label1->font()).family().toStdString());
+                  QFontInfo(test::control<QLabel>(w, "Label1")->font()).family().toStdString());
     }
-    ASSERT_EQ(w.ListView1->columnCount(), 2);
-    EXPECT_EQ(w.ListView1->headerItem()->text(0), "Usuários Windows");
-    EXPECT_EQ(w.ListView1->headerItem()->text(1), "Status");
-    EXPECT_EQ(w.ListView1->columnWidth(0), 300);
-    EXPECT_EQ(w.ListView1->columnWidth(1), 100);
-    EXPECT_FALSE(w.Timer1->isActive());
+    ASSERT_EQ(test::control<QTreeWidget>(w, "ListView1")->columnCount(), 2);
+    EXPECT_EQ(test::control<QTreeWidget>(w, "ListView1")->headerItem()->text(0),
+              "Usuários Windows");
+    EXPECT_EQ(test::control<QTreeWidget>(w, "ListView1")->headerItem()->text(1), "Status");
+    EXPECT_EQ(test::control<QTreeWidget>(w, "ListView1")->columnWidth(0), 300);
+    EXPECT_EQ(test::control<QTreeWidget>(w, "ListView1")->columnWidth(1), 100);
+    EXPECT_FALSE(test::control<QTimer>(w, "Timer1")->isActive());
     for (const char* nome : {"Panel1", "Label1", "lbPastaUsrWin", "Panel2", "ListView1", "Panel3",
                              "lbPastaUsrLimpar", "PROGRESS", "Timer1"})
         EXPECT_NE(w.findChild<QObject*>(nome), nullptr) << nome;
@@ -169,17 +176,20 @@ protected:
                 !caixas.shown().empty() && caixas.shown().back().text == "Limpeza terminada!";
             if (!(fim && !w->executando()) && relogio.elapsed() < 20000)
                 return;
-            for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i) {
-                auto* item = w->ListView1->topLevelItem(i);
+            for (int i = 0; i < test::control<QTreeWidget>(*w, "ListView1")->topLevelItemCount();
+                 ++i) {
+                auto* item = test::control<QTreeWidget>(*w, "ListView1")->topLevelItem(i);
                 status[item->text(0).toStdString()] = item->text(1).toStdString();
-                alturas[item->text(0).toStdString()] = w->ListView1->visualItemRect(item).height();
+                alturas[item->text(0).toStdString()] =
+                    test::control<QTreeWidget>(*w, "ListView1")->visualItemRect(item).height();
             }
-            pastaMostrada = w->lbPastaUsrWin->text().toStdString();
-            progresso = {w->PROGRESS->value(), w->PROGRESS->maximum()};
+            pastaMostrada = test::control<QLabel>(*w, "lbPastaUsrWin")->text().toStdString();
+            progresso = {test::control<QProgressBar>(*w, "PROGRESS")->value(),
+                         test::control<QProgressBar>(*w, "PROGRESS")->maximum()};
             w->close();
         });
         vigia.start(5);
-        janela->sbLimpaUsrWin->click();
+        test::control<QToolButton>(*janela, "sbLimpaUsrWin")->click();
     }
 
     test::TempDir tmp;
@@ -201,9 +211,9 @@ TEST_F(Abridor, MensagensDasVerificacoes) {
     env.set("APPDATA", "");
     env.set("XDG_CONFIG_HOME", "");
     env.set("HOME", "");
-    janela->sbLimpaUsrWin->click();
+    test::control<QToolButton>(*janela, "sbLimpaUsrWin")->click();
     env.set("APPDATA", "/srv/dados/perfil");
-    janela->sbLimpaUsrWin->click();
+    test::control<QToolButton>(*janela, "sbLimpaUsrWin")->click();
     ASSERT_EQ(caixas.shown().size(), 2u);
     EXPECT_EQ(caixas.shown()[0].title, "Atenção");
     EXPECT_EQ(caixas.shown()[0].text, "Pasta do usuário Windows não encontrada!");
@@ -217,7 +227,7 @@ TEST_F(Abridor, MensagensDasVerificacoes) {
 TEST_F(Abridor, NaoNaoFazNada) {
     criaPerfil("maria");
     caixas.boxes().answers = {MsgResult::No};
-    janela->sbLimpaUsrWin->click();
+    test::control<QToolButton>(*janela, "sbLimpaUsrWin")->click();
     ASSERT_EQ(caixas.shown().size(), 1u);
     const auto& pergunta = caixas.shown()[0];
     EXPECT_EQ(pergunta.title, "Atenção");
@@ -277,7 +287,7 @@ TEST_F(Abridor, EncerraDuranteAPrimeiraPassada) {
             cleanup::ui::frmLimpaUsrWin->encerra();
             return false;
         };
-    janela->sbLimpaUsrWin->click();
+    test::control<QToolButton>(*janela, "sbLimpaUsrWin")->click();
 
     ASSERT_EQ(apagadas.size(), 1u);
     for (const char* n : {"maria", "preso"})
@@ -299,7 +309,7 @@ TEST_F(Abridor, EncerraDuranteAEsperaDoLote) {
         cleanup::ui::frmLimpaUsrWin->encerra();
         visivelDepois = cleanup::ui::frmLimpaUsrWin->isVisible();
     };
-    janela->sbLimpaUsrWin->click();
+    test::control<QToolButton>(*janela, "sbLimpaUsrWin")->click();
 
     EXPECT_FALSE(visivelDepois);
     ASSERT_EQ(caixas.shown().size(), 1u); // the question alone
@@ -322,7 +332,7 @@ TEST_F(Abridor, EsperaPropriaTerminaNoEncerramento) {
     encerra.start(20);
     QElapsedTimer relogio;
     relogio.start();
-    janela->sbLimpaUsrWin->click();
+    test::control<QToolButton>(*janela, "sbLimpaUsrWin")->click();
     // Two waits of 5 s each had the run gone on.
     EXPECT_LT(relogio.elapsed(), cleanup::kEsperaLoteMs);
     EXPECT_EQ(caixas.shown().size(), 1u);

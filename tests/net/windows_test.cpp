@@ -6,9 +6,10 @@
 
 #include "errors/ui/apphandler.h"
 #include "net/fakeecho.h"
-#include "support/loopback.h"
 #include "net/netns.h"
 #include "support/boldink.h"
+#include "support/controls.h"
+#include "support/loopback.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
@@ -73,39 +74,43 @@ TEST_F(PingWindowTest, Inventory) {
     EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
     EXPECT_NE(w.minimumSize(), w.maximumSize()); // sizeable
-    EXPECT_EQ(w.pnEndereco->maximumHeight(), 49);
-    EXPECT_EQ(w.Label1->text(), "Endereço");
-    EXPECT_EQ(w.Label2->text(), "Disparar");
-    EXPECT_EQ(w.btPing->text(), "Ping");
-    EXPECT_EQ(w.btPing->cursor().shape(), Qt::PointingHandCursor);
-    EXPECT_FALSE(w.btPing->icon().isNull());
-    EXPECT_EQ(w.edvezes->text(), "8");
-    EXPECT_EQ(w.mmResultado->parentWidget(), w.pnResultado);
+    EXPECT_EQ(test::control<QFrame>(w, "pnEndereco")->maximumHeight(), 49);
+    EXPECT_EQ(test::control<QLabel>(w, "Label1")->text(), "Endereço");
+    EXPECT_EQ(test::control<QLabel>(w, "Label2")->text(), "Disparar");
+    EXPECT_EQ(test::control<QPushButton>(w, "btPing")->text(), "Ping");
+    EXPECT_EQ(test::control<QPushButton>(w, "btPing")->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(test::control<QPushButton>(w, "btPing")->icon().isNull());
+    EXPECT_EQ(test::control<QLineEdit>(w, "edvezes")->text(), "8");
+    EXPECT_EQ(test::control<QPlainTextEdit>(w, "mmResultado")->parentWidget(),
+              test::control<QFrame>(w, "pnResultado"));
     for (const char* name : {"pnEndereco", "Label1", "edEndereco", "btPing", "Label2", "edvezes",
                              "pnResultado", "mmResultado"})
         EXPECT_NE(w.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     // Tab order: address, count, button.
     QList<QWidget*> ordem;
-    for (QWidget* x = w.edEndereco; ordem.size() < 3; x = x->nextInFocusChain())
+    for (QWidget* x = test::control<QLineEdit>(w, "edEndereco"); ordem.size() < 3;
+         x = x->nextInFocusChain())
         if (x->focusPolicy() & Qt::TabFocus)
             ordem.append(x);
-    EXPECT_EQ(ordem, (QList<QWidget*>{w.edEndereco, w.edvezes, w.btPing}));
+    EXPECT_EQ(ordem, (QList<QWidget*>{test::control<QLineEdit>(w, "edEndereco"),
+                                      test::control<QLineEdit>(w, "edvezes"),
+                                      test::control<QPushButton>(w, "btPing")}));
 }
 
 TEST_F(PingWindowTest, ShowingStartsARunOfEightAndEndsWithTheBox) {
     TFRMPING w;
-    w.edEndereco->setText("Server/3055");
-    w.mmResultado->setPlainText("old");
+    test::control<QLineEdit>(w, "edEndereco")->setText("Server/3055");
+    test::control<QPlainTextEdit>(w, "mmResultado")->setPlainText("old");
     w.show();
     ASSERT_TRUE(esperaFim());
     EXPECT_EQ(fake.state->host, "Server");
     EXPECT_EQ(fake.state->pings, 8);
-    const QStringList l = linhas(w.mmResultado);
+    const QStringList l = linhas(test::control<QPlainTextEdit>(w, "mmResultado"));
     ASSERT_EQ(l.size(), 8);
     EXPECT_EQ(l[0], "1052 bytes de 127.0.0.1: sequencia#=1 tempo-de-vida(ttl)=64 tempo=1 ms ");
     EXPECT_EQ(l[7], "1052 bytes de 127.0.0.1: sequencia#=8 tempo-de-vida(ttl)=64 tempo<1 ms ");
-    EXPECT_TRUE(w.btPing->isEnabled());
-    EXPECT_EQ(w.focusWidget(), w.edEndereco);
+    EXPECT_TRUE(test::control<QPushButton>(w, "btPing")->isEnabled());
+    EXPECT_EQ(w.focusWidget(), test::control<QLineEdit>(w, "edEndereco"));
     const MessageRequest& fim = boxes.shown().back();
     EXPECT_EQ(fim.icon, MsgIcon::None);
     EXPECT_EQ(fim.buttons, MsgButtons::Ok);
@@ -114,64 +119,65 @@ TEST_F(PingWindowTest, ShowingStartsARunOfEightAndEndsWithTheBox) {
 
 TEST_F(PingWindowTest, CountThatIsNoNumberLeavesEverythingAsItWas) {
     TFRMPING w;
-    w.mmResultado->setPlainText("earlier line");
+    test::control<QPlainTextEdit>(w, "mmResultado")->setPlainText("earlier line");
     for (const char* vezes : {"abc", "8x", "", " "}) {
-        w.edvezes->setText(vezes);
+        test::control<QLineEdit>(w, "edvezes")->setText(vezes);
         w.btPingClick();
         ASSERT_FALSE(boxes.shown().empty());
         EXPECT_EQ(boxes.shown().back().text, std::string("O seguinte erro ocorreu:'") + vezes +
                                                  "' is not a valid integer value");
         EXPECT_EQ(boxes.shown().back().icon, MsgIcon::None);
     }
-    EXPECT_EQ(w.mmResultado->toPlainText(), "earlier line");
-    EXPECT_TRUE(w.btPing->isEnabled());
+    EXPECT_EQ(test::control<QPlainTextEdit>(w, "mmResultado")->toPlainText(), "earlier line");
+    EXPECT_TRUE(test::control<QPushButton>(w, "btPing")->isEnabled());
     EXPECT_FALSE(w.emExecucao());
     EXPECT_EQ(fake.state->pings, 0);
 }
 
 TEST_F(PingWindowTest, CountZeroClearsTheMemoAndSendsNothing) {
     TFRMPING w;
-    w.mmResultado->setPlainText("earlier line");
-    w.edvezes->setText("0");
+    test::control<QPlainTextEdit>(w, "mmResultado")->setPlainText("earlier line");
+    test::control<QLineEdit>(w, "edvezes")->setText("0");
     w.btPingClick();
     ASSERT_TRUE(esperaFim());
-    EXPECT_EQ(w.mmResultado->toPlainText(), "");
+    EXPECT_EQ(test::control<QPlainTextEdit>(w, "mmResultado")->toPlainText(), "");
     EXPECT_EQ(fake.state->pings, 0);
-    EXPECT_TRUE(w.btPing->isEnabled());
+    EXPECT_TRUE(test::control<QPushButton>(w, "btPing")->isEnabled());
 }
 
 TEST_F(PingWindowTest, ButtonDisabledWhileLinesComeOneByOne) {
     fake.state->hold = true;
     TFRMPING w;
-    w.edEndereco->setText("10.0.0.5");
-    w.edvezes->setText("3");
+    test::control<QLineEdit>(w, "edEndereco")->setText("10.0.0.5");
+    test::control<QLineEdit>(w, "edvezes")->setText("3");
     w.btPingClick();
-    EXPECT_FALSE(w.btPing->isEnabled());
+    EXPECT_FALSE(test::control<QPushButton>(w, "btPing")->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.state->pings == 1; }, 5000));
     // The window answers while the echo waits; a second click starts nothing.
     QTest::qWait(50);
     w.btPingClick();
     EXPECT_EQ(fake.state->pings, 1);
-    EXPECT_TRUE(linhas(w.mmResultado).isEmpty());
+    EXPECT_TRUE(linhas(test::control<QPlainTextEdit>(w, "mmResultado")).isEmpty());
     fake.state->release(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linhas(w.mmResultado).size() == 1; }, 5000));
-    EXPECT_FALSE(w.btPing->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return linhas(test::control<QPlainTextEdit>(w, "mmResultado")).size() == 1; }, 5000));
+    EXPECT_FALSE(test::control<QPushButton>(w, "btPing")->isEnabled());
     EXPECT_EQ(caixas(boxes, "Fim do teste!"), 0);
     fake.state->release(2);
     ASSERT_TRUE(esperaFim());
-    EXPECT_EQ(linhas(w.mmResultado).size(), 3);
-    EXPECT_TRUE(w.btPing->isEnabled());
+    EXPECT_EQ(linhas(test::control<QPlainTextEdit>(w, "mmResultado")).size(), 3);
+    EXPECT_TRUE(test::control<QPushButton>(w, "btPing")->isEnabled());
     // A second run clears the memo and counts again.
     fake.state->release(3);
     w.btPingClick();
     ASSERT_TRUE(esperaFim(2));
-    EXPECT_EQ(linhas(w.mmResultado).size(), 3);
+    EXPECT_EQ(linhas(test::control<QPlainTextEdit>(w, "mmResultado")).size(), 3);
 }
 
 TEST_F(PingWindowTest, ClosingDuringARunEndsItAtOnceWithoutABox) {
     fake.state->hold = true;
     auto w = std::make_unique<TFRMPING>();
-    w->edEndereco->setText("10.0.0.5");
+    test::control<QLineEdit>(*w, "edEndereco")->setText("10.0.0.5");
     w->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.state->pings == 1; }, 5000));
     QElapsedTimer t;
@@ -191,7 +197,7 @@ TEST_F(PingWindowTest, ClosingDuringARunEndsItAtOnceWithoutABox) {
 TEST_F(PingWindowTest, ErrorOfTheClientEndsTheRunThenReachesTheHandler) {
     fake.state->failure = std::make_exception_ptr(ENetError("'nohost': Name or service not known"));
     TFRMPING w;
-    w.mmResultado->setPlainText("earlier line");
+    test::control<QPlainTextEdit>(w, "mmResultado")->setPlainText("earlier line");
     w.btPingClick();
     ASSERT_TRUE(esperaFim());
     ASSERT_EQ(handled.size(), 1u);
@@ -201,8 +207,8 @@ TEST_F(PingWindowTest, ErrorOfTheClientEndsTheRunThenReachesTheHandler) {
     } catch (const ENetError& e) {
         EXPECT_STREQ(e.what(), "'nohost': Name or service not known");
     }
-    EXPECT_EQ(w.mmResultado->toPlainText(), "");
-    EXPECT_TRUE(w.btPing->isEnabled());
+    EXPECT_EQ(test::control<QPlainTextEdit>(w, "mmResultado")->toPlainText(), "");
+    EXPECT_TRUE(test::control<QPushButton>(w, "btPing")->isEnabled());
 }
 
 TEST_F(PingWindowTest, RealEchoesOfLoopback) {
@@ -213,11 +219,11 @@ TEST_F(PingWindowTest, RealEchoesOfLoopback) {
     }
     setEchoClientFactory({});
     TFRMPING w;
-    w.edEndereco->setText("127.0.0.1/3050");
-    w.edvezes->setText("2");
+    test::control<QLineEdit>(w, "edEndereco")->setText("127.0.0.1/3050");
+    test::control<QLineEdit>(w, "edvezes")->setText("2");
     w.btPingClick();
     ASSERT_TRUE(esperaFim());
-    const QStringList l = linhas(w.mmResultado);
+    const QStringList l = linhas(test::control<QPlainTextEdit>(w, "mmResultado"));
     ASSERT_EQ(l.size(), 2);
     EXPECT_TRUE(l[0].startsWith("1052 bytes de 127.0.0.1: sequencia#=1 tempo-de-vida(ttl)="))
         << l[0].toStdString();
@@ -233,7 +239,7 @@ TEST_F(PingWindowTest, ClosingDuringAHangingNameLookUpClosesAtOnce) {
     netns.hangNameLookups();
     setEchoClientFactory({});
     auto w = std::make_unique<TFRMPING>();
-    w->edEndereco->setText("vordex-dns-hang.invalid/3050");
+    test::control<QLineEdit>(*w, "edEndereco")->setText("vordex-dns-hang.invalid/3050");
     w->show();
     ASSERT_TRUE(w->emExecucao());
     QTest::qWait(300); // in the look-up by now
@@ -271,18 +277,19 @@ TEST_F(ProbeWindowTest, Inventory) {
     EXPECT_EQ(w.objectName(), "TfrmTestaPorta");
     EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(w.size(), QSize(341, 55));
-    EXPECT_EQ(w.Label1->text(), "Aguarde testando servidor / porta");
-    EXPECT_EQ(w.Label2->text(), "localhost/3050");
-    EXPECT_EQ(w.Label2->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(test::drawsBold(w.Label1->font()));
-    EXPECT_TRUE(test::drawsBold(w.Label2->font()));
-    EXPECT_GT(QFontInfo(w.Label2->font()).pixelSize(), QFontInfo(w.Label1->font()).pixelSize());
-    EXPECT_EQ(w.RzAnimator1->size(), QSize(48, 48));
+    EXPECT_EQ(test::control<QLabel>(w, "Label1")->text(), "Aguarde testando servidor / porta");
+    EXPECT_EQ(test::control<QLabel>(w, "Label2")->text(), "localhost/3050");
+    EXPECT_EQ(test::control<QLabel>(w, "Label2")->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(test::drawsBold(test::control<QLabel>(w, "Label1")->font()));
+    EXPECT_TRUE(test::drawsBold(test::control<QLabel>(w, "Label2")->font()));
+    EXPECT_GT(QFontInfo(test::control<QLabel>(w, "Label2")->font()).pixelSize(),
+              QFontInfo(test::control<QLabel>(w, "Label1")->font()).pixelSize());
+    EXPECT_EQ(test::control<QLabel>(w, "RzAnimator1")->size(), QSize(48, 48));
     EXPECT_EQ(w.ImageList1.front().size(), QSize(48, 48));
     EXPECT_EQ(w.quadroAtual(), 4);
-    EXPECT_EQ(w.Timer1->interval(), 1000);
-    EXPECT_FALSE(w.Timer1->isActive());
-    EXPECT_EQ(w.Img->geometry(), w.rect());
+    EXPECT_EQ(test::control<QTimer>(w, "Timer1")->interval(), 1000);
+    EXPECT_FALSE(test::control<QTimer>(w, "Timer1")->isActive());
+    EXPECT_EQ(test::control<QLabel>(w, "Img")->geometry(), w.rect());
     EXPECT_EQ(w.tempoLimite, 10s);
 }
 
@@ -298,8 +305,8 @@ TEST_F(ProbeWindowTest, LabelShowsHostAndPortWithDefaults) {
         w.host = c.host;
         w.porta = c.porta;
         w.open();
-        EXPECT_EQ(w.Label2->text(), c.label);
-        EXPECT_TRUE(w.Timer1->isActive());
+        EXPECT_EQ(test::control<QLabel>(w, "Label2")->text(), c.label);
+        EXPECT_TRUE(test::control<QTimer>(w, "Timer1")->isActive());
         w.close(); // before the probe starts
     }
     EXPECT_TRUE(boxes.shown().empty());
@@ -372,7 +379,7 @@ TEST_F(ProbeWindowTest, EscapeBeforeTheProbeStartsEndsItWithTheFailureBox) {
     w.host = "127.0.0.1";
     w.porta = QString::number(listening.port());
     w.open();
-    ASSERT_TRUE(w.Timer1->isActive());
+    ASSERT_TRUE(test::control<QTimer>(w, "Timer1")->isActive());
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
     ASSERT_EQ(boxes.shown().size(), 1u);

@@ -65,19 +65,19 @@ QString umaLinha(const QString& texto) {
 // The run's progress shown in the window's controls.
 class Tela : public Observador {
 public:
-    explicit Tela(TfrmLimpaUsrWin& w) : w_(w) {}
+    Tela(TfrmLimpaUsrWin& w, ::Ui::TfrmLimpaUsrWin& form) : w_(w), form_(form) {}
     void listou(const std::vector<Entrada>& entradas) override {
-        w_.ListView1->clear();
+        form_.ListView1->clear();
         for (const auto& e : entradas) {
             // A second sub-item "..." is kept, as the list always had one.
             auto* item =
                 new QTreeWidgetItem(QStringList{umaLinha(q(e.nome)), q(e.status), q("...")});
-            w_.ListView1->addTopLevelItem(item);
+            form_.ListView1->addTopLevelItem(item);
         }
     }
     void progresso(int posicao, int maximo) override {
-        w_.PROGRESS->setMaximum(maximo);
-        w_.PROGRESS->setValue(posicao);
+        form_.PROGRESS->setMaximum(maximo);
+        form_.PROGRESS->setValue(posicao);
     }
     // Each entry is a step at which the run stops for the program's end: the
     // pending events (a termination request among them) are taken first.
@@ -85,16 +85,17 @@ public:
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (w_.encerrando())
             throw Interrompida{};
-        w_.lbPastaUsrLimpar->setText(umaLinha(q(pasta)));
-        w_.lbPastaUsrLimpar->repaint();
+        form_.lbPastaUsrLimpar->setText(umaLinha(q(pasta)));
+        form_.lbPastaUsrLimpar->repaint();
     }
     void statusMudou(std::size_t i, const std::string& status) override {
-        if (auto* item = w_.ListView1->topLevelItem(static_cast<int>(i)))
+        if (auto* item = form_.ListView1->topLevelItem(static_cast<int>(i)))
             item->setText(1, q(status));
     }
 
 private:
     TfrmLimpaUsrWin& w_;
+    ::Ui::TfrmLimpaUsrWin& form_;
 };
 
 } // namespace
@@ -130,18 +131,10 @@ TfrmLimpaUsrWin::TfrmLimpaUsrWin(QWidget* owner)
       ui_(new ::Ui::TfrmLimpaUsrWin), ganchos_(ganchosPadrao()) {
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
-    Panel1 = ui_->Panel1;
-    Label1 = ui_->Label1;
-    lbPastaUsrWin = ui_->lbPastaUsrWin;
-    Panel2 = ui_->Panel2;
-    ListView1 = ui_->ListView1;
-    Panel3 = ui_->Panel3;
-    lbPastaUsrLimpar = ui_->lbPastaUsrLimpar;
-    PROGRESS = ui_->PROGRESS;
-    for (QLabel* pasta : {lbPastaUsrWin, lbPastaUsrLimpar})
+    for (QLabel* pasta : {ui_->lbPastaUsrWin, ui_->lbPastaUsrLimpar})
         pasta->setFont(controls::boldFont(controls::kWindowFontPixels));
-    ListView1->setColumnWidth(0, 300);
-    ListView1->setColumnWidth(1, 100);
+    ui_->ListView1->setColumnWidth(0, 300);
+    ui_->ListView1->setColumnWidth(1, 100);
     resize(445, 281);
     if (const QScreen* tela = QGuiApplication::primaryScreen())
         move(tela->availableGeometry().center() - rect().center());
@@ -170,7 +163,7 @@ void TfrmLimpaUsrWin::showEvent(QShowEvent* event) {
 }
 
 void TfrmLimpaUsrWin::FormShow() {
-    lbPastaUsrWin->setText(umaLinha(pastaUsrWin));
+    ui_->lbPastaUsrWin->setText(umaLinha(pastaUsrWin));
     Timer1->start();
 }
 
@@ -207,7 +200,7 @@ void TfrmLimpaUsrWin::limpar() {
     aguarde->show();
     aguarde->repaint();
 
-    Tela tela(*this);
+    Tela tela(*this, *ui_);
     Ganchos ganchos = ganchos_;
     if (!ganchos.espera)
         ganchos.espera = [this](int ms) { esperaDesenhando(ms); };

@@ -10,11 +10,7 @@
 
 #include <memory>
 
-class QFrame;
-class QLabel;
-class QProgressBar;
 class QTimer;
-class QTreeWidget;
 
 namespace Ui {
 class TfrmLimpaUsrWin;
@@ -31,16 +27,6 @@ public:
     // The folder that holds the profiles, and the application-data remainder.
     QString pastaUsrWin;
     QString compPastaUsrWin;
-
-    QFrame* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* lbPastaUsrWin = nullptr;
-    QFrame* Panel2 = nullptr;
-    QTreeWidget* ListView1 = nullptr;
-    QFrame* Panel3 = nullptr;
-    QLabel* lbPastaUsrLimpar = nullptr;
-    QProgressBar* PROGRESS = nullptr;
-    QTimer* Timer1 = nullptr;
 
     // True while the run lasts (the window cannot be closed then).
     bool executando() const { return executando_; }
@@ -70,7 +56,8 @@ protected:
 private:
     void esperaDesenhando(int ms);
 
-    std::unique_ptr<::Ui::TfrmLimpaUsrWin> ui_;
+    std::unique_ptr<::Ui::TfrmLimpaUsrWin> ui_; // the form: controls named as the system names them
+    QTimer* Timer1 = nullptr;                   // starts the run shortly after the window shows
     Ganchos ganchos_;
     bool executando_ = false;
     bool encerrando_ = false;

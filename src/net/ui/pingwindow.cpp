@@ -38,16 +38,12 @@ TFRMPING::TFRMPING(QWidget* owner)
                          Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::TFRMPING>()), NossoICMP(novoCliente()) {
     ui_->setupUi(this);
-    pnEndereco = ui_->pnEndereco;
-    Label1 = ui_->Label1;
-    edEndereco = ui_->edEndereco;
-    btPing = ui_->btPing;
-    Label2 = ui_->Label2;
-    edvezes = ui_->edvezes;
-    pnResultado = ui_->pnResultado;
-    mmResultado = ui_->mmResultado;
-    btPing->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    connect(btPing, &QPushButton::clicked, this, &TFRMPING::btPingClick);
+    ui_->btPing->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    connect(ui_->btPing, &QPushButton::clicked, this, &TFRMPING::btPingClick);
+}
+
+void TFRMPING::setAddress(const QString& address) {
+    ui_->edEndereco->setText(address);
 }
 
 TFRMPING::~TFRMPING() {
@@ -60,7 +56,7 @@ void TFRMPING::showEvent(QShowEvent* event) {
         return;
     if (QScreen* tela = screen())
         move(tela->availableGeometry().center() - rect().center());
-    edEndereco->setFocus(Qt::OtherFocusReason);
+    ui_->edEndereco->setFocus(Qt::OtherFocusReason);
     FormShow();
 }
 
@@ -74,14 +70,14 @@ void TFRMPING::btPingClick() {
             return;
         int vezes = 0;
         try {
-            vezes = strutil::strToInt(edvezes->text().toStdString());
+            vezes = strutil::strToInt(ui_->edvezes->text().toStdString());
         } catch (const EConvertError& e) {
             showMessage(plainTitle(), countErrorText(e.what()), MsgIcon::None);
             return;
         }
-        mmResultado->clear();
-        btPing->setEnabled(false);
-        const std::string host = pingHost(edEndereco->text().toStdString());
+        ui_->mmResultado->clear();
+        ui_->btPing->setEnabled(false);
+        const std::string host = pingHost(ui_->edEndereco->text().toStdString());
         const int id = ++execucao_;
         EchoClient* cliente = NossoICMP.get();
         worker_ = std::thread([this, cliente, host, vezes, id] {
@@ -111,7 +107,7 @@ void TFRMPING::btPingClick() {
 }
 
 void TFRMPING::NossoICMPReply(const ReplyStatus& reply) {
-    mmResultado->appendPlainText(QString::fromStdString(replyLine(reply)));
+    ui_->mmResultado->appendPlainText(QString::fromStdString(replyLine(reply)));
 }
 
 void TFRMPING::fimDaExecucao(std::exception_ptr erro) {
@@ -120,7 +116,7 @@ void TFRMPING::fimDaExecucao(std::exception_ptr erro) {
             worker_.join();
         ++execucao_;
         showMessage(plainTitle(), endOfRunText(), MsgIcon::None);
-        btPing->setEnabled(true);
+        ui_->btPing->setEnabled(true);
         if (erro)
             ::vordex::ui::handleException(erro);
     });
@@ -135,7 +131,7 @@ void TFRMPING::encerraExecucao() {
     NossoICMP->cancel();
     worker_.join();
     NossoICMP = novoCliente();
-    btPing->setEnabled(true);
+    ui_->btPing->setEnabled(true);
 }
 
 void TFRMPING::done(int result) {

@@ -67,16 +67,12 @@ TfrmTestaPorta::TfrmTestaPorta(QWidget* owner)
       ui_(std::make_unique<Ui::TfrmTestaPorta>()) {
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
-    Img = ui_->Img;
-    Label1 = ui_->Label1;
-    Label2 = ui_->Label2;
-    Label1->setFont(controls::boldFont(controls::kWindowFontPixels));
-    Label2->setFont(controls::boldFont(kPixelsEndereco));
-    RzAnimator1 = ui_->RzAnimator1;
-    Img->setPixmap(fundo());
+    ui_->Label1->setFont(controls::boldFont(controls::kWindowFontPixels));
+    ui_->Label2->setFont(controls::boldFont(kPixelsEndereco));
+    ui_->Img->setPixmap(fundo());
     ImageList1 = quadros();
     quadro_ = kPrimeiroQuadro;
-    RzAnimator1->setPixmap(ImageList1[quadro_]);
+    ui_->RzAnimator1->setPixmap(ImageList1[quadro_]);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -106,13 +102,13 @@ void TfrmTestaPorta::FormShow() {
     const HostPorta hp = comPadroes({host.toStdString(), porta.toStdString()});
     host = QString::fromStdString(hp.host);
     porta = QString::fromStdString(hp.porta);
-    Label2->setText(host + QLatin1Char('/') + porta);
+    ui_->Label2->setText(host + QLatin1Char('/') + porta);
     Timer1->start();
 }
 
 void TfrmTestaPorta::proximoQuadro() {
     quadro_ = (quadro_ + 1) % ImageList1.size();
-    RzAnimator1->setPixmap(ImageList1[quadro_]);
+    ui_->RzAnimator1->setPixmap(ImageList1[quadro_]);
 }
 
 void TfrmTestaPorta::Timer1Timer() {

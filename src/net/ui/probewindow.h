@@ -15,7 +15,6 @@
 #include <thread>
 
 class QKeyEvent;
-class QLabel;
 class QTimer;
 namespace Ui {
 class TfrmTestaPorta;
@@ -35,11 +34,6 @@ public:
     // How long the connection may take to open.
     std::chrono::milliseconds tempoLimite = kConnectTimeout;
 
-    QLabel* Img = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* RzAnimator1 = nullptr;
-    QTimer* Timer1 = nullptr;
     QList<QPixmap> ImageList1; // frames of the animation, 48 x 48
 
     // Frame of ImageList1 in view.
@@ -63,7 +57,8 @@ private:
     void encerraTeste();
     void proximoQuadro();
 
-    std::unique_ptr<Ui::TfrmTestaPorta> ui_;
+    std::unique_ptr<Ui::TfrmTestaPorta> ui_; // the form: controls named as the system names them
+    QTimer* Timer1 = nullptr;                // starts the probe a second after the window shows
     QTimer* animacao_ = nullptr;
     int quadro_ = 4;
     std::unique_ptr<platform::NetCancel> cancel_;

@@ -26,15 +26,10 @@ TfrmAguardeVista::TfrmAguardeVista(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::TfrmAguardeVista) {
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
-    Img = ui_->Img;
-    lblCaption = ui_->lblCaption;
-    Lmens1 = ui_->Lmens1;
-    Image1 = ui_->Image1;
-    Progress = ui_->Progress;
     // Pictures drawn by glyphs/make_glyphs.py.
-    Img->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/wait_background.png")));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/hourglass.png")));
-    lblCaption->setFont(controls::boldFont(kPixelsTitulo));
+    ui_->Img->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/wait_background.png")));
+    ui_->Image1->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/hourglass.png")));
+    ui_->lblCaption->setFont(controls::boldFont(kPixelsTitulo));
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(192, 220, 192)); // money green
     setPalette(p);
@@ -81,7 +76,7 @@ void TfrmAguardeVista::keyPressEvent(QKeyEvent*) {
 
 void TfrmAguardeVista::FormShow() {
     ocupado(true);
-    Progress->hide();
+    ui_->Progress->hide();
     // Drawn before the owner goes on working.
     QCoreApplication::processEvents();
 }
