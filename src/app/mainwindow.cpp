@@ -6,6 +6,7 @@
 #include "cleanup/opener.h"
 #include "cleanup/ui/limpausrwin.h"
 #include "conntest/run.h"
+#include "controls/colors.h"
 #include "controls/evcheckbox.h"
 #include "controls/evhintballoon.h"
 #include "controls/fonts.h"
@@ -71,11 +72,16 @@ public:
     }
 };
 
-const QColor kMoneyGreen(192, 220, 192);
+using controls::kMoneyGreen;
 const QColor kSkyBlue(166, 202, 240);
 const QColor kLightSalmon(255, 160, 122);
 const QColor kLightYellow(255, 255, 225);
 const QColor kMaroon(128, 0, 0);
+
+// The balloon hints: how long one stays, and how long the mouse rests on a
+// control before its hint shows (milliseconds).
+constexpr quint16 kHintPause = 4000;
+constexpr quint16 kHintTime = 800;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -128,7 +134,6 @@ TFRMVORDEX::TFRMVORDEX(QStringList argumentos, QWidget* parent)
                    Qt::WindowTitleHint);
     criaControles();
     ligaEventos();
-    setFixedSize(652, 605);
     if (QScreen* tela = screen())
         move(tela->availableGeometry().center() - rect().center());
     FRMVORDEX = this;
@@ -200,8 +205,8 @@ void TFRMVORDEX::criaControles() {
     EvHintBalloon1 = new controls::TEvHintBalloon(this);
     EvHintBalloon1->setObjectName(QStringLiteral("EvHintBalloon1"));
     EvHintBalloon1->setFont(controls::tahomaFont(controls::kWindowFontPixels));
-    EvHintBalloon1->setHintPause(4000);
-    EvHintBalloon1->setHintTime(800);
+    EvHintBalloon1->setHintPause(kHintPause);
+    EvHintBalloon1->setHintTime(kHintTime);
 
     // Glyphs of the buttons: pictures of their own, never the icon theme,
     // whose lookup on the disk cost more than the rest of the window.
@@ -562,7 +567,7 @@ void TFRMVORDEX::BitBtn3Click() {
         if (campo->text().isEmpty()) {
             if (mostraBancoDeDados)
                 ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet3);
-            showMessage("Atenção", "Ip ou Host do Servidor precisa ser informado!",
+            showMessage(kAttentionTitle, "Ip ou Host do Servidor precisa ser informado!",
                         MsgIcon::Warning);
             return;
         }
@@ -612,12 +617,11 @@ void TFRMVORDEX::sbLimpaUsrWinClick() {
     const auto pastas =
         cleanup::derivaPastasPerfis(platform::userNameValue(), platform::appDataValue());
     if (!pastas.ok) {
-        showMessage(cleanup::kTituloAtencao, pastas.mensagem);
+        showMessage(kAttentionTitle, pastas.mensagem);
         return;
     }
-    if (messageBoxes().show({cleanup::kTituloAtencao, cleanup::textoConfirmacao(),
-                             MsgIcon::Question, MsgButtons::YesNo, MsgResult::No}) !=
-        MsgResult::Yes)
+    if (messageBoxes().show({kAttentionTitle, cleanup::textoConfirmacao(), MsgIcon::Question,
+                             MsgButtons::YesNo, MsgResult::No}) != MsgResult::Yes)
         return;
     auto janela = std::make_unique<cleanup::ui::TfrmLimpaUsrWin>(this);
     cleanup::ui::frmLimpaUsrWin = janela.get();

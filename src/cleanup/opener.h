@@ -8,9 +8,6 @@
 
 namespace vordex::cleanup {
 
-// Title of every box of the opener.
-inline constexpr const char* kTituloAtencao = "Atenção";
-
 struct PastasPerfis {
     bool ok = false;
     std::string pastaUsrWin;     // ends with its separator on usual systems

@@ -155,7 +155,7 @@ ResultadoCheck executaCheck(const OpcoesCheck& opcoes) {
         b.codigoServidor = estado.FsiglaCnxFireBird;
         b.linhas = vista.linhas;
         for (const auto& m : caixas.caixas().mostradas) {
-            if (b.ok && m.title == "Atenção" && m.icon == MsgIcon::Warning)
+            if (b.ok && m.title == kAttentionTitle && m.icon == MsgIcon::Warning)
                 b.aviso = m.text;
             else if (!(!b.ok && m.text == b.erro))
                 b.mensagens.push_back(m.text);

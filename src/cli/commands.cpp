@@ -213,7 +213,9 @@ int executa(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
     Comuns diag;
     std::string baseDiag = "dados";
-    int limiteRede = 5;
+    // In whole seconds on the command line; the default is the diagnosis's own.
+    int limiteRede = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(OpcoesDiagnose{}.limiteRede).count());
     auto* cmdDiag = app.add_subcommand(
         "diagnose", "Diagnostica a conexão passo a passo e para no primeiro que falha");
     opcoesComuns(*cmdDiag, diag);

@@ -1,6 +1,7 @@
 #include "cli/diagnose.h"
 
 #include "cli/estacao.h"
+#include "common/erp.h"
 #include "common/strutil.h"
 #include "db/fb/client.h"
 #include "db/fb/dynlib.h"
@@ -313,14 +314,14 @@ private:
     void servico(Passo& p) {
         helper_ = std::make_unique<TFDScripts>();
         helper_->_paramsConfig.Server_Port_Database = d_.conexao;
-        helper_->_paramsConfig.User_Name = kAppUserName;
+        helper_->_paramsConfig.User_Name = kAppAccountName;
         helper_->_paramsConfig.Password = toolConfig().appPassword;
         helper_->_paramsConfig.ClientLib = dll_;
         helper_->setParamsConfig();
         const std::string nomeServico = helper_->infoService().serviceName();
         p.alvo = alvoDe(nomeServico);
         try {
-            fb::Service s(*api_, nomeServico, kAppUserName, toolConfig().appPassword);
+            fb::Service s(*api_, nomeServico, kAppAccountName, toolConfig().appPassword);
             versaoServidor_ = s.serverVersion();
             p.resultado = nomeServico + ": " + versaoServidor_;
             return;
@@ -343,7 +344,7 @@ private:
         const std::string admin = toolConfig().adminPassword;
         if (!admin.empty()) {
             try {
-                fb::Service s(*api_, nomeServico, "SYSDBA", admin);
+                fb::Service s(*api_, nomeServico, kAdminAccountName, admin);
                 versaoServidor_ = s.serverVersion();
             } catch (const std::exception&) {
             }
@@ -355,14 +356,14 @@ private:
 
     void conta(Passo& p) {
         if (!erroLogin_) {
-            p.resultado = std::string(kAppUserName) + " aceita pelo servidor";
+            p.resultado = std::string(kAppAccountName) + " aceita pelo servidor";
             return;
         }
         if (const auto doCliente = causaDoCliente(versaoCliente_, codigosLogin_))
             return falha(p, "login recusado", *doCliente + "\rErro do servidor: " + *erroLogin_,
                          oQueFazerCliente());
         falha(p, "login recusado",
-              "O servidor recusou o login da conta do sistema " + std::string(kAppUserName) +
+              "O servidor recusou o login da conta do sistema " + std::string(kAppAccountName) +
                   ".\rErro do servidor: " + *erroLogin_,
               "Confira AppPassword (vordex.conf ou VORDEX_APP_PASSWORD). Se a conta não existe "
               "no servidor, crie-a com: vordex-cli check --provision");

@@ -1,5 +1,6 @@
 #include "conntest/run.h"
 
+#include "common/erp.h"
 #include "common/strutil.h"
 #include "db/connection.h"
 #include "db/fb/fb.h"
@@ -8,9 +9,9 @@
 #include "errors/messagebox.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
-#include "settings/location.h"
 #include "settings/pathcodes.h"
 #include "settings/toolconfig.h"
+#include "station/load.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,21 +36,22 @@ bool serverDidNotAnswer(std::exception_ptr e) {
 }
 
 IniFile installationIni() {
-    return IniFile(platform::programDir() + "Zolt.ini");
+    return IniFile(station::arquivoInstalacao());
 }
 IniFile effectiveIni() {
-    return IniFile(getPastaIni("ZOLT.INI") + "Zolt.ini");
+    return IniFile(station::arquivoEfetivo());
 }
 
-// The title of the plain message dialog of the tool.
-const char* const kAppTitle = "Vordex";
+const char* key(station::Field f) {
+    return station::fieldDef(f).key;
+}
 } // namespace
 
 std::vector<std::string> conexaoParams(const std::string& appPassword) {
     return {"DriverID=FB",
             "DriverName=Firebird",
             "Database=",
-            "User_Name=IZHXKEZ3",
+            std::string("User_Name=") + kAppAccountName,
             "Password=" + appPassword,
             "CharacterSet=WIN1252",
             "ServerCharSet=WIN1252",
@@ -139,7 +141,7 @@ bool ConnectionTestRun::testaConexao() {
         const std::string r2 = VERSAO_FIREBIRD();
         if (needsVersionWarning(r1, r2, database_)) {
             view_.pumpMessages();
-            showMessage("Atenção", versionWarningText(r1, r2), MsgIcon::Warning);
+            showMessage(kAttentionTitle, versionWarningText(r1, r2), MsgIcon::Warning);
             view_.pumpMessages();
         }
         if (options_.record && isTabdefDatabase(database_) &&
@@ -179,8 +181,8 @@ void ConnectionTestRun::failurePath() {
         stored = "FB25";
     if (trim(state_.FsiglaCnxFireBird) == stored)
         return;
-    MessageRequest ask{"Atenção", tabdefQuestionText(r1), MsgIcon::Question, MsgButtons::YesNo,
-                       MsgResult::No};
+    MessageRequest ask{kAttentionTitle, tabdefQuestionText(r1), MsgIcon::Question,
+                       MsgButtons::YesNo, MsgResult::No};
     if (messageBoxes().show(ask) == MsgResult::Yes)
         recordTabdefVersions();
 }
@@ -225,19 +227,24 @@ void ConnectionTestRun::setupPhotos() {
                                      : std::string(station::kPastaPadrao);
     view_.fieldsChanged();
 
+    using station::Field;
+    using station::kSectionCidades;
+    using station::kSectionZolt;
     {
         IniFile ini = installationIni();
-        ini.writeString("ZOLT", "TERMINAL_SERVICES", f_.EvTerminalService ? "S" : "N");
-        const char* const cityKey = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
-        if (ini.readString("ZOLT", cityKey, "N") == "N")
-            ini.writeString("ZOLT", cityKey, "N");
+        const station::FieldDef& ts = station::fieldDef(Field::TerminalService);
+        ini.writeString(ts.section, ts.key, station::valueText(ts, f_));
+        if (ini.readString(kSectionZolt, station::kKeyCidadeExes, "N") == "N")
+            ini.writeString(kSectionZolt, station::kKeyCidadeExes, "N");
     }
     IniFile ini = effectiveIni();
-    ini.writeString("ZOLT", "FotosDB", "OK");
-    ini.writeString("ZOLT", "ServidorFOTOS", f_.edServidorFOTOS);
-    ini.writeString("ZOLT", "Caminho_Base_Fotos", f_.edCaminhoFOTOS);
-    ini.writeString("ZOLT_CIDADES", "ServidorFOTOS", f_.EvCidades ? f_.edServidorFOTOS : "");
-    ini.writeString("ZOLT_CIDADES", "Caminho_Base_Fotos", f_.EvCidades ? f_.edCaminhoFOTOS : "");
+    ini.writeString(kSectionZolt, "FotosDB", "OK");
+    ini.writeString(kSectionZolt, key(Field::ServidorFOTOS), f_.edServidorFOTOS);
+    ini.writeString(kSectionZolt, key(Field::CaminhoFOTOS), f_.edCaminhoFOTOS);
+    ini.writeString(kSectionCidades, key(Field::ServidorFOTOS),
+                    f_.EvCidades ? f_.edServidorFOTOS : "");
+    ini.writeString(kSectionCidades, key(Field::CaminhoFOTOS),
+                    f_.EvCidades ? f_.edCaminhoFOTOS : "");
 }
 
 std::string ConnectionTestRun::VERSAO_FIREBIRD() {

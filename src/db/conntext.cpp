@@ -1,5 +1,6 @@
 #include "db/conntext.h"
 
+#include "common/erp.h"
 #include "db/textutil.h"
 
 namespace vordex {
@@ -58,7 +59,7 @@ std::string attachName(const std::string& connectionText) {
 net::HostPorta serverAddress(const std::string& connectionText) {
     const ConnectionTextParts parts = splitConnectionText(connectionText);
     if (!parts.split || parts.server.empty())
-        return {net::kDefaultHost, kDefaultPort};
+        return {kDefaultHost, kDefaultPort};
     return {parts.server, parts.port};
 }
 

@@ -9,9 +9,6 @@
 
 namespace vordex {
 
-// Firebird's port when a server is named without one.
-inline constexpr const char* kDefaultPort = net::kDefaultPort;
-
 // Parts of a connection text. `split` is false when the text is kept whole.
 struct ConnectionTextParts {
     bool split = false;

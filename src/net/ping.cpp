@@ -109,8 +109,4 @@ std::string endOfRunText() {
     return "Fim do teste!";
 }
 
-std::string plainTitle() {
-    return "Vordex";
-}
-
 } // namespace vordex::net

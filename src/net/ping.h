@@ -84,7 +84,5 @@ void runPing(EchoClient& client, const std::string& host, int count,
 // Texts of the window.
 std::string countErrorText(const std::string& conversionError);
 std::string endOfRunText();
-// Title of the plain message boxes.
-std::string plainTitle();
 
 } // namespace vordex::net

@@ -136,8 +136,9 @@ std::string textoFalha(const std::string& erro) {
 
 MessageRequest mensagemTeste(const ResultadoTeste& r) {
     if (r.status == ResultadoTeste::Status::Sucesso)
-        return {"Atenção", textoSucesso(), MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok};
-    return {"Atenção", textoFalha(r.erro), MsgIcon::Error, MsgButtons::Ok, MsgResult::Ok};
+        return {kAttentionTitle, textoSucesso(), MsgIcon::Information, MsgButtons::Ok,
+                MsgResult::Ok};
+    return {kAttentionTitle, textoFalha(r.erro), MsgIcon::Error, MsgButtons::Ok, MsgResult::Ok};
 }
 
 } // namespace vordex::net

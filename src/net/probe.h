@@ -2,6 +2,7 @@
 // one TCP connection opened and closed, and the box that reports it.
 #pragma once
 
+#include "common/erp.h"
 #include "errors/messagebox.h"
 #include "platform/net.h"
 
@@ -14,9 +15,6 @@ namespace vordex::net {
 // The probe gives up on a connection that is not open after this long, so
 // that a server that drops packets never holds the tool for minutes.
 inline constexpr std::chrono::milliseconds kConnectTimeout{10000};
-
-inline constexpr const char* kDefaultHost = "localhost";
-inline constexpr const char* kDefaultPort = "3050";
 
 struct HostPorta {
     std::string host;

@@ -2,6 +2,8 @@
 // loading and saving are decided here without any window.
 #pragma once
 
+#include "common/erp.h"
+
 #include <bitset>
 #include <cstddef>
 #include <initializer_list>
@@ -72,6 +74,10 @@ inline constexpr const char* kSectionZolt = "ZOLT";
 inline constexpr const char* kSectionCofig = "COFIG";
 inline constexpr const char* kSectionCidades = "ZOLT_CIDADES";
 
+// A key of the installation file's [ZOLT] written beside the Terminal Services
+// switch: it always exists afterwards, and a value "S" is left alone.
+inline constexpr const char* kKeyCidadeExes = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
+
 // The settings file that holds a field's key: the installation file in the
 // program's folder, or the effective file that getPastaIni locates.
 enum class SettingsFile { Installation, Effective };
@@ -118,7 +124,7 @@ inline constexpr FieldDef kFieldTable[] = {
      .text = &StationFields::edServidor,
      .key = "Servidor",
      .widget = "edServidor",
-     .fallback = "localhost/3050"},
+     .fallback = kDefaultServer.data()},
     {.field = Field::ServidorTABDEF,
      .text = &StationFields::edServidorTABDEF,
      .key = "ServidorTABDEF",

@@ -106,10 +106,8 @@ void saveOnOk(StationFields& f, FieldSet& known) {
         const FieldDef& ts = fieldDef(F::TerminalService);
         if (known.has(F::TerminalService))
             g.escreve(instalacao, ts.section, ts.key, valueText(ts, f));
-        // The key always exists afterwards; a value "S" is left alone.
-        const char* const cidadeExes = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
-        if (instalacao.readString(kSectionZolt, cidadeExes, "N") == "N")
-            g.escreve(instalacao, kSectionZolt, cidadeExes, "N");
+        if (instalacao.readString(kSectionZolt, kKeyCidadeExes, "N") == "N")
+            g.escreve(instalacao, kSectionZolt, kKeyCidadeExes, "N");
     }
 
     IniFile ini(arquivoEfetivo());

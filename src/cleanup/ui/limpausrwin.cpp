@@ -28,6 +28,14 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The run starts this long after the window shows (unless tests change it).
+constexpr int kStartDelayMs = 100;
+// A wait keeps the window drawn in steps of this many milliseconds.
+constexpr int kDrawStepMs = 20;
+// Widths of the list's columns: profile, status (pixels).
+constexpr int kProfileColumnWidth = 300;
+constexpr int kStatusColumnWidth = 100;
+
 // Thrown from a step of the run to stop it for the program's end.
 struct Interrompida {};
 
@@ -115,13 +123,13 @@ void TfrmLimpaUsrWin::esperaDesenhando(int ms) {
     QElapsedTimer relogio;
     relogio.start();
     while (relogio.elapsed() < ms && !encerrando_) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        QThread::msleep(20);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kDrawStepMs);
+        QThread::msleep(kDrawStepMs);
     }
 }
 
 int& TfrmLimpaUsrWin::intervaloTimer() {
-    static int ms = 100;
+    static int ms = kStartDelayMs;
     return ms;
 }
 
@@ -133,9 +141,8 @@ TfrmLimpaUsrWin::TfrmLimpaUsrWin(QWidget* owner)
     ui_->setupUi(this);
     for (QLabel* pasta : {ui_->lbPastaUsrWin, ui_->lbPastaUsrLimpar})
         pasta->setFont(controls::boldFont(controls::kWindowFontPixels));
-    ui_->ListView1->setColumnWidth(0, 300);
-    ui_->ListView1->setColumnWidth(1, 100);
-    resize(445, 281);
+    ui_->ListView1->setColumnWidth(0, kProfileColumnWidth);
+    ui_->ListView1->setColumnWidth(1, kStatusColumnWidth);
     if (const QScreen* tela = QGuiApplication::primaryScreen())
         move(tela->availableGeometry().center() - rect().center());
 
@@ -179,8 +186,8 @@ void TfrmLimpaUsrWin::Timer1Timer() {
         }
         if (encerrando_)
             return;
-        messageBoxes().show(
-            {"Atenção", "Limpeza terminada!", MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok});
+        messageBoxes().show({kAttentionTitle, "Limpeza terminada!", MsgIcon::Information,
+                             MsgButtons::Ok, MsgResult::Ok});
     });
 }
 

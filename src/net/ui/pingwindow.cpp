@@ -72,7 +72,7 @@ void TFRMPING::btPingClick() {
         try {
             vezes = strutil::strToInt(ui_->edvezes->text().toStdString());
         } catch (const EConvertError& e) {
-            showMessage(plainTitle(), countErrorText(e.what()), MsgIcon::None);
+            showMessage(kAppTitle, countErrorText(e.what()), MsgIcon::None);
             return;
         }
         ui_->mmResultado->clear();
@@ -115,7 +115,7 @@ void TFRMPING::fimDaExecucao(std::exception_ptr erro) {
         if (worker_.joinable())
             worker_.join();
         ++execucao_;
-        showMessage(plainTitle(), endOfRunText(), MsgIcon::None);
+        showMessage(kAppTitle, endOfRunText(), MsgIcon::None);
         ui_->btPing->setEnabled(true);
         if (erro)
             ::vordex::ui::handleException(erro);

@@ -24,27 +24,37 @@ namespace {
 
 constexpr int kQuadros = 12;
 constexpr int kPrimeiroQuadro = 4;
+// The probe starts this long after the window appears; the animation moves on
+// one frame per kFrameInterval.
+constexpr std::chrono::milliseconds kProbeDelay{1000};
+constexpr std::chrono::milliseconds kFrameInterval{100};
+// The ring of the animation: its radius and its dots' (pixels).
+constexpr double kRingRadius = 17;
+constexpr double kDotRadius = 4;
 // Host and port in a larger font than the line above them.
 constexpr int kPixelsEndereco = 16;
 // The error of a probe that the user ended with Escape.
 constexpr const char* kInterrompido = "Teste interrompido pelo usuário (Esc) antes de a conexão "
                                       "ser aberta.";
 
-QPixmap fundo() {
-    QPixmap p(341, 55);
+// The background: a gradient over the whole window.
+QPixmap fundo(QSize size) {
+    QPixmap p(size);
     QPainter g(&p);
-    QLinearGradient grad(0, 0, 0, 55);
+    QLinearGradient grad(0, 0, 0, size.height());
     grad.setColorAt(0, QColor(30, 70, 140));
     grad.setColorAt(1, QColor(10, 30, 80));
     g.fillRect(p.rect(), grad);
     return p;
 }
 
-// A ring of dots whose bright dot moves one step per frame.
-QList<QPixmap> quadros() {
+// A ring of dots whose bright dot moves one step per frame, each frame of
+// `size`.
+QList<QPixmap> quadros(QSize size) {
+    const QPointF centro(size.width() / 2.0, size.height() / 2.0);
     QList<QPixmap> lista;
     for (int q = 0; q < kQuadros; ++q) {
-        QPixmap p(48, 48);
+        QPixmap p(size);
         p.fill(Qt::transparent);
         QPainter g(&p);
         g.setRenderHint(QPainter::Antialiasing);
@@ -53,7 +63,8 @@ QList<QPixmap> quadros() {
             const double a = 2 * M_PI * i / kQuadros;
             const int passo = (i - q + kQuadros) % kQuadros;
             g.setBrush(QColor(255, 255, 255, 255 - passo * 18));
-            g.drawEllipse(QPointF(24 + 17 * std::sin(a), 24 - 17 * std::cos(a)), 4, 4);
+            g.drawEllipse(centro + QPointF(kRingRadius * std::sin(a), -kRingRadius * std::cos(a)),
+                          kDotRadius, kDotRadius);
         }
         lista.append(p);
     }
@@ -69,18 +80,19 @@ TfrmTestaPorta::TfrmTestaPorta(QWidget* owner)
     ui_->setupUi(this);
     ui_->Label1->setFont(controls::boldFont(controls::kWindowFontPixels));
     ui_->Label2->setFont(controls::boldFont(kPixelsEndereco));
-    ui_->Img->setPixmap(fundo());
-    ImageList1 = quadros();
+    // Pictures at the sizes of the form.
+    ui_->Img->setPixmap(fundo(size()));
+    ImageList1 = quadros(ui_->RzAnimator1->size());
     quadro_ = kPrimeiroQuadro;
     ui_->RzAnimator1->setPixmap(ImageList1[quadro_]);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    Timer1->setInterval(kProbeDelay);
     connect(Timer1, &QTimer::timeout, this, &TfrmTestaPorta::Timer1Timer);
 
     animacao_ = new QTimer(this);
-    animacao_->setInterval(100);
+    animacao_->setInterval(kFrameInterval);
     connect(animacao_, &QTimer::timeout, this, &TfrmTestaPorta::proximoQuadro);
 }
 

@@ -1,5 +1,6 @@
 #include "net/ui/waitwindow.h"
 
+#include "controls/colors.h"
 #include "controls/fonts.h"
 
 #include "ui_waitwindow.h"
@@ -31,9 +32,8 @@ TfrmAguardeVista::TfrmAguardeVista(QWidget* owner)
     ui_->Image1->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/hourglass.png")));
     ui_->lblCaption->setFont(controls::boldFont(kPixelsTitulo));
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(192, 220, 192)); // money green
+    p.setColor(QPalette::Window, controls::kMoneyGreen);
     setPalette(p);
-    setFixedSize(400, 100);
     if (const QScreen* tela = QGuiApplication::primaryScreen())
         move(tela->availableGeometry().center() - rect().center());
 }
