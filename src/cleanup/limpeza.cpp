@@ -184,8 +184,8 @@ void Limpeza::segundaPassada() {
 }
 
 void Limpeza::executaModulo(const std::string& interpretador, const std::string& lote) {
-    const std::string shellModulo =
-        IniFile(getPastaIni("ZOLT.INI") + "Zolt.ini").readString("ZOLT", "SHELL_MODULO", "");
+    const std::string shellModulo = IniFile(getPastaIni(kSettingsFileName) + kSettingsFileName)
+                                        .readString("ZOLT", "SHELL_MODULO", "");
     if (!platform::fileExists(interpretador)) {
         showMessage("ATENÇÃO", "A aplicativo \"" + interpretador + "\" não foi encontrado!");
         return;

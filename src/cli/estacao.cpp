@@ -23,7 +23,7 @@ void usaPastaPrograma(const std::string& dir) {
 
 std::string localizaEfetivo(std::string& erro) {
     try {
-        return IniFile(localizaPastaIniSemCopia("ZOLT.INI") + "Zolt.ini").fileName();
+        return IniFile(localizaPastaIniSemCopia(kSettingsFileName) + kSettingsFileName).fileName();
     } catch (const std::exception& e) {
         erro = e.what();
         return {};

@@ -243,7 +243,7 @@ std::shared_ptr<ILogDB> TLogDB::iniciaLog() {
         computador = nomeComputador + " (" + ip + ")";
     else if (nomeComputador.empty())
         computador = ip;
-    const IniFile ini(localizaPastaIni("ZOLT.INI") + "zolt.ini");
+    const IniFile ini(localizaPastaIni(kSettingsFileName) + kSettingsFileName);
     const std::string tipo = trim(ini.readString("ZOLT", "Tipo", "TERMINAL"));
     const std::string usuarioSO = platform::userName();
     const std::string servidor = FConexaoFD ? trim(versaoServidor(*FConexaoFD)) : std::string();

@@ -117,7 +117,7 @@ namespace {
 // The per-user settings folder of a Terminal Services station, or nullopt
 // for any other station (its settings live in the program's folder).
 std::optional<std::string> pastaPorUsuario(const std::string& programDir) {
-    const IniFile installation(programDir + "ZOLT.INI");
+    const IniFile installation(programDir + kSettingsFileName);
     if (trim(installation.readString("ZOLT", "TERMINAL_SERVICES", "N")) != "S")
         return std::nullopt;
     const bool cityFolder =

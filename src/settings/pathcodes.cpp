@@ -209,7 +209,7 @@ CaminhoSistema resolveCaminhoSistema(const ParametrosCaminho& p, const std::stri
 }
 
 std::string getCaminhoSistema(const std::string& codigo) {
-    const auto p = leParametrosCaminho(getPastaIni("ZOLT.INI") + "zolt.ini");
+    const auto p = leParametrosCaminho(getPastaIni(kSettingsFileName) + kSettingsFileName);
     const CaminhoSistema r = resolveCaminhoSistema(p, codigo);
     if (!r.pastaGarantida.empty() && !platform::dirExists(r.pastaGarantida) &&
         !platform::forceDirs(r.pastaGarantida))

@@ -7,11 +7,11 @@
 namespace vordex::station {
 
 std::string arquivoInstalacao() {
-    return platform::programDir() + "Zolt.ini";
+    return platform::programDir() + kSettingsFileName;
 }
 
 std::string arquivoEfetivo() {
-    return getPastaIni("ZOLT.INI") + "Zolt.ini";
+    return getPastaIni(kSettingsFileName) + kSettingsFileName;
 }
 
 void importaParametrosCidades() {

@@ -153,10 +153,10 @@ void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
     FieldSet known = knownAtExit;
     preencheCompartilhamentos(f, known);
 
-    const std::string pasta = getPastaIni("ZOLT.INI");
+    const std::string pasta = getPastaIni(kSettingsFileName);
     Gravacao g;
     {
-        IniFile ini(pasta + "Zolt.ini");
+        IniFile ini(pasta + kSettingsFileName);
         // Every text of the effective file as it is, the station type last as
         // one of its two choices.
         const FieldDef& tipo = fieldDef(F::Tipo);
