@@ -31,36 +31,36 @@ namespace vordex::app {
 class TFRMVORDEX : public QWidget {
     Q_OBJECT
 public:
-    // `argumentos` is the command line (program name first); by default the
+    // `arguments` is the command line (program name first); by default the
     // application's.
-    explicit TFRMVORDEX(QStringList argumentos = {}, QWidget* parent = nullptr);
+    explicit TFRMVORDEX(QStringList arguments = {}, QWidget* parent = nullptr);
     ~TFRMVORDEX() override;
 
     // The fields as a plain record, and back.
-    station::StationFields campos() const;
-    void mostraCampos(const station::StationFields& campos);
-    // One field's control shows its value in `campos`.
-    void mostraCampo(station::Field field, const station::StationFields& campos);
+    station::StationFields fields() const;
+    void showFields(const station::StationFields& fields);
+    // One field's control shows its value in `fields`.
+    void showField(station::Field field, const station::StationFields& fields);
     // Fields whose value is known (loaded, or set by the user or the tool).
-    const station::FieldSet& camposConhecidos() const { return conhecidos_; }
+    const station::FieldSet& knownFields() const { return known_; }
     // True once loading ran to its end.
-    bool carregado() const { return carregado_; }
+    bool loaded() const { return loaded_; }
 
     // "1.0.0.1": the version compiled into the program.
     static QString getVersaoArquivo();
 
     // Marks a field as holding a known value (set by the user or the tool).
-    void marcaConhecido(station::Field field) { conhece(field); }
+    void markKnownField(station::Field field) { markKnown(field); }
 
     // Version of the database's on-disk structure, and of the server, for the
     // base that Conexao names; the second also sets FsiglaCnxFireBird and
     // FvrsFBClientRequired.
     QString VERSAO_FIREBIRD();
     QString CNX_VERSAO_FIREBIRD();
-    const std::string& FsiglaCnxFireBird() const { return estado_.FsiglaCnxFireBird; }
-    const std::string& FvrsFBClientRequired() const { return estado_.FvrsFBClientRequired; }
+    const std::string& FsiglaCnxFireBird() const { return state_.FsiglaCnxFireBird; }
+    const std::string& FvrsFBClientRequired() const { return state_.FvrsFBClientRequired; }
     // True while a connection test runs.
-    bool testando() const { return testando_; }
+    bool testing() const { return testing_; }
 
     // The connection under test: the system's account, every parameter but
     // the database set at creation.
@@ -104,16 +104,16 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void testaPeloBotao();
-    void criaControles();
-    void ligaEventos();
-    void escolhePasta(QLineEdit* campo, station::Field field);
+    void testFromButton();
+    void createControls();
+    void connectEvents();
+    void pickFolderFor(QLineEdit* edit, station::Field field);
     // Probes host:porta in the probe window, shown modally.
     void testaPorta(const QString& host, const QString& porta);
-    void conhece(station::Field field) { conhecidos_.add(field); }
+    void markKnown(station::Field field) { known_.add(field); }
     // The control of a field (kFieldTable names it).
-    QWidget* controle(station::Field field) const {
-        return controles_[static_cast<std::size_t>(field)];
+    QWidget* control(station::Field field) const {
+        return controls_[static_cast<std::size_t>(field)];
     }
 
     // The form: the controls, named as the system names them (also their
@@ -123,16 +123,16 @@ private:
     // balloon that shows the hints.
     controls::ImageList* ImageList2 = nullptr;
     controls::TEvHintBalloon* EvHintBalloon1 = nullptr;
-    std::array<QWidget*, static_cast<std::size_t>(station::Field::Count)> controles_{};
-    QStringList argumentos_;
-    station::FieldSet conhecidos_;
-    bool carregado_ = false;
-    bool destruido_ = false;
-    bool testando_ = false;
+    std::array<QWidget*, static_cast<std::size_t>(station::Field::Count)> controls_{};
+    QStringList arguments_;
+    station::FieldSet known_;
+    bool loaded_ = false;
+    bool destroyed_ = false;
+    bool testing_ = false;
     // Asked for while a connection test ran; carried out when it ends.
-    bool okPendente_ = false;
-    bool fechaPendente_ = false;
-    conntest::RunState estado_;
+    bool okPending_ = false;
+    bool closePending_ = false;
+    conntest::RunState state_;
 };
 
 // The single instance (the application's main window), or null.

@@ -23,41 +23,41 @@ QString q(const std::string& s) {
 }
 } // namespace
 
-JanelaTeste::JanelaTeste(TFRMVORDEX& janela, Ui::TFRMVORDEX& form, station::StationFields& campos)
-    : janela_(janela), form_(form), campos_(campos), mostrados_(campos) {}
+TestView::TestView(TFRMVORDEX& window, Ui::TFRMVORDEX& form, station::StationFields& fields)
+    : window_(window), form_(form), fields_(fields), shown_(fields) {}
 
-void JanelaTeste::showTab(conntest::Tab tab) {
-    QWidget* aba = nullptr;
+void TestView::showTab(conntest::Tab tab) {
+    QWidget* page = nullptr;
     switch (tab) {
     case conntest::Tab::TabSheet3:
-        aba = form_.TabSheet3;
+        page = form_.TabSheet3;
         break;
     case conntest::Tab::TabSheet4:
-        aba = form_.TabSheet4;
+        page = form_.TabSheet4;
         break;
     case conntest::Tab::TabSheet2:
-        aba = form_.TabSheet2;
+        page = form_.TabSheet2;
         break;
     case conntest::Tab::TabSheet1:
-        aba = form_.TabSheet1;
+        page = form_.TabSheet1;
         break;
     }
-    form_.RzPageControl1->setCurrentWidget(aba);
+    form_.RzPageControl1->setCurrentWidget(page);
 }
 
-void JanelaTeste::focusDllField() {
+void TestView::focusDllField() {
     form_.edCaminhoDLL->setFocus(Qt::OtherFocusReason);
 }
 
-void JanelaTeste::addLine(const std::string& line) {
+void TestView::addLine(const std::string& line) {
     form_.Memo5->appendPlainText(q(line));
 }
 
-void JanelaTeste::clearLines() {
+void TestView::clearLines() {
     form_.Memo5->clear();
 }
 
-void JanelaTeste::setPanel(conntest::Panel panel) {
+void TestView::setPanel(conntest::Panel panel) {
     QPalette p = form_.Memo5->palette();
     p.setColor(QPalette::Base,
                panel == conntest::Panel::Success ? QColor(Qt::blue) : QColor(Qt::red));
@@ -65,55 +65,55 @@ void JanelaTeste::setPanel(conntest::Panel panel) {
     form_.Memo5->setPalette(p);
 }
 
-void JanelaTeste::setVersionLabels(const std::string& server, const std::string& database) {
+void TestView::setVersionLabels(const std::string& server, const std::string& database) {
     form_.lbVrsCon->setText(q(server));
     form_.lbVrsDB->setText(q(database));
 }
 
-void JanelaTeste::caretToStart() {
+void TestView::caretToStart() {
     form_.Memo5->moveCursor(QTextCursor::Start);
     form_.Memo5->ensureCursorVisible();
 }
 
-void JanelaTeste::enableOk() {
+void TestView::enableOk() {
     form_.BitBtn1->setEnabled(true);
 }
 
 // Shows the fields that the run changed, and only those: what the user typed
 // elsewhere meanwhile stays.
-void JanelaTeste::fieldsChanged() {
+void TestView::fieldsChanged() {
     for (const station::FieldDef& d : station::kFieldTable) {
-        if (station::valueText(d, campos_) == station::valueText(d, mostrados_))
+        if (station::valueText(d, fields_) == station::valueText(d, shown_))
             continue;
-        janela_.mostraCampo(d.field, campos_);
-        janela_.marcaConhecido(d.field);
+        window_.showField(d.field, fields_);
+        window_.markKnownField(d.field);
     }
-    mostrados_ = campos_;
+    shown_ = fields_;
 }
 
-void JanelaTeste::repaint() {
-    janela_.repaint();
+void TestView::repaint() {
+    window_.repaint();
 }
 
-void JanelaTeste::pumpMessages() {
+void TestView::pumpMessages() {
     QCoreApplication::processEvents();
 }
 
-void JanelaTeste::runBlocking(const std::function<void()>& work) {
-    std::exception_ptr erro;
-    QEventLoop espera;
-    std::thread trabalho([&] {
+void TestView::runBlocking(const std::function<void()>& work) {
+    std::exception_ptr error;
+    QEventLoop wait;
+    std::thread worker([&] {
         try {
             work();
         } catch (...) {
-            erro = std::current_exception();
+            error = std::current_exception();
         }
-        QMetaObject::invokeMethod(&espera, "quit", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
     });
-    espera.exec(QEventLoop::ExcludeUserInputEvents);
-    trabalho.join();
-    if (erro)
-        std::rethrow_exception(erro);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace vordex::app

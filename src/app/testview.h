@@ -13,10 +13,10 @@ namespace vordex::app {
 
 class TFRMVORDEX;
 
-class JanelaTeste : public conntest::RunView {
+class TestView : public conntest::RunView {
 public:
     // `form` is the window's own form: the view shows the run on its controls.
-    JanelaTeste(TFRMVORDEX& janela, Ui::TFRMVORDEX& form, station::StationFields& campos);
+    TestView(TFRMVORDEX& window, Ui::TFRMVORDEX& form, station::StationFields& fields);
 
     void showTab(conntest::Tab tab) override;
     void focusDllField() override;
@@ -34,10 +34,10 @@ public:
     void runBlocking(const std::function<void()>& work) override;
 
 private:
-    TFRMVORDEX& janela_;
+    TFRMVORDEX& window_;
     Ui::TFRMVORDEX& form_;
-    station::StationFields& campos_;
-    station::StationFields mostrados_;
+    station::StationFields& fields_;
+    station::StationFields shown_;
 };
 
 } // namespace vordex::app

@@ -36,10 +36,10 @@ bool serverDidNotAnswer(std::exception_ptr e) {
 }
 
 IniFile installationIni() {
-    return IniFile(station::arquivoInstalacao());
+    return IniFile(station::installationFile());
 }
 IniFile effectiveIni() {
-    return IniFile(station::arquivoEfetivo());
+    return IniFile(station::effectiveFile());
 }
 
 const char* key(station::Field f) {
@@ -47,7 +47,7 @@ const char* key(station::Field f) {
 }
 } // namespace
 
-std::vector<std::string> conexaoParams(const std::string& appPassword) {
+std::vector<std::string> connectionParams(const std::string& appPassword) {
     return {"DriverID=FB",
             "DriverName=Firebird",
             "Database=",
@@ -59,9 +59,9 @@ std::vector<std::string> conexaoParams(const std::string& appPassword) {
             "UseUnicode=False"};
 }
 
-ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnection& conexao,
+ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnection& connection,
                                      RunView& view, RunState& state, RunOptions options)
-    : f_(fields), conexao_(conexao), view_(view), state_(state), options_(options) {}
+    : f_(fields), connection_(connection), view_(view), state_(state), options_(options) {}
 
 bool ConnectionTestRun::run(Tab tabInView) {
     if (!checkClientLibrary())
@@ -98,7 +98,7 @@ void ConnectionTestRun::verificaUsuario(Tab tabInView) {
         view_.runBlocking([&] { provisionAppAccount(mainText, f_.edCaminhoDLL); });
     }
 
-    conexao_.close();
+    connection_.close();
     switch (tabInView) {
     case Tab::TabSheet4:
         base_ = Base::Tabdef;
@@ -113,7 +113,7 @@ void ConnectionTestRun::verificaUsuario(Tab tabInView) {
         break;
     }
     database_ = connectionTextOf(base_, f_);
-    conexao_.setParam("Database", database_);
+    connection_.setParam("Database", database_);
 }
 
 bool ConnectionTestRun::testaConexao() {
@@ -124,10 +124,10 @@ bool ConnectionTestRun::testaConexao() {
     try {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
-        conexaoBeforeConnect();
-        conexao_.setVendorLib(f_.edCaminhoDLL);
-        view_.runBlocking([&] { conexao_.open(); });
-        conexaoAfterConnect();
+        connectionBeforeConnect();
+        connection_.setVendorLib(f_.edCaminhoDLL);
+        view_.runBlocking([&] { connection_.open(); });
+        connectionAfterConnect();
         const auto end = Clock::now();
 
         view_.setPanel(Panel::Success);
@@ -149,7 +149,7 @@ bool ConnectionTestRun::testaConexao() {
             recordTabdefVersions();
 
         view_.caretToStart();
-        conexao_.close();
+        connection_.close();
         view_.enableOk();
         return true;
     } catch (...) {
@@ -193,12 +193,12 @@ void ConnectionTestRun::recordTabdefVersions() {
     ini.writeString("ZOLT", "FB_CLIENT_REQUIRED", trim(state_.FvrsFBClientRequired));
 }
 
-void ConnectionTestRun::conexaoBeforeConnect() {
+void ConnectionTestRun::connectionBeforeConnect() {
     view_.setVersionLabels("", "");
     view_.repaint();
 }
 
-void ConnectionTestRun::conexaoAfterConnect() {
+void ConnectionTestRun::connectionAfterConnect() {
     const std::string con = CNX_VERSAO_FIREBIRD();
     const std::string db = VERSAO_FIREBIRD();
     view_.setVersionLabels(" Conectado: " + con + " ", " Base de dados: " + db + " ");
@@ -211,20 +211,20 @@ void ConnectionTestRun::conexaoAfterConnect() {
 // First connection of an installation: the photos base goes beside this
 // year's data, on the main server, when the system keeps photos.
 void ConnectionTestRun::setupPhotos() {
-    std::string fotos;
+    std::string photos;
     view_.runBlocking([&] {
-        TFDQuery sqlAux(&conexao_);
+        TFDQuery sqlAux(&connection_);
         sqlAux.cachedUpdates = true;
         sqlAux.setSQL("SELECT FOTOS FROM PARAMPATRI WHERE ID = 1");
         sqlAux.open();
-        fotos = trim(sqlAux.fieldByName("FOTOS"));
+        photos = trim(sqlAux.fieldByName("FOTOS"));
         sqlAux.close();
     });
     // Only a query that worked changes the photos fields: a failed one keeps
     // the user's values.
     f_.edServidorFOTOS = f_.edServidor;
-    f_.edCaminhoFOTOS = fotos == "S" ? getCaminhoSistema("BK") + "ZOLT" + trim(f_.edAno) + "F.FDB"
-                                     : std::string(station::kPastaPadrao);
+    f_.edCaminhoFOTOS = photos == "S" ? getCaminhoSistema("BK") + "ZOLT" + trim(f_.edAno) + "F.FDB"
+                                      : std::string(station::kDefaultFolder);
     view_.fieldsChanged();
 
     using station::Field;
@@ -249,19 +249,19 @@ void ConnectionTestRun::setupPhotos() {
 
 std::string ConnectionTestRun::VERSAO_FIREBIRD() {
     std::string result;
-    const auto params = conexao_.params();
+    const auto params = connection_.params();
     view_.runBlocking([&] { result = vordex::VERSAO_FIREBIRD(params, f_.edCaminhoDLL); });
     return result;
 }
 
 std::string ConnectionTestRun::CNX_VERSAO_FIREBIRD() {
-    std::string result, sigla, client;
-    const auto params = conexao_.params();
+    std::string result, acronym, client;
+    const auto params = connection_.params();
     state_.FsiglaCnxFireBird.clear();
     state_.FvrsFBClientRequired.clear();
     view_.runBlocking(
-        [&] { result = vordex::CNX_VERSAO_FIREBIRD(params, f_.edCaminhoDLL, sigla, client); });
-    state_.FsiglaCnxFireBird = sigla;
+        [&] { result = vordex::CNX_VERSAO_FIREBIRD(params, f_.edCaminhoDLL, acronym, client); });
+    state_.FsiglaCnxFireBird = acronym;
     state_.FvrsFBClientRequired = client;
     return result;
 }

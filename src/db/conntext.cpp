@@ -56,7 +56,7 @@ std::string attachName(const std::string& connectionText) {
     return parts.server + "/" + parts.port + ":" + parts.database;
 }
 
-net::HostPorta serverAddress(const std::string& connectionText) {
+net::HostPort serverAddress(const std::string& connectionText) {
     const ConnectionTextParts parts = splitConnectionText(connectionText);
     if (!parts.split || parts.server.empty())
         return {kDefaultHost, kDefaultPort};

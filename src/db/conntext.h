@@ -36,6 +36,6 @@ std::string attachName(const std::string& connectionText);
 // Host and port that a connection text reaches: the split's server and port,
 // or, for a text without a server, the server of this machine on Firebird's
 // port ("localhost", "3050"), as a fresh helper's services take it.
-net::HostPorta serverAddress(const std::string& connectionText);
+net::HostPort serverAddress(const std::string& connectionText);
 
 } // namespace vordex

@@ -255,7 +255,7 @@ std::string TFDScripts::getVrsDB() {
                 g.GetDescPageSize = "Pag. " + g.GetPageSize;
             const VersionName n = odsVersionName(g.GetODS);
             g.GetDescODS = n.desc;
-            g.GetSiglaODS = n.sigla;
+            g.GetSiglaODS = n.acronym;
             result = g.GetDescODS;
         }
     } catch (...) {
@@ -280,7 +280,7 @@ std::string TFDScripts::getVrsFD() {
     g.GetFD = svc.serverVersion();
     const ServerVersionName n = serverVersionName(g.GetFD, g.GetODS);
     g.GetDescFD = n.desc;
-    g.GetSiglaFD = n.sigla;
+    g.GetSiglaFD = n.acronym;
     g.GetVrsFBClientRequired = n.clientRequired;
     return g.GetFD;
 }

@@ -14,7 +14,7 @@ namespace vordex::station {
 
 // Folder default of a fresh installation for the data, share, executables'
 // and photos paths.
-inline constexpr const char* kPastaPadrao = "C:\\Tavrosel\\ZOLT_8\\";
+inline constexpr const char* kDefaultFolder = "C:\\Tavrosel\\ZOLT_8\\";
 
 // The choices of the two lists: the server's operating system and what this
 // station is.
@@ -139,7 +139,7 @@ inline constexpr FieldDef kFieldTable[] = {
      .text = &StationFields::edCaminho,
      .key = "Caminho_Base_Dados",
      .widget = "edCaminho",
-     .fallback = kPastaPadrao},
+     .fallback = kDefaultFolder},
     {.field = Field::CaminhoTABDEF,
      .text = &StationFields::edCaminhoTABDEF,
      .key = "Caminho_Base_Dados_TABDEF",
@@ -149,12 +149,12 @@ inline constexpr FieldDef kFieldTable[] = {
      .text = &StationFields::edCaminhoFOTOS,
      .key = "Caminho_Base_Fotos",
      .widget = "edCaminhoFOTOS",
-     .fallback = kPastaPadrao},
+     .fallback = kDefaultFolder},
     {.field = Field::Diretorio,
      .text = &StationFields::edDiretorio,
      .key = "Diretorio_Servidor",
      .widget = "edDiretorio",
-     .fallback = kPastaPadrao},
+     .fallback = kDefaultFolder},
     {.field = Field::DiretorioTABDEF,
      .text = &StationFields::edDiretorioTABDEF,
      .key = "Diretorio_Servidor_TABDEF",
@@ -170,7 +170,7 @@ inline constexpr FieldDef kFieldTable[] = {
      .section = kSectionCofig,
      .key = "CAMEXE",
      .widget = "edEXE",
-     .fallback = kPastaPadrao},
+     .fallback = kDefaultFolder},
     {.field = Field::DLL,
      .text = &StationFields::edCaminhoDLL,
      .key = "DLL",

@@ -6,17 +6,17 @@
 
 namespace vordex::station {
 
-std::string arquivoInstalacao() {
+std::string installationFile() {
     return platform::programDir() + kSettingsFileName;
 }
 
-std::string arquivoEfetivo() {
+std::string effectiveFile() {
     return getPastaIni(kSettingsFileName) + kSettingsFileName;
 }
 
 void importaParametrosCidades() {
-    const std::string pasta = platform::programDir();
-    auto dat = platform::findNoCase(pasta, "Zolt.dat");
+    const std::string folder = platform::programDir();
+    auto dat = platform::findNoCase(folder, "Zolt.dat");
     if (!dat)
         return;
 
@@ -25,17 +25,17 @@ void importaParametrosCidades() {
                             Field::Diretorio};
     std::string values[std::size(fields)];
     {
-        IniFile origem(*dat);
+        IniFile source(*dat);
         for (std::size_t i = 0; i < std::size(fields); ++i)
-            values[i] = origem.readString(kSectionZolt, fieldDef(fields[i]).key, "");
+            values[i] = source.readString(kSectionZolt, fieldDef(fields[i]).key, "");
     }
 
-    IniFile destino(arquivoEfetivo());
-    destino.writeString(kSectionCidades, fieldDef(Field::Cidades).key, "S");
+    IniFile target(effectiveFile());
+    target.writeString(kSectionCidades, fieldDef(Field::Cidades).key, "S");
     for (std::size_t i = 0; i < std::size(fields); ++i)
-        destino.writeString(kSectionCidades, fieldDef(fields[i]).key, values[i]);
+        target.writeString(kSectionCidades, fieldDef(fields[i]).key, values[i]);
 
-    platform::renameFile(*dat, pasta + "Zolt_naoUsa.dat");
+    platform::renameFile(*dat, folder + "Zolt_naoUsa.dat");
 }
 
 namespace {
@@ -73,13 +73,13 @@ void loadFrom(SettingsFile file, const std::string& path, StationFields& f, Fiel
 
 void loadFields(StationFields& f, FieldSet& loaded) {
     importaParametrosCidades();
-    loadFrom(SettingsFile::Installation, arquivoInstalacao(), f, loaded);
-    loadFrom(SettingsFile::Effective, arquivoEfetivo(), f, loaded);
+    loadFrom(SettingsFile::Installation, installationFile(), f, loaded);
+    loadFrom(SettingsFile::Effective, effectiveFile(), f, loaded);
 }
 
-void leCampos(StationFields& f, FieldSet& loaded, const std::string& efetivo) {
-    loadFrom(SettingsFile::Installation, arquivoInstalacao(), f, loaded);
-    loadFrom(SettingsFile::Effective, efetivo, f, loaded);
+void readFields(StationFields& f, FieldSet& loaded, const std::string& effective) {
+    loadFrom(SettingsFile::Installation, installationFile(), f, loaded);
+    loadFrom(SettingsFile::Effective, effective, f, loaded);
 }
 
 } // namespace vordex::station

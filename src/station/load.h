@@ -8,9 +8,9 @@
 namespace vordex::station {
 
 // The installation settings file: "Zolt.ini" in the program's folder.
-std::string arquivoInstalacao();
+std::string installationFile();
 // The effective settings file: "Zolt.ini" in the folder getPastaIni gives.
-std::string arquivoEfetivo();
+std::string effectiveFile();
 
 // One-time import of Zolt.dat from the program's folder into [ZOLT_CIDADES] of
 // the effective file, which then renames it to Zolt_naoUsa.dat (a failed
@@ -28,7 +28,7 @@ void importaParametrosCidades();
 void loadFields(StationFields& fields, FieldSet& loaded);
 
 // The reading steps of loadFields alone, from the effective settings file
-// `efetivo`: nothing is imported or written.
-void leCampos(StationFields& fields, FieldSet& loaded, const std::string& efetivo);
+// `effective`: nothing is imported or written.
+void readFields(StationFields& fields, FieldSet& loaded, const std::string& effective);
 
 } // namespace vordex::station

@@ -14,31 +14,31 @@ namespace {
 
 // One save: every key is tried, a key that cannot be written never stops the
 // others, and the first failure is raised once, after all were tried.
-class Gravacao {
+class SaveRun {
 public:
-    void escreve(IniFile& ini, const char* section, const char* key, const std::string& value) {
+    void write(IniFile& ini, const char* section, const char* key, const std::string& value) {
         try {
             ini.writeString(section, key, value);
         } catch (...) {
-            if (!erro_)
-                erro_ = std::current_exception();
+            if (!error_)
+                error_ = std::current_exception();
         }
     }
-    void termina() {
-        if (erro_)
-            std::rethrow_exception(erro_);
+    void finish() {
+        if (error_)
+            std::rethrow_exception(error_);
     }
 
 private:
-    std::exception_ptr erro_;
+    std::exception_ptr error_;
 };
 
-void preenche(std::string& share, Field shareField, const std::string& fisico, Field fisicoField,
-              FieldSet& known) {
+void fillShare(std::string& share, Field shareField, const std::string& physical,
+               Field physicalField, FieldSet& known) {
     if (!trim(share).empty())
         return;
-    share = fisico;
-    if (known.has(fisicoField))
+    share = physical;
+    if (known.has(physicalField))
         known.add(shareField);
 }
 
@@ -48,102 +48,101 @@ const char* key(Field f) {
 
 // [ZOLT_CIDADES] with the option ticked: the fields under their own key names,
 // the folders one level up.
-void escreveCidades(Gravacao& g, IniFile& ini, const StationFields& f, const FieldSet& known,
-                    char sepServidor, char sepDados, char sepFotos) {
+void writeCities(SaveRun& g, IniFile& ini, const StationFields& f, const FieldSet& known,
+                 char serverSep, char dataSep, char photoSep) {
     using F = Field;
-    auto escreve = [&](std::initializer_list<Field> from, const char* k, const std::string& v) {
+    auto write = [&](std::initializer_list<Field> from, const char* k, const std::string& v) {
         if (known.hasAll(from))
-            g.escreve(ini, kSectionCidades, k, v);
+            g.write(ini, kSectionCidades, k, v);
     };
-    escreve({}, key(F::Cidades), "S");
-    escreve({F::Ano}, key(F::Ano), f.edAno);
-    escreve({F::Servidor}, key(F::Servidor), f.edServidor);
-    escreve({F::ServidorFOTOS}, key(F::ServidorFOTOS), f.edServidorFOTOS);
-    escreve({F::SO}, key(F::SO), f.edSO);
-    escreve({F::Caminho, F::SO}, key(F::Caminho), getPastaPai(f.edCaminho, sepServidor));
-    escreve({F::Diretorio, F::SemCompartilhamento}, key(F::Diretorio),
-            f.EvSemCompartilhamento ? trim(f.edDiretorio) : getPastaPai(f.edDiretorio, sepDados));
+    write({}, key(F::Cidades), "S");
+    write({F::Ano}, key(F::Ano), f.edAno);
+    write({F::Servidor}, key(F::Servidor), f.edServidor);
+    write({F::ServidorFOTOS}, key(F::ServidorFOTOS), f.edServidorFOTOS);
+    write({F::SO}, key(F::SO), f.edSO);
+    write({F::Caminho, F::SO}, key(F::Caminho), getPastaPai(f.edCaminho, serverSep));
+    write({F::Diretorio, F::SemCompartilhamento}, key(F::Diretorio),
+          f.EvSemCompartilhamento ? trim(f.edDiretorio) : getPastaPai(f.edDiretorio, dataSep));
     // A database file name is kept whole; a folder goes one level up.
-    const std::string fotos = trim(f.edCaminhoFOTOS);
-    escreve({F::CaminhoFOTOS, F::SO}, key(F::CaminhoFOTOS),
-            upperAscii(extractFileExt(fotos)) == ".FDB"
-                ? fotos
-                : getPastaPai(f.edCaminhoFOTOS, sepServidor));
-    escreve({F::DiretorioFOTOS, F::SemCompartilhamento}, key(F::DiretorioFOTOS),
-            f.EvSemCompartilhamento ? trim(f.edDiretorioFOTOS)
-                                    : getPastaPai(f.edDiretorioFOTOS, sepFotos));
+    const std::string photos = trim(f.edCaminhoFOTOS);
+    write({F::CaminhoFOTOS, F::SO}, key(F::CaminhoFOTOS),
+          upperAscii(extractFileExt(photos)) == ".FDB" ? photos
+                                                       : getPastaPai(f.edCaminhoFOTOS, serverSep));
+    write({F::DiretorioFOTOS, F::SemCompartilhamento}, key(F::DiretorioFOTOS),
+          f.EvSemCompartilhamento ? trim(f.edDiretorioFOTOS)
+                                  : getPastaPai(f.edDiretorioFOTOS, photoSep));
 }
 
-void limpaCidades(Gravacao& g, IniFile& ini) {
+void clearCities(SaveRun& g, IniFile& ini) {
     using F = Field;
-    g.escreve(ini, kSectionCidades, key(F::Cidades), "N");
+    g.write(ini, kSectionCidades, key(F::Cidades), "N");
     for (Field f : {F::Ano, F::Servidor, F::ServidorFOTOS, F::SO, F::Caminho, F::Diretorio,
                     F::CaminhoFOTOS, F::DiretorioFOTOS})
-        g.escreve(ini, kSectionCidades, key(f), "");
+        g.write(ini, kSectionCidades, key(f), "");
 }
 
 } // namespace
 
-void preencheCompartilhamentos(StationFields& f, FieldSet& known) {
-    preenche(f.edDiretorio, Field::Diretorio, f.edCaminho, Field::Caminho, known);
-    preenche(f.edDiretorioTABDEF, Field::DiretorioTABDEF, f.edCaminhoTABDEF, Field::CaminhoTABDEF,
-             known);
-    preenche(f.edDiretorioFOTOS, Field::DiretorioFOTOS, f.edCaminhoFOTOS, Field::CaminhoFOTOS,
-             known);
+void fillSharePaths(StationFields& f, FieldSet& known) {
+    fillShare(f.edDiretorio, Field::Diretorio, f.edCaminho, Field::Caminho, known);
+    fillShare(f.edDiretorioTABDEF, Field::DiretorioTABDEF, f.edCaminhoTABDEF, Field::CaminhoTABDEF,
+              known);
+    fillShare(f.edDiretorioFOTOS, Field::DiretorioFOTOS, f.edCaminhoFOTOS, Field::CaminhoFOTOS,
+              known);
 }
 
 void saveOnOk(StationFields& f, FieldSet& known) {
     using F = Field;
-    preencheCompartilhamentos(f, known);
+    fillSharePaths(f, known);
 
-    const char sepServidor = separadorServidor(f.edSO);
-    const char sepDados = separadorDoCaminho(f.edDiretorio);
-    const char sepFotos = separadorDoCaminho(f.edDiretorioFOTOS);
+    const char serverSep = serverSeparator(f.edSO);
+    const char dataSep = pathSeparatorOf(f.edDiretorio);
+    const char photoSep = pathSeparatorOf(f.edDiretorioFOTOS);
 
-    Gravacao g;
+    SaveRun g;
     {
-        IniFile instalacao(arquivoInstalacao());
+        IniFile installation(installationFile());
         const FieldDef& ts = fieldDef(F::TerminalService);
         if (known.has(F::TerminalService))
-            g.escreve(instalacao, ts.section, ts.key, valueText(ts, f));
-        if (instalacao.readString(kSectionZolt, kKeyCidadeExes, "N") == "N")
-            g.escreve(instalacao, kSectionZolt, kKeyCidadeExes, "N");
+            g.write(installation, ts.section, ts.key, valueText(ts, f));
+        if (installation.readString(kSectionZolt, kKeyCidadeExes, "N") == "N")
+            g.write(installation, kSectionZolt, kKeyCidadeExes, "N");
     }
 
-    IniFile ini(arquivoEfetivo());
+    IniFile ini(effectiveFile());
 
-    const FieldDef& semRede = fieldDef(F::SemCompartilhamento);
+    const FieldDef& noShare = fieldDef(F::SemCompartilhamento);
     if (known.has(F::SemCompartilhamento)) {
         if (f.EvSemCompartilhamento) {
-            g.escreve(ini, semRede.section, semRede.key, "S");
-            const std::string pasta = platform::programDir();
-            f.edEXE = pasta;
+            g.write(ini, noShare.section, noShare.key, "S");
+            const std::string folder = platform::programDir();
+            f.edEXE = folder;
             known.add(F::EXE);
             if (upperAscii(trim(f.cbTipo)) == kStationServer) {
-                f.edDiretorio = getPastaPai(f.edCaminho, sepServidor);
+                f.edDiretorio = getPastaPai(f.edCaminho, serverSep);
                 if (known.hasAll({F::Tipo, F::Caminho, F::SO}))
                     known.add(F::Diretorio);
             } else {
-                f.edDiretorio = pasta;
+                f.edDiretorio = folder;
                 if (known.has(F::Tipo))
                     known.add(F::Diretorio);
             }
-            f.edDiretorioTABDEF = pasta;
-            f.edDiretorioFOTOS = pasta;
+            f.edDiretorioTABDEF = folder;
+            f.edDiretorioFOTOS = folder;
             known.add(F::DiretorioTABDEF);
             known.add(F::DiretorioFOTOS);
         } else {
-            g.escreve(ini, semRede.section, semRede.key, "");
+            g.write(ini, noShare.section, noShare.key, "");
         }
     }
 
     if (known.has(F::Cidades)) {
         if (f.EvCidades)
-            escreveCidades(g, ini, f, known, sepServidor, sepDados, sepFotos);
+            writeCities(g, ini, f, known, serverSep, dataSep, photoSep);
         else
-            limpaCidades(g, ini);
+            clearCities(g, ini);
     }
-    g.termina();
+    g.finish();
 }
 
 void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
@@ -151,33 +150,33 @@ void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
     if (knownAtExit.empty())
         return; // nothing was loaded or entered: there is nothing to save
     FieldSet known = knownAtExit;
-    preencheCompartilhamentos(f, known);
+    fillSharePaths(f, known);
 
-    const std::string pasta = getPastaIni(kSettingsFileName);
-    Gravacao g;
+    const std::string folder = getPastaIni(kSettingsFileName);
+    SaveRun g;
     {
-        IniFile ini(pasta + kSettingsFileName);
+        IniFile ini(folder + kSettingsFileName);
         // Every text of the effective file as it is, the station type last as
         // one of its two choices.
-        const FieldDef& tipo = fieldDef(F::Tipo);
+        const FieldDef& stationType = fieldDef(F::Tipo);
         for (const FieldDef& d : kFieldTable)
-            if (d.text && d.file == SettingsFile::Effective && &d != &tipo && known.has(d.field))
-                g.escreve(ini, d.section, d.key, f.*d.text);
+            if (d.text && d.file == SettingsFile::Effective && &d != &stationType &&
+                known.has(d.field))
+                g.write(ini, d.section, d.key, f.*d.text);
         if (known.has(F::Tipo))
-            g.escreve(ini, tipo.section, tipo.key,
-                      trim(f.cbTipo) == kStationServer ? kStationServer : kStationTerminal);
+            g.write(ini, stationType.section, stationType.key,
+                    trim(f.cbTipo) == kStationServer ? kStationServer : kStationTerminal);
     }
 
-    IniFile system(pasta + "system.ini");
+    IniFile system(folder + "system.ini");
     if (known.has(F::Servidor))
-        g.escreve(system, "SYSTEM", "Servidor", f.edServidor);
+        g.write(system, "SYSTEM", "Servidor", f.edServidor);
     // The data path as ZOLT.INI gives it back: trimmed.
     if (known.hasAll({F::Caminho, F::Ano, F::SO}))
-        g.escreve(system, "SYSTEM", "Caminho",
-                  pastaDoAno(trim(f.edCaminho), trim(f.edAno), f.edSO));
+        g.write(system, "SYSTEM", "Caminho", yearFolder(trim(f.edCaminho), trim(f.edAno), f.edSO));
     if (known.has(F::DLL))
-        g.escreve(system, "SYSTEM", "DLL", f.edCaminhoDLL);
-    g.termina();
+        g.write(system, "SYSTEM", "DLL", f.edCaminhoDLL);
+    g.finish();
 }
 
 } // namespace vordex::station

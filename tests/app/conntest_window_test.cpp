@@ -227,7 +227,7 @@ TEST_F(TestButton, WindowKeepsDrawingAndOneTestRunsAtATime) {
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
-        if (!w.testando())
+        if (!w.testing())
             return;
         ++whileTesting;
         buttonEnabledWhileTesting =
@@ -254,7 +254,7 @@ TEST_F(TestButton, CloseAndOkDuringARunAreCarriedOutAfterIt) {
         bool asked = false;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!w.testando() || asked)
+            if (!w.testing() || asked)
                 return;
             asked = true;
             if (viaOk)

@@ -206,16 +206,16 @@ TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {
     EXPECT_EQ(so->itemText(0), "WINDOWS");
     EXPECT_EQ(so->itemText(1), "LINUX");
     EXPECT_EQ(so->currentIndex(), 0);
-    auto* tipo = find<QComboBox>("cbTipo");
-    ASSERT_EQ(tipo->count(), 2);
-    EXPECT_EQ(tipo->itemText(0), "SERVIDOR");
-    EXPECT_EQ(tipo->itemText(1), "TERMINAL");
-    EXPECT_EQ(tipo->currentIndex(), 0);
+    auto* stationType = find<QComboBox>("cbTipo");
+    ASSERT_EQ(stationType->count(), 2);
+    EXPECT_EQ(stationType->itemText(0), "SERVIDOR");
+    EXPECT_EQ(stationType->itemText(1), "TERMINAL");
+    EXPECT_EQ(stationType->currentIndex(), 0);
 
-    auto* ano = find<QLineEdit>("edAno");
-    EXPECT_EQ(ano->text(), "2010");
-    EXPECT_EQ(ano->maxLength(), 4);
-    EXPECT_TRUE(ano->font().bold());
+    auto* year = find<QLineEdit>("edAno");
+    EXPECT_EQ(year->text(), "2010");
+    EXPECT_EQ(year->maxLength(), 4);
+    EXPECT_TRUE(year->font().bold());
 
     EXPECT_FALSE(find<QPushButton>("BitBtn1")->isEnabled());
     EXPECT_NE(find<QLabel>("lbVrsCon"), nullptr);
@@ -227,17 +227,17 @@ TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {
 
 TEST_F(MainWindowTest, HelpMemosHoldTheirLines) {
     create();
-    const QStringList servidor = {
+    const QStringList server = {
         "Se não estiver utilizando o sistema em rede preencha com \"localhost/3055\".",
         "Se rede, coloque o IP (Ex: 192.168.0.1/3055) ou o nome do Servidor (Ex: Server/3055)."};
-    const QStringList caminho = {
+    const QStringList path = {
         "Especificar o caminho que se encontra a base de dados no servidor ou local, sem "
         "especificar o ano e de acordo com sistema ",
         "operacional do servidor. ", "Ex:   WINDOWS (local)  - \"C:\\Tavrosel\\ZOLT_8\\\"",
         "        WINDOWS (rede)  - \"C:\\Tavrosel\\ZOLT_8\\\" (diretório local no servidor.)",
         "        LINUX (rede)          - \"/home/samba/Tavrosel/ZOLT_8/\"         (o Linux "
         "diferencia letras maiúsculas e minúsculas.) "};
-    const QStringList diretorio = {
+    const QStringList share = {
         "Especificar o caminho da Rede que se encontra a base de dados do servidor, sem "
         "especificar o ano e de acordo com sistema ",
         "operacional do servidor. ",
@@ -266,10 +266,9 @@ TEST_F(MainWindowTest, HelpMemosHoldTheirLines) {
         "do \"/home/samba\" acima. Diferencia maiúscula e ",
         QString(70, ' ') + "minúsculas.) "};
     const std::pair<const char*, const QStringList*> memos[] = {
-        {"Memo2", &servidor},   {"Memo6", &servidor},   {"Memo9", &servidor},
-        {"Memo1", &caminho},    {"Memo4", &caminho},    {"Memo7", &caminho},
-        {"Memo19", &diretorio}, {"Memo20", &diretorio}, {"Memo13", &diretorio},
-        {"Memo8", &dll},        {"Memo3", &exe},
+        {"Memo2", &server}, {"Memo6", &server}, {"Memo9", &server}, {"Memo1", &path},
+        {"Memo4", &path},   {"Memo7", &path},   {"Memo19", &share}, {"Memo20", &share},
+        {"Memo13", &share}, {"Memo8", &dll},    {"Memo3", &exe},
     };
     for (auto [name, lines] : memos) {
         auto* m = find<QPlainTextEdit>(name);
@@ -289,7 +288,7 @@ TEST_F(MainWindowTest, OpensOnTheDataTabWithOkDisabled) {
     EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
     EXPECT_EQ(w.windowTitle().toStdString(),
               "Configurações de Conexão do Sistema - Versão " + platform::fileVersion());
-    EXPECT_TRUE(w.carregado());
+    EXPECT_TRUE(w.loaded());
 }
 
 TEST_F(MainWindowTest, ShowingATabShowsItsPhysicalPathPage) {
@@ -302,12 +301,12 @@ TEST_F(MainWindowTest, ShowingATabShowsItsPhysicalPathPage) {
         {test::control<QWidget>(w, "TabSheet3"), test::control<QTabWidget>(w, "pcDB_ZOLT"),
          test::control<QWidget>(w, "tsFisico"), test::control<QWidget>(w, "tsRede")},
     };
-    for (auto [sheet, inner, fisico, rede] : tabs) {
-        inner->setCurrentWidget(rede);
+    for (auto [sheet, inner, physical, share] : tabs) {
+        inner->setCurrentWidget(share);
         test::control<QTabWidget>(w, "RzPageControl1")
             ->setCurrentWidget(test::control<QWidget>(w, "TabSheet1"));
         test::control<QTabWidget>(w, "RzPageControl1")->setCurrentWidget(sheet);
-        EXPECT_EQ(inner->currentWidget(), fisico) << sheet->objectName().toStdString();
+        EXPECT_EQ(inner->currentWidget(), physical) << sheet->objectName().toStdString();
     }
 }
 
@@ -332,19 +331,19 @@ TEST_F(MainWindowTest, NoNetworkShareHidesTheSharePagesAndTheExecutablesFolder) 
         {test::control<QTabWidget>(w, "pcDB_ZOLT"), test::control<QWidget>(w, "tsRede")},
         {test::control<QTabWidget>(w, "pcDB_TABDEF"), test::control<QWidget>(w, "tsRedeTABDEF")},
         {test::control<QTabWidget>(w, "pcDB_FOTOS"), test::control<QWidget>(w, "tsRedeFOTOS")}};
-    for (auto [pc, rede] : pages)
-        pc->setCurrentWidget(rede);
+    for (auto [pc, share] : pages)
+        pc->setCurrentWidget(share);
 
     test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")->click();
     EXPECT_TRUE(test::control<QGroupBox>(w, "gbCamExe")->isHidden());
-    for (auto [pc, rede] : pages) {
-        EXPECT_FALSE(pc->isTabVisible(pc->indexOf(rede)));
+    for (auto [pc, share] : pages) {
+        EXPECT_FALSE(pc->isTabVisible(pc->indexOf(share)));
         EXPECT_EQ(pc->currentIndex(), 0);
     }
     test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")->click();
     EXPECT_FALSE(test::control<QGroupBox>(w, "gbCamExe")->isHidden());
-    for (auto [pc, rede] : pages)
-        EXPECT_TRUE(pc->isTabVisible(pc->indexOf(rede)));
+    for (auto [pc, share] : pages)
+        EXPECT_TRUE(pc->isTabVisible(pc->indexOf(share)));
     EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
 }
 
@@ -519,7 +518,7 @@ TEST_F(MainWindowTest, ExitAfterAFailedLoadKeepsTheStoredSettings) {
     writeBytes(progIni(), "[ZOLT]\r\nTERMINAL_SERVICES=S\r\n");
     platform::setEnv("APPDATA", "  ");
     auto& w = show();
-    EXPECT_FALSE(w.carregado());
+    EXPECT_FALSE(w.loaded());
     ASSERT_EQ(boxes_.shown().size(), 1u) << "the error was reported";
     EXPECT_TRUE(test::control<controls::TEvCheckBox>(w, "EvTerminalService")->isChecked());
     EXPECT_EQ(test::control<QLineEdit>(w, "edAno")->text(), "2010") << "design-time text";
@@ -528,9 +527,9 @@ TEST_F(MainWindowTest, ExitAfterAFailedLoadKeepsTheStoredSettings) {
     platform::setEnv("APPDATA", appData_.path());
     const std::string stored = "[ZOLT]\r\nAno=2024\r\nServidor=srv/3050\r\nTipo=TERMINAL\r\n"
                                "Caminho_Base_Dados=C:\\Z\\\r\n";
-    const std::string copia = appData_.path() + "Tavrosel/ZOLT_8/ZOLT.INI";
+    const std::string copy = appData_.path() + "Tavrosel/ZOLT_8/ZOLT.INI";
     platform::forceDirs(appData_.path() + "Tavrosel/ZOLT_8/");
-    writeBytes(copia, stored);
+    writeBytes(copy, stored);
 
     test::control<QLineEdit>(w, "edServidor")->setFocus();
     QTest::keyClicks(test::control<QLineEdit>(w, "edServidor"),
@@ -538,7 +537,7 @@ TEST_F(MainWindowTest, ExitAfterAFailedLoadKeepsTheStoredSettings) {
     closeAndDestroy();
     std::string expected = stored;
     expected.replace(expected.find("srv/3050"), 8, "novo/3050");
-    EXPECT_EQ(readBytes(copia), expected);
+    EXPECT_EQ(readBytes(copy), expected);
 }
 
 TEST_F(MainWindowTest, FieldsTakeNoLineBreaks) {
@@ -675,14 +674,14 @@ TEST_F(MainWindowTest, ButtonsWearGlyphsOfTheirOwn) {
 TEST_F(MainWindowTest, BoldTextsDrawBoldInTheWindowsFace) {
     // The year, the result panel's caption and its two lines.
     auto& w = create();
-    const QFontInfo janela(w.font());
+    const QFontInfo window(w.font());
     for (QWidget* x : std::initializer_list<QWidget*>{
              test::control<QLineEdit>(w, "edAno"), test::control<QGroupBox>(w, "GroupBox6"),
              test::control<QLabel>(w, "lbVrsCon"), test::control<QLabel>(w, "lbVrsDB")}) {
         const QFontInfo info(x->font());
-        EXPECT_EQ(info.family().toStdString(), janela.family().toStdString())
+        EXPECT_EQ(info.family().toStdString(), window.family().toStdString())
             << x->objectName().toStdString();
-        EXPECT_EQ(info.pixelSize(), janela.pixelSize()) << x->objectName().toStdString();
+        EXPECT_EQ(info.pixelSize(), window.pixelSize()) << x->objectName().toStdString();
         EXPECT_TRUE(test::drawsBold(x->font())) << x->objectName().toStdString();
     }
     EXPECT_FALSE(test::control<QPlainTextEdit>(w, "Memo5")->font().bold())

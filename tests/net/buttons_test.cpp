@@ -58,10 +58,10 @@ protected:
         window_ = std::make_unique<TFRMVORDEX>(QStringList{QStringLiteral("vordex")});
     }
     void TearDown() override { window_.reset(); }
-    void fields(const char* dados, const char* tabdef, const char* fotos) {
-        test::control<QLineEdit>(*window_, "edServidor")->setText(dados);
+    void fields(const char* data, const char* tabdef, const char* photos) {
+        test::control<QLineEdit>(*window_, "edServidor")->setText(data);
         test::control<QLineEdit>(*window_, "edServidorTABDEF")->setText(tabdef);
-        test::control<QLineEdit>(*window_, "edServidorFOTOS")->setText(fotos);
+        test::control<QLineEdit>(*window_, "edServidorFOTOS")->setText(photos);
     }
     int warnings() const {
         int n = 0;
@@ -83,7 +83,7 @@ TEST_F(ButtonsTest, PingOpensTheWindowForTheFieldOfTheTabInView) {
     TFRMVORDEX& w = *window_;
     struct Case {
         QWidget* page;
-        const char *dados, *tabdef, *fotos;
+        const char *data, *tabdef, *photos;
         const char* pinged; // nullptr: warning, no window
         QWidget* pageAfter;
     };
@@ -108,7 +108,7 @@ TEST_F(ButtonsTest, PingOpensTheWindowForTheFieldOfTheTabInView) {
          test::control<QWidget>(w, "TabSheet2")},
     };
     for (const Case& c : cases) {
-        fields(c.dados, c.tabdef, c.fotos);
+        fields(c.data, c.tabdef, c.photos);
         test::control<QTabWidget>(w, "RzPageControl1")->setCurrentWidget(c.page);
         const int warned = warnings();
         QStringList pinged;
@@ -122,7 +122,7 @@ TEST_F(ButtonsTest, PingOpensTheWindowForTheFieldOfTheTabInView) {
             EXPECT_EQ(pinged, QStringList{c.pinged});
         else
             EXPECT_TRUE(pinged.isEmpty());
-        EXPECT_EQ(warnings() - warned, c.pinged ? 0 : 1) << c.dados << c.tabdef << c.fotos;
+        EXPECT_EQ(warnings() - warned, c.pinged ? 0 : 1) << c.data << c.tabdef << c.photos;
         EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(), c.pageAfter);
     }
     EXPECT_TRUE(w.findChildren<net::TFRMPING*>().isEmpty()); // destroyed when closed
@@ -132,7 +132,7 @@ TEST_F(ButtonsTest, TelNetProbesTheFieldOfTheTabInViewOncePerClick) {
     TFRMVORDEX& w = *window_;
     struct Case {
         QWidget* page;
-        const char *dados, *tabdef, *fotos;
+        const char *data, *tabdef, *photos;
         const char *host, *porta, *label;
         QWidget* pageAfter;
     };
@@ -151,7 +151,7 @@ TEST_F(ButtonsTest, TelNetProbesTheFieldOfTheTabInViewOncePerClick) {
          test::control<QWidget>(w, "TabSheet2")},
     };
     for (const Case& c : cases) {
-        fields(c.dados, c.tabdef, c.fotos);
+        fields(c.data, c.tabdef, c.photos);
         test::control<QTabWidget>(w, "RzPageControl1")->setCurrentWidget(c.page);
         QStringList seen;
         int catches = 0;
@@ -164,7 +164,7 @@ TEST_F(ButtonsTest, TelNetProbesTheFieldOfTheTabInViewOncePerClick) {
             catches = catcher.count;
         }
         EXPECT_EQ(catches, 1);
-        EXPECT_EQ(seen, (QStringList{c.host, c.porta, c.label})) << c.dados << c.fotos;
+        EXPECT_EQ(seen, (QStringList{c.host, c.porta, c.label})) << c.data << c.photos;
         EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(), c.pageAfter);
         EXPECT_EQ(net::frmTestaPorta, nullptr);
     }

@@ -19,7 +19,7 @@ TfrmAguardeVista* frmAguardeVista = nullptr;
 namespace {
 
 // "Aguarde..." in a 16-pixel font.
-constexpr int kPixelsTitulo = 16;
+constexpr int kTitlePixels = 16;
 
 } // namespace
 
@@ -30,26 +30,26 @@ TfrmAguardeVista::TfrmAguardeVista(QWidget* owner)
     // Pictures drawn by glyphs/make_glyphs.py.
     ui_->Img->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/wait_background.png")));
     ui_->Image1->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/hourglass.png")));
-    ui_->lblCaption->setFont(controls::boldFont(kPixelsTitulo));
+    ui_->lblCaption->setFont(controls::boldFont(kTitlePixels));
     QPalette p = palette();
     p.setColor(QPalette::Window, controls::kMoneyGreen);
     setPalette(p);
-    if (const QScreen* tela = QGuiApplication::primaryScreen())
-        move(tela->availableGeometry().center() - rect().center());
+    if (const QScreen* display = QGuiApplication::primaryScreen())
+        move(display->availableGeometry().center() - rect().center());
 }
 
 TfrmAguardeVista::~TfrmAguardeVista() {
     // QWidget's own destructor hides the window without calling our hide
     // handler any more: give the cursor back here.
-    ocupado(false);
+    busy(false);
     FormDestroy();
 }
 
-void TfrmAguardeVista::ocupado(bool sim) {
-    if (sim == cursorOcupado_)
+void TfrmAguardeVista::busy(bool yes) {
+    if (yes == busyCursor_)
         return;
-    cursorOcupado_ = sim;
-    if (sim)
+    busyCursor_ = yes;
+    if (yes)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
@@ -75,14 +75,14 @@ void TfrmAguardeVista::keyPressEvent(QKeyEvent*) {
 }
 
 void TfrmAguardeVista::FormShow() {
-    ocupado(true);
+    busy(true);
     ui_->Progress->hide();
     // Drawn before the owner goes on working.
     QCoreApplication::processEvents();
 }
 
 void TfrmAguardeVista::FormHide() {
-    ocupado(false);
+    busy(false);
 }
 
 void TfrmAguardeVista::FormClose() {}

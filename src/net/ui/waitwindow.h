@@ -33,10 +33,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void ocupado(bool sim);
+    void busy(bool yes);
 
     std::unique_ptr<Ui::TfrmAguardeVista> ui_; // the form: controls named as the system names them
-    bool cursorOcupado_ = false;
+    bool busyCursor_ = false;
 };
 
 // The one wait window in use, or null.
