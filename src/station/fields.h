@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace vordex::station {
 
@@ -205,7 +206,8 @@ inline std::string valueText(const FieldDef& d, const StationFields& f) {
 
 namespace detail {
 // Every field has its row, in the order of Field, holding one member (a text
-// or a switch), a key and a control; a fallback field is an earlier row's.
+// or a switch), a key and a control of its own; a fallback field is an
+// earlier row's.
 constexpr bool tableIsWhole() {
     if (std::size(kFieldTable) != static_cast<std::size_t>(Field::Count))
         return false;
@@ -222,7 +224,8 @@ constexpr bool tableIsWhole() {
         }
         for (std::size_t j = 0; j < i; ++j)
             if ((d.text && kFieldTable[j].text == d.text) ||
-                (d.ticked && kFieldTable[j].ticked == d.ticked))
+                (d.ticked && kFieldTable[j].ticked == d.ticked) ||
+                std::string_view(kFieldTable[j].widget) == d.widget)
                 return false;
     }
     return true;

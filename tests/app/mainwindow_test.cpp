@@ -16,6 +16,7 @@
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -223,6 +224,35 @@ TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {
     EXPECT_TRUE(find<QPlainTextEdit>("Memo5")->isReadOnly());
     EXPECT_EQ(window_->windowTitle().toStdString(), "Configurações de Conexão do Sistema");
     EXPECT_EQ(window_->size(), QSize(652, 605));
+}
+
+// Each row of the field table reaches its own control: a value set through
+// the record shows in the control the row names and comes back unchanged.
+TEST_F(MainWindowTest, EveryFieldOfTheTableTravelsThroughItsControl) {
+    auto& w = create();
+    station::StationFields f;
+    int n = 0;
+    for (const station::FieldDef& d : station::kFieldTable) {
+        ++n;
+        if (d.ticked)
+            f.*d.ticked = n % 2 == 0;
+        else if (d.otherChoice)
+            f.*d.text = d.otherChoice; // the list's second item, not its design-time one
+        else
+            f.*d.text = std::to_string(2000 + n); // digits: the year's mask takes them too
+    }
+    w.showFields(f);
+    EXPECT_EQ(w.fields(), f);
+    for (const station::FieldDef& d : station::kFieldTable) {
+        SCOPED_TRACE(d.widget);
+        if (d.ticked)
+            EXPECT_EQ(test::control<QAbstractButton>(w, d.widget)->isChecked(), f.*d.ticked);
+        else if (d.otherChoice)
+            EXPECT_EQ(test::control<QComboBox>(w, d.widget)->currentText().toStdString(),
+                      f.*d.text);
+        else
+            EXPECT_EQ(test::control<QLineEdit>(w, d.widget)->text().toStdString(), f.*d.text);
+    }
 }
 
 TEST_F(MainWindowTest, HelpMemosHoldTheirLines) {
