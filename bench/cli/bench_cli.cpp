@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
     const std::string& lib = st.lib;
     const std::string& prog = st.prog;
 
-    cli::OpcoesDiagnose opcoes;
-    opcoes.bases = {conntest::Base::Dados};
+    cli::DiagnoseOptions options;
+    options.bases = {conntest::Base::Dados};
     auto diagnosis = [&] {
-        const auto r = cli::executaDiagnose(opcoes);
-        if (r.front().falhou()) {
+        const auto r = cli::runDiagnose(options);
+        if (r.front().failed()) {
             std::fprintf(stderr, "the diagnosis of the healthy server failed at %s: %s\n",
-                         r.front().passos.back().id.c_str(), r.front().passos.back().causa.c_str());
+                         r.front().steps.back().id.c_str(), r.front().steps.back().cause.c_str());
             std::exit(1);
         }
     };
@@ -83,16 +83,16 @@ int main(int argc, char** argv) {
         test::PrivateNetwork net;
         net.dropTcpPort(3050);
         IniFile(prog + "ZOLT.INI").writeString("ZOLT", "Servidor", "127.0.0.1/3050");
-        opcoes.limiteRede = std::chrono::seconds(2);
+        options.networkBound = std::chrono::seconds(2);
         const auto t0 = clock_type::now();
-        const auto r = cli::executaDiagnose(opcoes);
+        const auto r = cli::runDiagnose(options);
         const double took = ms(clock_type::now() - t0);
         std::int64_t bounds = 0;
-        for (const auto& p : r.front().passos)
-            bounds += p.limiteMs;
+        for (const auto& p : r.front().steps)
+            bounds += p.boundMs;
         std::printf("dropping port: stopped at %s after %.0f ms; sum of the bounds of its steps "
                     "%lld ms: %s\n",
-                    r.front().passos.back().id.c_str(), took, static_cast<long long>(bounds),
+                    r.front().steps.back().id.c_str(), took, static_cast<long long>(bounds),
                     took <= static_cast<double>(bounds) ? "within" : "OVER");
     }
     platform::setProgramDirOverride("");

@@ -55,12 +55,12 @@ int main(int argc, char** argv) {
     fields.edCaminho = fields.edCaminhoTABDEF = fields.edCaminhoFOTOS = data;
     fields.edCaminhoDLL = lib;
 
-    TFDConnection conexao;
-    conexao.setParams(conntest::conexaoParams(app));
+    TFDConnection connection;
+    connection.setParams(conntest::connectionParams(app));
     NoView view;
     conntest::RunState state;
     auto wholeRun = [&] {
-        conntest::ConnectionTestRun run(fields, conexao, view, state);
+        conntest::ConnectionTestRun run(fields, connection, view, state);
         if (!run.run(conntest::Tab::TabSheet3)) {
             std::fprintf(stderr, "the run stopped at the client-library check\n");
             std::exit(1);

@@ -99,10 +99,10 @@ int main(int argc, char** argv) {
     const std::string fh = dir + "h.fbk", fg = dir + "g.fbk";
     auto helperBackup = [&] {
         std::filesystem::remove(fh);
-        vordex::TFDScripts::TLinhas out;
+        vordex::TFDScripts::LineList out;
         const auto t0 = clock::now();
         helper(base)->execBackup(fh, false, &out);
-        lines = out.Linhas.size();
+        lines = out.lines.size();
         return since(t0);
     };
     auto gbakBackup = [&] {
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         return since(t0);
     };
     auto helperRestore = [&] {
-        vordex::TFDScripts::TLinhas out;
+        vordex::TFDScripts::LineList out;
         const auto t0 = clock::now();
         helper(dir + "RH.FDB")->execRestore(fh, false, &out);
         return since(t0);

@@ -136,7 +136,7 @@ int main() {
     });
     const std::string porta = std::to_string(ntohs(sa.sin_port));
     auto oursProbe = [&] {
-        if (net::testaPorta("127.0.0.1", porta).status != net::ResultadoTeste::Status::Sucesso)
+        if (net::testaPorta("127.0.0.1", porta).status != net::ProbeResult::Status::Success)
             std::fprintf(stderr, "probe failed\n");
     };
     auto bareConnect = [&] {

@@ -2,7 +2,7 @@
 
 namespace vordex::app {
 
-QStringList textoAjudaServidor() {
+QStringList serverHelpText() {
     return {
         QStringLiteral(
             R"(Se não estiver utilizando o sistema em rede preencha com "localhost/3055".)"),
@@ -11,7 +11,7 @@ QStringList textoAjudaServidor() {
     };
 }
 
-QStringList textoAjudaCaminho() {
+QStringList pathHelpText() {
     return {
         QStringLiteral(
             "Especificar o caminho que se encontra a base de dados no servidor ou local, "
@@ -25,7 +25,7 @@ QStringList textoAjudaCaminho() {
     };
 }
 
-QStringList textoAjudaDiretorio() {
+QStringList shareHelpText() {
     return {
         QStringLiteral("Especificar o caminho da Rede que se encontra a base de dados do servidor, "
                        "sem especificar o ano e de acordo com sistema "),
@@ -39,7 +39,7 @@ QStringList textoAjudaDiretorio() {
     };
 }
 
-QStringList textoAjudaDLL() {
+QStringList dllHelpText() {
     return {
         QStringLiteral("Selecione a biblioteca de conexão arquivo dll usado para conectar ao "
                        "Servidor de Banco "),
@@ -53,7 +53,7 @@ QStringList textoAjudaDLL() {
     };
 }
 
-QStringList textoAjudaExecutaveis() {
+QStringList executablesHelpText() {
     return {
         QStringLiteral("Especificar o diretório local ou na rede, que se encontra os arquivos do "
                        "sistema, sem especificar o ano e de acordo com sistema "),

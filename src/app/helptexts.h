@@ -5,10 +5,10 @@
 
 namespace vordex::app {
 
-QStringList textoAjudaServidor();    // Memo2, Memo6, Memo9
-QStringList textoAjudaCaminho();     // Memo1, Memo4, Memo7
-QStringList textoAjudaDiretorio();   // Memo19, Memo20, Memo13
-QStringList textoAjudaDLL();         // Memo8
-QStringList textoAjudaExecutaveis(); // Memo3
+QStringList serverHelpText();      // Memo2, Memo6, Memo9
+QStringList pathHelpText();        // Memo1, Memo4, Memo7
+QStringList shareHelpText();       // Memo19, Memo20, Memo13
+QStringList dllHelpText();         // Memo8
+QStringList executablesHelpText(); // Memo3
 
 } // namespace vordex::app

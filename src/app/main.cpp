@@ -1,5 +1,5 @@
-#include "app/programa.h"
+#include "app/program.h"
 
 int main(int argc, char** argv) {
-    return vordex::app::programa(argc, argv);
+    return vordex::app::program(argc, argv);
 }

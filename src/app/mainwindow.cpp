@@ -6,6 +6,7 @@
 #include "cleanup/opener.h"
 #include "cleanup/ui/limpausrwin.h"
 #include "conntest/run.h"
+#include "controls/colors.h"
 #include "controls/evcheckbox.h"
 #include "controls/evhintballoon.h"
 #include "controls/fonts.h"
@@ -26,6 +27,7 @@
 #include "station/text.h"
 #include "ui_mainwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -44,6 +46,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 #include <utility>
 
 namespace vordex::app {
@@ -55,25 +58,30 @@ namespace {
 using station::Field;
 
 // A one-line field: line breaks typed or pasted are left out.
-class UmaLinha : public QValidator {
+class OneLine : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override {
-        const QString antes = input;
-        input = QString::fromStdString(station::semQuebrasDeLinha(antes.toStdString()));
-        if (input != antes) {
-            const QString ate = antes.left(pos);
-            pos -= int(ate.count(QLatin1Char('\r')) + ate.count(QLatin1Char('\n')));
+        const QString before = input;
+        input = QString::fromStdString(station::withoutLineBreaks(before.toStdString()));
+        if (input != before) {
+            const QString upTo = before.left(pos);
+            pos -= int(upTo.count(QLatin1Char('\r')) + upTo.count(QLatin1Char('\n')));
         }
         return Acceptable;
     }
 };
 
-const QColor kMoneyGreen(192, 220, 192);
+using controls::kMoneyGreen;
 const QColor kSkyBlue(166, 202, 240);
 const QColor kLightSalmon(255, 160, 122);
 const QColor kLightYellow(255, 255, 225);
 const QColor kMaroon(128, 0, 0);
+
+// The balloon hints: how long one stays, and how long the mouse rests on a
+// control before its hint shows (milliseconds).
+constexpr quint16 kHintPause = 4000;
+constexpr quint16 kHintTime = 800;
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -84,22 +92,22 @@ std::string s(const QString& q) {
 
 // Flat, read-only help text: maroon on the colour of its database, as high
 // as its lines.
-void memoAjuda(QPlainTextEdit* m, const QStringList& lines, const QColor& fundo) {
+void helpMemo(QPlainTextEdit* m, const QStringList& lines, const QColor& background) {
     // Through the document: the edit's own setter lays the text out at once,
     // even on a page not shown yet; this way it is laid out when first shown.
     m->document()->setPlainText(lines.join(QLatin1Char('\n')));
     m->document()->setDocumentMargin(1);
     QPalette p = m->palette();
-    p.setColor(QPalette::Base, fundo);
+    p.setColor(QPalette::Base, background);
     p.setColor(QPalette::Text, kMaroon);
     m->setPalette(p);
     const QFontMetrics fm = m->fontMetrics();
-    const int linha = std::max(fm.height(), fm.lineSpacing());
-    const int altura = static_cast<int>(lines.size()) * linha + 4;
-    m->setFixedHeight(altura);
+    const int line = std::max(fm.height(), fm.lineSpacing());
+    const int height = static_cast<int>(lines.size()) * line + 4;
+    m->setFixedHeight(height);
 }
 
-void linhaVersao(QLabel* l) {
+void versionLine(QLabel* l) {
     l->setTextFormat(Qt::PlainText); // versions as the server gives them, never markup
     QPalette p = l->palette();
     p.setColor(QPalette::Window, kMoneyGreen);
@@ -107,28 +115,27 @@ void linhaVersao(QLabel* l) {
     l->setPalette(p);
 }
 
-void selecionaItem(QComboBox* combo, const std::string& texto) {
-    int i = combo->findText(q(texto));
+void selectItem(QComboBox* combo, const std::string& text) {
+    int i = combo->findText(q(text));
     if (i >= 0)
         combo->setCurrentIndex(i);
 }
 
-void mostraAbaRede(QTabWidget* abas, QWidget* rede, bool visivel) {
-    abas->setTabVisible(abas->indexOf(rede), visivel);
+void showShareTab(QTabWidget* tabs, QWidget* share, bool visible) {
+    tabs->setTabVisible(tabs->indexOf(share), visible);
 }
 
 } // namespace
 
-TFRMVORDEX::TFRMVORDEX(QStringList argumentos, QWidget* parent)
+TFRMVORDEX::TFRMVORDEX(QStringList arguments, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<::Ui::TFRMVORDEX>()),
-      argumentos_(argumentos.isEmpty() ? QCoreApplication::arguments() : std::move(argumentos)) {
+      arguments_(arguments.isEmpty() ? QCoreApplication::arguments() : std::move(arguments)) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint |
                    Qt::WindowTitleHint);
-    criaControles();
-    ligaEventos();
-    setFixedSize(652, 605);
-    if (QScreen* tela = screen())
-        move(tela->availableGeometry().center() - rect().center());
+    createControls();
+    connectEvents();
+    if (QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
     FRMVORDEX = this;
     FormCreate();
 }
@@ -147,234 +154,165 @@ TFRMVORDEX::~TFRMVORDEX() {
         FRMVORDEX = nullptr;
 }
 
-void TFRMVORDEX::criaControles() {
+void TFRMVORDEX::createControls() {
     // Tahoma 8 points (11 pixels), as the texts were laid out for; set first,
     // so that every control is created with it.
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
+    for (const station::FieldDef& d : station::kFieldTable) {
+        QWidget* w = findChild<QWidget*>(QLatin1String(d.widget));
+        if (!w)
+            throw std::logic_error(std::string("The form has no control ") + d.widget);
+        controls_[static_cast<std::size_t>(d.field)] = w;
+    }
     const ::Ui::TFRMVORDEX& f = *ui_;
     // The year and the result panel are bold.
-    for (QWidget* negrito :
+    for (QWidget* bold :
          std::initializer_list<QWidget*>{f.edAno, f.GroupBox6, f.lbVrsCon, f.lbVrsDB})
-        negrito->setFont(controls::boldFont(controls::kWindowFontPixels));
-
-    edAno = f.edAno;
-    edSO = f.edSO;
-    cbTipo = f.cbTipo;
-    EvTerminalService = f.EvTerminalService;
-    EvSemCompartilhamento = f.EvSemCompartilhamento;
-    sbLimpaUsrWin = f.sbLimpaUsrWin;
-    RzPageControl1 = f.RzPageControl1;
-    TabSheet3 = f.TabSheet3;
-    TabSheet4 = f.TabSheet4;
-    TabSheet2 = f.TabSheet2;
-    TabSheet1 = f.TabSheet1;
-    pcDB_ZOLT = f.pcDB_ZOLT;
-    pcDB_TABDEF = f.pcDB_TABDEF;
-    pcDB_FOTOS = f.pcDB_FOTOS;
-    tsFisico = f.tsFisico;
-    tsRede = f.tsRede;
-    tsFisicoTABDEF = f.tsFisicoTABDEF;
-    tsRedeTABDEF = f.tsRedeTABDEF;
-    tsFisicoFOTOS = f.tsFisicoFOTOS;
-    tsRedeFOTOS = f.tsRedeFOTOS;
-    edServidor = f.edServidor;
-    edServidorTABDEF = f.edServidorTABDEF;
-    edServidorFOTOS = f.edServidorFOTOS;
-    edCaminho = f.edCaminho;
-    edCaminhoTABDEF = f.edCaminhoTABDEF;
-    edCaminhoFOTOS = f.edCaminhoFOTOS;
-    edDiretorio = f.edDiretorio;
-    edDiretorioTABDEF = f.edDiretorioTABDEF;
-    edDiretorioFOTOS = f.edDiretorioFOTOS;
-    edCaminhoDLL = f.edCaminhoDLL;
-    edEXE = f.edEXE;
-    Button1 = f.Button1;
-    Button4 = f.Button4;
-    Button3 = f.Button3;
-    Button2 = f.Button2;
-    btnEXE = f.btnEXE;
-    gbCamExe = f.gbCamExe;
-    Panel1 = f.Panel1;
-    BitBtn2 = f.BitBtn2;
-    BitBtn3 = f.BitBtn3;
-    BitBtn4 = f.BitBtn4;
-    EvCidades = f.EvCidades;
-    BitBtn1 = f.BitBtn1;
-    GroupBox6 = f.GroupBox6;
-    lbVrsCon = f.lbVrsCon;
-    lbVrsDB = f.lbVrsDB;
-    Memo5 = f.Memo5;
+        bold->setFont(controls::boldFont(controls::kWindowFontPixels));
 
     // Help texts, each on the colour of its database.
     const struct {
         QPlainTextEdit* memo;
         QStringList lines;
-        QColor fundo;
-    } ajudas[] = {
-        {f.Memo2, textoAjudaServidor(), kMoneyGreen},
-        {f.Memo1, textoAjudaCaminho(), kMoneyGreen},
-        {f.Memo19, textoAjudaDiretorio(), kMoneyGreen},
-        {f.Memo6, textoAjudaServidor(), kSkyBlue},
-        {f.Memo4, textoAjudaCaminho(), kSkyBlue},
-        {f.Memo20, textoAjudaDiretorio(), kSkyBlue},
-        {f.Memo9, textoAjudaServidor(), kLightSalmon},
-        {f.Memo7, textoAjudaCaminho(), kLightSalmon},
-        {f.Memo13, textoAjudaDiretorio(), kLightSalmon},
-        {f.Memo8, textoAjudaDLL(), kLightYellow},
-        {f.Memo3, textoAjudaExecutaveis(), kLightYellow},
+        QColor background;
+    } helps[] = {
+        {f.Memo2, serverHelpText(), kMoneyGreen},
+        {f.Memo1, pathHelpText(), kMoneyGreen},
+        {f.Memo19, shareHelpText(), kMoneyGreen},
+        {f.Memo6, serverHelpText(), kSkyBlue},
+        {f.Memo4, pathHelpText(), kSkyBlue},
+        {f.Memo20, shareHelpText(), kSkyBlue},
+        {f.Memo9, serverHelpText(), kLightSalmon},
+        {f.Memo7, pathHelpText(), kLightSalmon},
+        {f.Memo13, shareHelpText(), kLightSalmon},
+        {f.Memo8, dllHelpText(), kLightYellow},
+        {f.Memo3, executablesHelpText(), kLightYellow},
     };
-    for (const auto& a : ajudas)
-        memoAjuda(a.memo, a.lines, a.fundo);
+    for (const auto& a : helps)
+        helpMemo(a.memo, a.lines, a.background);
 
     // The options wear the pictures of ImageList2: checked, unchecked, pressed.
     ImageList2 = new controls::ImageList(23, 19, this);
     ImageList2->setObjectName(QStringLiteral("ImageList2"));
-    for (const char* figura : {":/controls/glyphs/checked.png", ":/controls/glyphs/unchecked.png",
-                               ":/controls/glyphs/translate.png"})
-        ImageList2->add(QImage(QString::fromLatin1(figura)));
-    for (controls::TEvCheckBox* opcao : {EvTerminalService, EvSemCompartilhamento, EvCidades})
-        opcao->setGlyphs(ImageList2);
+    for (const char* picture : {":/controls/glyphs/checked.png", ":/controls/glyphs/unchecked.png",
+                                ":/controls/glyphs/translate.png"})
+        ImageList2->add(QImage(QString::fromLatin1(picture)));
+    for (controls::TEvCheckBox* option :
+         {ui_->EvTerminalService, ui_->EvSemCompartilhamento, ui_->EvCidades})
+        option->setGlyphs(ImageList2);
 
     EvHintBalloon1 = new controls::TEvHintBalloon(this);
     EvHintBalloon1->setObjectName(QStringLiteral("EvHintBalloon1"));
     EvHintBalloon1->setFont(controls::tahomaFont(controls::kWindowFontPixels));
-    EvHintBalloon1->setHintPause(4000);
-    EvHintBalloon1->setHintTime(800);
+    EvHintBalloon1->setHintPause(kHintPause);
+    EvHintBalloon1->setHintTime(kHintTime);
 
     // Glyphs of the buttons: pictures of their own, never the icon theme,
     // whose lookup on the disk cost more than the rest of the window.
-    BitBtn2->setIcon(QIcon(QStringLiteral(":/app/glyphs/database.png")));
-    BitBtn3->setIcon(QIcon(QStringLiteral(":/app/glyphs/computer.png")));
-    BitBtn4->setIcon(QIcon(QStringLiteral(":/app/glyphs/socket.png")));
-    BitBtn1->setIcon(QIcon(QStringLiteral(":/app/glyphs/ok.png")));
+    ui_->BitBtn2->setIcon(QIcon(QStringLiteral(":/app/glyphs/database.png")));
+    ui_->BitBtn3->setIcon(QIcon(QStringLiteral(":/app/glyphs/computer.png")));
+    ui_->BitBtn4->setIcon(QIcon(QStringLiteral(":/app/glyphs/socket.png")));
+    ui_->BitBtn1->setIcon(QIcon(QStringLiteral(":/app/glyphs/ok.png")));
 
-    linhaVersao(lbVrsCon);
-    linhaVersao(lbVrsDB);
+    versionLine(ui_->lbVrsCon);
+    versionLine(ui_->lbVrsDB);
     // A font of its own: the panel's bold caption does not reach the result lines.
     QFont courier(QStringLiteral("Courier New"), 8);
     courier.setBold(false);
-    Memo5->setFont(courier);
-    QPalette pMemo = Memo5->palette();
+    ui_->Memo5->setFont(courier);
+    QPalette pMemo = ui_->Memo5->palette();
     pMemo.setColor(QPalette::Base, kMoneyGreen);
-    Memo5->setPalette(pMemo);
+    ui_->Memo5->setPalette(pMemo);
 }
 
 // Every handler runs at its own boundary: an exception it raises goes to the
 // application-wide handler there, never through Qt's event delivery.
-void TFRMVORDEX::ligaEventos() {
-    const auto seguro = [this](void (TFRMVORDEX::*slot)()) {
+void TFRMVORDEX::connectEvents() {
+    const auto guardedSlot = [this](void (TFRMVORDEX::*slot)()) {
         return [this, slot] { ui::guarded([this, slot] { (this->*slot)(); }); };
     };
-    connect(RzPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    connect(ui_->RzPageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         ui::guarded([this, index] {
-            QWidget* aba = RzPageControl1->widget(index);
-            if (aba == TabSheet3)
+            QWidget* tab = ui_->RzPageControl1->widget(index);
+            if (tab == ui_->TabSheet3)
                 TabSheet3Show();
-            else if (aba == TabSheet4)
+            else if (tab == ui_->TabSheet4)
                 TabSheet4Show();
-            else if (aba == TabSheet2)
+            else if (tab == ui_->TabSheet2)
                 TabSheet2Show();
         });
     });
 
     // User edits make a field's value known; the signals below fire only for
     // the user's own actions, never for changes made by code. No field takes a
-    // line break, typed or pasted.
-    const std::pair<QLineEdit*, Field> editaveis[] = {
-        {edAno, Field::Ano},
-        {edServidor, Field::Servidor},
-        {edServidorTABDEF, Field::ServidorTABDEF},
-        {edServidorFOTOS, Field::ServidorFOTOS},
-        {edCaminho, Field::Caminho},
-        {edCaminhoTABDEF, Field::CaminhoTABDEF},
-        {edCaminhoFOTOS, Field::CaminhoFOTOS},
-        {edDiretorio, Field::Diretorio},
-        {edDiretorioTABDEF, Field::DiretorioTABDEF},
-        {edDiretorioFOTOS, Field::DiretorioFOTOS},
-        {edEXE, Field::EXE},
-        {edCaminhoDLL, Field::DLL},
-    };
-    for (auto [edit, field] : editaveis) {
-        connect(edit, &QLineEdit::textEdited, this, [this, field = field] { conhece(field); });
-        if (edit != edAno) // the year's mask takes digits only
-            edit->setValidator(new UmaLinha(edit));
+    // line break, typed or pasted (a masked edit takes what its mask allows).
+    // These come first: a field's own handler below finds it known.
+    for (const station::FieldDef& d : station::kFieldTable) {
+        QWidget* w = control(d.field);
+        const auto mark = [this, field = d.field] { markKnown(field); };
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            connect(edit, &QLineEdit::textEdited, this, mark);
+            if (edit->inputMask().isEmpty())
+                edit->setValidator(new OneLine(edit));
+        } else if (auto* list = qobject_cast<QComboBox*>(w)) {
+            connect(list, &QComboBox::activated, this, mark);
+        } else {
+            connect(static_cast<QAbstractButton*>(w), &QAbstractButton::clicked, this, mark);
+        }
     }
-    connect(edSO, &QComboBox::activated, this, [this] { conhece(Field::SO); });
-    connect(cbTipo, &QComboBox::activated, this, [this] {
-        conhece(Field::Tipo);
-        ui::guarded([this] { cbTipoChange(); });
-    });
+    connect(ui_->cbTipo, &QComboBox::activated, this, guardedSlot(&TFRMVORDEX::cbTipoChange));
+    connect(ui_->EvTerminalService, &QCheckBox::clicked, this,
+            guardedSlot(&TFRMVORDEX::EvTerminalServiceClick));
+    connect(ui_->EvCidades, &QCheckBox::clicked, this, guardedSlot(&TFRMVORDEX::EvCidadesClick));
+    connect(ui_->EvSemCompartilhamento, &QCheckBox::clicked, this,
+            guardedSlot(&TFRMVORDEX::EvSemCompartilhamentoClick));
 
-    connect(EvTerminalService, &QCheckBox::clicked, this, [this] {
-        conhece(Field::TerminalService);
-        ui::guarded([this] { EvTerminalServiceClick(); });
-    });
-    connect(EvCidades, &QCheckBox::clicked, this, [this] {
-        conhece(Field::Cidades);
-        ui::guarded([this] { EvCidadesClick(); });
-    });
-    connect(EvSemCompartilhamento, &QCheckBox::clicked, this, [this] {
-        conhece(Field::SemCompartilhamento);
-        ui::guarded([this] { EvSemCompartilhamentoClick(); });
-    });
+    connect(ui_->Memo5, &QPlainTextEdit::textChanged, this, guardedSlot(&TFRMVORDEX::Memo5Change));
 
-    connect(Memo5, &QPlainTextEdit::textChanged, this, seguro(&TFRMVORDEX::Memo5Change));
+    connect(ui_->Button1, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::Button1Click));
+    connect(ui_->Button4, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::Button4Click));
+    connect(ui_->Button3, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::Button3Click));
+    connect(ui_->Button2, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::Button2Click));
+    connect(ui_->btnEXE, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::btnEXEClick));
 
-    connect(Button1, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button1Click));
-    connect(Button4, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button4Click));
-    connect(Button3, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button3Click));
-    connect(Button2, &QPushButton::clicked, this, seguro(&TFRMVORDEX::Button2Click));
-    connect(btnEXE, &QPushButton::clicked, this, seguro(&TFRMVORDEX::btnEXEClick));
-
-    connect(BitBtn1, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn1Click));
-    connect(BitBtn2, &QPushButton::clicked, this, &TFRMVORDEX::testaPeloBotao);
-    connect(BitBtn3, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn3Click));
-    connect(BitBtn4, &QPushButton::clicked, this, seguro(&TFRMVORDEX::BitBtn4Click));
-    connect(sbLimpaUsrWin, &QToolButton::clicked, this, seguro(&TFRMVORDEX::sbLimpaUsrWinClick));
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::BitBtn1Click));
+    connect(ui_->BitBtn2, &QPushButton::clicked, this, &TFRMVORDEX::testFromButton);
+    connect(ui_->BitBtn3, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::BitBtn3Click));
+    connect(ui_->BitBtn4, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::BitBtn4Click));
+    connect(ui_->sbLimpaUsrWin, &QToolButton::clicked, this,
+            guardedSlot(&TFRMVORDEX::sbLimpaUsrWinClick));
 }
 
-station::StationFields TFRMVORDEX::campos() const {
+station::StationFields TFRMVORDEX::fields() const {
     station::StationFields f;
-    f.edAno = s(edAno->text());
-    f.edSO = s(edSO->currentText());
-    f.cbTipo = s(cbTipo->currentText());
-    f.edServidor = s(edServidor->text());
-    f.edServidorTABDEF = s(edServidorTABDEF->text());
-    f.edServidorFOTOS = s(edServidorFOTOS->text());
-    f.edCaminho = s(edCaminho->text());
-    f.edCaminhoTABDEF = s(edCaminhoTABDEF->text());
-    f.edCaminhoFOTOS = s(edCaminhoFOTOS->text());
-    f.edDiretorio = s(edDiretorio->text());
-    f.edDiretorioTABDEF = s(edDiretorioTABDEF->text());
-    f.edDiretorioFOTOS = s(edDiretorioFOTOS->text());
-    f.edEXE = s(edEXE->text());
-    f.edCaminhoDLL = s(edCaminhoDLL->text());
-    f.EvTerminalService = EvTerminalService->isChecked();
-    f.EvSemCompartilhamento = EvSemCompartilhamento->isChecked();
-    f.EvCidades = EvCidades->isChecked();
+    for (const station::FieldDef& d : station::kFieldTable) {
+        QWidget* w = control(d.field);
+        if (d.ticked)
+            f.*d.ticked = static_cast<QAbstractButton*>(w)->isChecked();
+        else if (auto* list = qobject_cast<QComboBox*>(w))
+            f.*d.text = s(list->currentText());
+        else
+            f.*d.text = s(static_cast<QLineEdit*>(w)->text());
+    }
     return f;
 }
 
-void TFRMVORDEX::mostraCampos(const station::StationFields& f) {
-    edAno->setText(q(f.edAno));
-    selecionaItem(edSO, f.edSO);
-    selecionaItem(cbTipo, f.cbTipo);
-    edServidor->setText(q(f.edServidor));
-    edServidorTABDEF->setText(q(f.edServidorTABDEF));
-    edServidorFOTOS->setText(q(f.edServidorFOTOS));
-    edCaminho->setText(q(f.edCaminho));
-    edCaminhoTABDEF->setText(q(f.edCaminhoTABDEF));
-    edCaminhoFOTOS->setText(q(f.edCaminhoFOTOS));
-    edDiretorio->setText(q(f.edDiretorio));
-    edDiretorioTABDEF->setText(q(f.edDiretorioTABDEF));
-    edDiretorioFOTOS->setText(q(f.edDiretorioFOTOS));
-    edEXE->setText(q(f.edEXE));
-    edCaminhoDLL->setText(q(f.edCaminhoDLL));
+void TFRMVORDEX::showFields(const station::StationFields& f) {
+    for (const station::FieldDef& d : station::kFieldTable)
+        showField(d.field, f);
+}
+
+void TFRMVORDEX::showField(Field field, const station::StationFields& f) {
+    const station::FieldDef& d = station::fieldDef(field);
+    QWidget* w = control(field);
     // setChecked never emits clicked: ticking by code runs no click handler.
-    EvTerminalService->setChecked(f.EvTerminalService);
-    EvSemCompartilhamento->setChecked(f.EvSemCompartilhamento);
-    EvCidades->setChecked(f.EvCidades);
+    if (d.ticked)
+        static_cast<QAbstractButton*>(w)->setChecked(f.*d.ticked);
+    else if (auto* list = qobject_cast<QComboBox*>(w))
+        selectItem(list, f.*d.text);
+    else
+        static_cast<QLineEdit*>(w)->setText(q(f.*d.text));
 }
 
 QString TFRMVORDEX::getVersaoArquivo() {
@@ -386,18 +324,18 @@ void TFRMVORDEX::AppException(std::exception_ptr error) {
 }
 
 void TFRMVORDEX::FormCreate() {
-    RzPageControl1->setCurrentWidget(TabSheet3);
-    pcDB_ZOLT->setCurrentWidget(tsFisico);
+    ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet3);
+    ui_->pcDB_ZOLT->setCurrentWidget(ui_->tsFisico);
     ui::setApplicationExceptionHandler(&TFRMVORDEX::AppException);
     Conexao = std::make_unique<TFDConnection>();
-    std::string senha;
+    std::string password;
     try {
-        senha = toolConfig().appPassword;
+        password = toolConfig().appPassword;
     } catch (...) {
         // An unreadable configuration leaves the password empty: the test
         // then stops with a clear message.
     }
-    Conexao->setParams(conntest::conexaoParams(senha));
+    Conexao->setParams(conntest::connectionParams(password));
 }
 
 void TFRMVORDEX::showEvent(QShowEvent* event) {
@@ -410,31 +348,31 @@ void TFRMVORDEX::FormShow() {
     setWindowTitle(QStringLiteral("Configurações de Conexão do Sistema - Versão ") +
                    getVersaoArquivo());
 
-    station::StationFields f = campos();
-    station::FieldSet carregados;
+    station::StationFields f = fields();
+    station::FieldSet loadedFields;
     try {
-        station::loadFields(f, carregados);
+        station::loadFields(f, loadedFields);
     } catch (...) {
         // Show what was loaded; the rest keeps its design-time text and stays
         // out of the saving at exit.
-        mostraCampos(f);
-        conhecidos_ |= carregados;
+        showFields(f);
+        known_ |= loadedFields;
         ajustaSemCompartilhamento();
         throw;
     }
-    mostraCampos(f);
-    conhecidos_ |= carregados;
+    showFields(f);
+    known_ |= loadedFields;
     ajustaSemCompartilhamento();
-    carregado_ = true;
+    loaded_ = true;
 
-    if (argumentos_.size() > 1 && argumentos_.at(1) == QLatin1String("1"))
-        BitBtn2->click();
+    if (arguments_.size() > 1 && arguments_.at(1) == QLatin1String("1"))
+        ui_->BitBtn2->click();
 }
 
 void TFRMVORDEX::closeEvent(QCloseEvent* event) {
     // A running connection test ends first: the close is carried out then.
-    if (testando_) {
-        fechaPendente_ = true;
+    if (testing_) {
+        closePending_ = true;
         event->ignore();
         return;
     }
@@ -450,129 +388,129 @@ void TFRMVORDEX::FormClose() {
 }
 
 void TFRMVORDEX::FormDestroy() {
-    if (destruido_)
+    if (destroyed_)
         return;
-    destruido_ = true;
-    station::StationFields f = campos();
-    station::FieldSet salvar = conhecidos_;
+    destroyed_ = true;
+    station::StationFields f = fields();
+    station::FieldSet toSave = known_;
     // A year left incomplete (the window closed while it was being typed)
     // is no year: the stored one stays.
-    if (!edAno->hasAcceptableInput())
-        salvar.remove(Field::Ano);
-    station::saveOnExit(f, salvar);
+    if (!ui_->edAno->hasAcceptableInput())
+        toSave.remove(Field::Ano);
+    station::saveOnExit(f, toSave);
 }
 
 void TFRMVORDEX::TabSheet3Show() {
-    pcDB_ZOLT->setCurrentWidget(tsFisico);
+    ui_->pcDB_ZOLT->setCurrentWidget(ui_->tsFisico);
 }
 void TFRMVORDEX::TabSheet4Show() {
-    pcDB_TABDEF->setCurrentWidget(tsFisicoTABDEF);
+    ui_->pcDB_TABDEF->setCurrentWidget(ui_->tsFisicoTABDEF);
 }
 void TFRMVORDEX::TabSheet2Show() {
-    pcDB_FOTOS->setCurrentWidget(tsFisicoFOTOS);
+    ui_->pcDB_FOTOS->setCurrentWidget(ui_->tsFisicoFOTOS);
 }
 
 void TFRMVORDEX::cbTipoChange() {
-    station::StationFields f = campos();
-    station::preencheCompartilhamentos(f, conhecidos_);
-    mostraCampos(f);
+    station::StationFields f = fields();
+    station::fillSharePaths(f, known_);
+    showFields(f);
 }
 
 void TFRMVORDEX::EvTerminalServiceClick() {
-    BitBtn1->setEnabled(true);
+    ui_->BitBtn1->setEnabled(true);
 }
 void TFRMVORDEX::EvCidadesClick() {
-    BitBtn1->setEnabled(true);
+    ui_->BitBtn1->setEnabled(true);
 }
 void TFRMVORDEX::EvSemCompartilhamentoClick() {
     ajustaSemCompartilhamento();
 }
 
 void TFRMVORDEX::ajustaSemCompartilhamento() {
-    pcDB_ZOLT->setCurrentWidget(tsFisico);
-    pcDB_TABDEF->setCurrentWidget(tsFisicoTABDEF);
-    pcDB_FOTOS->setCurrentWidget(tsFisicoFOTOS);
-    const bool comRede = !EvSemCompartilhamento->isChecked();
-    gbCamExe->setVisible(comRede);
-    mostraAbaRede(pcDB_ZOLT, tsRede, comRede);
-    mostraAbaRede(pcDB_TABDEF, tsRedeTABDEF, comRede);
-    mostraAbaRede(pcDB_FOTOS, tsRedeFOTOS, comRede);
+    ui_->pcDB_ZOLT->setCurrentWidget(ui_->tsFisico);
+    ui_->pcDB_TABDEF->setCurrentWidget(ui_->tsFisicoTABDEF);
+    ui_->pcDB_FOTOS->setCurrentWidget(ui_->tsFisicoFOTOS);
+    const bool withShare = !ui_->EvSemCompartilhamento->isChecked();
+    ui_->gbCamExe->setVisible(withShare);
+    showShareTab(ui_->pcDB_ZOLT, ui_->tsRede, withShare);
+    showShareTab(ui_->pcDB_TABDEF, ui_->tsRedeTABDEF, withShare);
+    showShareTab(ui_->pcDB_FOTOS, ui_->tsRedeFOTOS, withShare);
 }
 
 void TFRMVORDEX::Memo5Change() {
-    const QColor fundo = Memo5->palette().color(QPalette::Base);
-    for (QLabel* l : {lbVrsCon, lbVrsDB}) {
+    const QColor background = ui_->Memo5->palette().color(QPalette::Base);
+    for (QLabel* l : {ui_->lbVrsCon, ui_->lbVrsDB}) {
         QPalette p = l->palette();
-        p.setColor(QPalette::Window, fundo);
+        p.setColor(QPalette::Window, background);
         l->setPalette(p);
     }
     repaint();
 }
 
-void TFRMVORDEX::escolhePasta(QLineEdit* campo, Field field) {
-    if (auto pasta = pickers().pickFolder(this)) {
-        campo->setText(*pasta);
-        conhece(field);
+void TFRMVORDEX::pickFolderFor(QLineEdit* edit, Field field) {
+    if (auto folder = pickers().pickFolder(this)) {
+        edit->setText(*folder);
+        markKnown(field);
     }
 }
 
 void TFRMVORDEX::Button1Click() {
-    escolhePasta(edDiretorio, Field::Diretorio);
+    pickFolderFor(ui_->edDiretorio, Field::Diretorio);
 }
 void TFRMVORDEX::Button4Click() {
-    escolhePasta(edDiretorioTABDEF, Field::DiretorioTABDEF);
+    pickFolderFor(ui_->edDiretorioTABDEF, Field::DiretorioTABDEF);
 }
 void TFRMVORDEX::Button3Click() {
-    escolhePasta(edDiretorioFOTOS, Field::DiretorioFOTOS);
+    pickFolderFor(ui_->edDiretorioFOTOS, Field::DiretorioFOTOS);
 }
 void TFRMVORDEX::btnEXEClick() {
-    escolhePasta(edEXE, Field::EXE);
+    pickFolderFor(ui_->edEXE, Field::EXE);
 }
 
 void TFRMVORDEX::Button2Click() {
 #ifdef _WIN32
-    const QString filtro = QStringLiteral("dll conexão (*.dll)");
+    const QString filter = QStringLiteral("dll conexão (*.dll)");
 #else
     // The client library here is a shared object (libfbclient.so.2).
-    const QString filtro = QStringLiteral("dll conexão (*.dll *.so *.so.*)");
+    const QString filter = QStringLiteral("dll conexão (*.dll *.so *.so.*)");
 #endif
-    if (auto arquivo = pickers().pickFile(this, filtro)) {
-        edCaminhoDLL->setText(*arquivo);
-        conhece(Field::DLL);
+    if (auto file = pickers().pickFile(this, filter)) {
+        ui_->edCaminhoDLL->setText(*file);
+        markKnown(Field::DLL);
     }
 }
 
 void TFRMVORDEX::BitBtn1Click() {
     // During a connection test OK waits: it is carried out when the test ends.
-    if (testando_) {
-        okPendente_ = true;
+    if (testing_) {
+        okPending_ = true;
         return;
     }
     // Leaving an incomplete year for the button fails as leaving it for any
     // other control does, and nothing is saved.
-    if (!edAno->hasAcceptableInput()) {
-        edAno->setFocus(Qt::OtherFocusReason);
-        edAno->validateEdit();
+    if (!ui_->edAno->hasAcceptableInput()) {
+        ui_->edAno->setFocus(Qt::OtherFocusReason);
+        ui_->edAno->validateEdit();
     }
-    station::StationFields f = campos();
+    station::StationFields f = fields();
     try {
-        station::saveOnOk(f, conhecidos_);
+        station::saveOnOk(f, known_);
     } catch (...) {
         // The window stays open with the fields as far as the click got.
-        mostraCampos(f);
+        showFields(f);
         throw;
     }
-    mostraCampos(f);
+    showFields(f);
     close();
 }
 
-static conntest::Tab abaEmVista(const TFRMVORDEX& w) {
-    QWidget* aba = w.RzPageControl1->currentWidget();
-    if (aba == w.TabSheet4)
+static conntest::Tab tabInView(const ::Ui::TFRMVORDEX& form) {
+    QWidget* tab = form.RzPageControl1->currentWidget();
+    if (tab == form.TabSheet4)
         return conntest::Tab::TabSheet4;
-    if (aba == w.TabSheet2)
+    if (tab == form.TabSheet2)
         return conntest::Tab::TabSheet2;
-    if (aba == w.TabSheet1)
+    if (tab == form.TabSheet1)
         return conntest::Tab::TabSheet1;
     return conntest::Tab::TabSheet3;
 }
@@ -581,116 +519,115 @@ static conntest::Tab abaEmVista(const TFRMVORDEX& w) {
 // stays disabled until the run ends and the input that waited meanwhile is
 // handled.
 void TFRMVORDEX::BitBtn2Click() {
-    if (testando_)
+    if (testing_)
         return;
-    testando_ = true;
-    BitBtn2->setEnabled(false);
-    struct Fim {
+    testing_ = true;
+    ui_->BitBtn2->setEnabled(false);
+    struct End {
         TFRMVORDEX& w;
-        ~Fim() {
+        ~End() {
             QCoreApplication::processEvents();
-            w.BitBtn2->setEnabled(true);
-            w.testando_ = false;
+            w.ui_->BitBtn2->setEnabled(true);
+            w.testing_ = false;
         }
-    } fim{*this};
+    } end{*this};
 
-    station::StationFields f = campos();
-    JanelaTeste janela(*this, f);
-    conntest::ConnectionTestRun teste(f, *Conexao, janela, estado_);
-    teste.run(abaEmVista(*this));
+    station::StationFields f = fields();
+    TestView window(*this, *ui_, f);
+    conntest::ConnectionTestRun test(f, *Conexao, window, state_);
+    test.run(tabInView(*ui_));
 }
 
 // The Test button: the run at its own boundary, then what the user asked for
 // while it ran (OK, or closing the window).
-void TFRMVORDEX::testaPeloBotao() {
-    if (testando_)
+void TFRMVORDEX::testFromButton() {
+    if (testing_)
         return;
     ui::guarded([this] { BitBtn2Click(); });
-    const bool ok = std::exchange(okPendente_, false);
-    const bool fecha = std::exchange(fechaPendente_, false);
+    const bool ok = std::exchange(okPending_, false);
+    const bool closeAsked = std::exchange(closePending_, false);
     if (ok)
         ui::guarded([this] { BitBtn1Click(); });
-    else if (fecha)
+    else if (closeAsked)
         close();
 }
 
 QString TFRMVORDEX::VERSAO_FIREBIRD() {
-    return q(vordex::VERSAO_FIREBIRD(Conexao->params(), s(edCaminhoDLL->text())));
+    return q(vordex::VERSAO_FIREBIRD(Conexao->params(), s(ui_->edCaminhoDLL->text())));
 }
 
 QString TFRMVORDEX::CNX_VERSAO_FIREBIRD() {
-    return q(vordex::CNX_VERSAO_FIREBIRD(Conexao->params(), s(edCaminhoDLL->text()),
-                                         estado_.FsiglaCnxFireBird, estado_.FvrsFBClientRequired));
+    return q(vordex::CNX_VERSAO_FIREBIRD(Conexao->params(), s(ui_->edCaminhoDLL->text()),
+                                         state_.FsiglaCnxFireBird, state_.FvrsFBClientRequired));
 }
 // Ping of the server named on the tab in view (the data base's from the
 // client-library tab); an empty field is reported instead.
 void TFRMVORDEX::BitBtn3Click() {
-    auto pinga = [this](QLineEdit* campo, bool mostraBancoDeDados) {
-        if (campo->text().isEmpty()) {
-            if (mostraBancoDeDados)
-                RzPageControl1->setCurrentWidget(TabSheet3);
-            showMessage("Atenção", "Ip ou Host do Servidor precisa ser informado!",
+    auto ping = [this](QLineEdit* edit, bool showDataTab) {
+        if (edit->text().isEmpty()) {
+            if (showDataTab)
+                ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet3);
+            showMessage(kAttentionTitle, "Ip ou Host do Servidor precisa ser informado!",
                         MsgIcon::Warning);
             return;
         }
-        net::TFRMPING janela(this);
-        janela.edEndereco->setText(campo->text());
-        janela.exec();
+        net::TFRMPING window(this);
+        window.setAddress(edit->text());
+        window.exec();
     };
-    QWidget* aba = RzPageControl1->currentWidget();
-    if (aba == TabSheet3 || aba == TabSheet1)
-        pinga(edServidor, true);
-    if (RzPageControl1->currentWidget() == TabSheet4)
-        pinga(edServidorTABDEF, false);
-    if (RzPageControl1->currentWidget() == TabSheet2)
-        pinga(edServidorFOTOS, false);
+    QWidget* tab = ui_->RzPageControl1->currentWidget();
+    if (tab == ui_->TabSheet3 || tab == ui_->TabSheet1)
+        ping(ui_->edServidor, true);
+    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet4)
+        ping(ui_->edServidorTABDEF, false);
+    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet2)
+        ping(ui_->edServidorFOTOS, false);
 }
 
 // Probe of the port of the server named on the tab in view; from the
 // client-library tab the data base's page comes into view first, so one click
 // runs one probe.
 void TFRMVORDEX::BitBtn4Click() {
-    auto testa = [this](QLineEdit* campo) {
-        const net::HostPorta hp = net::hostPortaDoServidor(s(campo->text()));
+    auto probe = [this](QLineEdit* edit) {
+        const net::HostPort hp = net::hostPortOfServer(s(edit->text()));
         testaPorta(q(hp.host), q(hp.porta));
     };
-    QWidget* aba = RzPageControl1->currentWidget();
-    if (aba == TabSheet3 || aba == TabSheet1) {
-        RzPageControl1->setCurrentWidget(TabSheet3);
-        testa(edServidor);
+    QWidget* tab = ui_->RzPageControl1->currentWidget();
+    if (tab == ui_->TabSheet3 || tab == ui_->TabSheet1) {
+        ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet3);
+        probe(ui_->edServidor);
     }
-    if (RzPageControl1->currentWidget() == TabSheet4)
-        testa(edServidorTABDEF);
-    if (RzPageControl1->currentWidget() == TabSheet2)
-        testa(edServidorFOTOS);
+    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet4)
+        probe(ui_->edServidorTABDEF);
+    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet2)
+        probe(ui_->edServidorFOTOS);
 }
 
 void TFRMVORDEX::testaPorta(const QString& host, const QString& porta) {
-    auto janela = std::make_unique<net::TfrmTestaPorta>(this);
-    net::frmTestaPorta = janela.get();
-    janela->host = host;
-    janela->porta = porta;
-    janela->exec();
+    auto window = std::make_unique<net::TfrmTestaPorta>(this);
+    net::frmTestaPorta = window.get();
+    window->host = host;
+    window->porta = porta;
+    window->exec();
     net::frmTestaPorta = nullptr;
 }
 // Deletes the system's per-user folder of every user profile, after the
 // checks and the user's confirmation.
 void TFRMVORDEX::sbLimpaUsrWinClick() {
-    const auto pastas =
-        cleanup::derivaPastasPerfis(platform::userNameValue(), platform::appDataValue());
-    if (!pastas.ok) {
-        showMessage(cleanup::kTituloAtencao, pastas.mensagem);
+    const auto folders =
+        cleanup::deriveProfileFolders(platform::userNameValue(), platform::appDataValue());
+    if (!folders.ok) {
+        showMessage(kAttentionTitle, folders.message);
         return;
     }
-    if (messageBoxes().show({cleanup::kTituloAtencao, cleanup::textoConfirmacao(),
-                             MsgIcon::Question, MsgButtons::YesNo, MsgResult::No}) !=
-        MsgResult::Yes)
+    if (messageBoxes().show({kAttentionTitle, cleanup::confirmationText(), MsgIcon::Question,
+                             MsgButtons::YesNo, MsgResult::No}) != MsgResult::Yes)
         return;
-    auto janela = std::make_unique<cleanup::ui::TfrmLimpaUsrWin>(this);
-    cleanup::ui::frmLimpaUsrWin = janela.get();
-    janela->pastaUsrWin = q(pastas.pastaUsrWin);
-    janela->compPastaUsrWin = q(pastas.compPastaUsrWin);
-    janela->exec();
+    auto window = std::make_unique<cleanup::ui::TfrmLimpaUsrWin>(this);
+    cleanup::ui::frmLimpaUsrWin = window.get();
+    window->pastaUsrWin = q(folders.pastaUsrWin);
+    window->compPastaUsrWin = q(folders.compPastaUsrWin);
+    window->exec();
 }
 
 } // namespace vordex::app

@@ -4,24 +4,16 @@
 #pragma once
 
 #include "conntest/run.h"
-#include "controls/evcheckbox.h"
 #include "station/fields.h"
 
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <exception>
 #include <memory>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-class QToolButton;
-class QFrame;
 
 namespace Ui {
 class TFRMVORDEX;
@@ -31,7 +23,6 @@ class TFDConnection;
 }
 namespace vordex::controls {
 class ImageList;
-class MaskEdit;
 class TEvHintBalloon;
 } // namespace vordex::controls
 
@@ -40,34 +31,36 @@ namespace vordex::app {
 class TFRMVORDEX : public QWidget {
     Q_OBJECT
 public:
-    // `argumentos` is the command line (program name first); by default the
+    // `arguments` is the command line (program name first); by default the
     // application's.
-    explicit TFRMVORDEX(QStringList argumentos = {}, QWidget* parent = nullptr);
+    explicit TFRMVORDEX(QStringList arguments = {}, QWidget* parent = nullptr);
     ~TFRMVORDEX() override;
 
     // The fields as a plain record, and back.
-    station::StationFields campos() const;
-    void mostraCampos(const station::StationFields& campos);
+    station::StationFields fields() const;
+    void showFields(const station::StationFields& fields);
+    // One field's control shows its value in `fields`.
+    void showField(station::Field field, const station::StationFields& fields);
     // Fields whose value is known (loaded, or set by the user or the tool).
-    const station::FieldSet& camposConhecidos() const { return conhecidos_; }
+    const station::FieldSet& knownFields() const { return known_; }
     // True once loading ran to its end.
-    bool carregado() const { return carregado_; }
+    bool loaded() const { return loaded_; }
 
     // "1.0.0.1": the version compiled into the program.
     static QString getVersaoArquivo();
 
     // Marks a field as holding a known value (set by the user or the tool).
-    void marcaConhecido(station::Field field) { conhece(field); }
+    void markKnownField(station::Field field) { markKnown(field); }
 
     // Version of the database's on-disk structure, and of the server, for the
     // base that Conexao names; the second also sets FsiglaCnxFireBird and
     // FvrsFBClientRequired.
     QString VERSAO_FIREBIRD();
     QString CNX_VERSAO_FIREBIRD();
-    const std::string& FsiglaCnxFireBird() const { return estado_.FsiglaCnxFireBird; }
-    const std::string& FvrsFBClientRequired() const { return estado_.FvrsFBClientRequired; }
+    const std::string& FsiglaCnxFireBird() const { return state_.FsiglaCnxFireBird; }
+    const std::string& FvrsFBClientRequired() const { return state_.FvrsFBClientRequired; }
     // True while a connection test runs.
-    bool testando() const { return testando_; }
+    bool testing() const { return testing_; }
 
     // The connection under test: the system's account, every parameter but
     // the database set at creation.
@@ -75,64 +68,6 @@ public:
 
     // The window's own exception handler: a plain box titled "Atenção".
     static void AppException(std::exception_ptr error);
-
-    // Controls, named as the system names them (also their object names).
-    controls::MaskEdit* edAno = nullptr;
-    QComboBox* edSO = nullptr;
-    QComboBox* cbTipo = nullptr;
-    controls::TEvCheckBox* EvTerminalService = nullptr;
-    controls::TEvCheckBox* EvSemCompartilhamento = nullptr;
-    QToolButton* sbLimpaUsrWin = nullptr;
-
-    QTabWidget* RzPageControl1 = nullptr;
-    QWidget* TabSheet3 = nullptr; // data
-    QWidget* TabSheet4 = nullptr; // table definitions
-    QWidget* TabSheet2 = nullptr; // photos
-    QWidget* TabSheet1 = nullptr; // client library
-    QTabWidget* pcDB_ZOLT = nullptr;
-    QTabWidget* pcDB_TABDEF = nullptr;
-    QTabWidget* pcDB_FOTOS = nullptr;
-    QWidget* tsFisico = nullptr;
-    QWidget* tsRede = nullptr;
-    QWidget* tsFisicoTABDEF = nullptr;
-    QWidget* tsRedeTABDEF = nullptr;
-    QWidget* tsFisicoFOTOS = nullptr;
-    QWidget* tsRedeFOTOS = nullptr;
-
-    QLineEdit* edServidor = nullptr;
-    QLineEdit* edServidorTABDEF = nullptr;
-    QLineEdit* edServidorFOTOS = nullptr;
-    QLineEdit* edCaminho = nullptr;
-    QLineEdit* edCaminhoTABDEF = nullptr;
-    QLineEdit* edCaminhoFOTOS = nullptr;
-    QLineEdit* edDiretorio = nullptr;
-    QLineEdit* edDiretorioTABDEF = nullptr;
-    QLineEdit* edDiretorioFOTOS = nullptr;
-    QLineEdit* edCaminhoDLL = nullptr;
-    QLineEdit* edEXE = nullptr;
-    QPushButton* Button1 = nullptr; // data share folder
-    QPushButton* Button4 = nullptr; // table-definitions share folder
-    QPushButton* Button3 = nullptr; // photos share folder
-    QPushButton* Button2 = nullptr; // client library
-    QPushButton* btnEXE = nullptr;  // executables' folder
-    QGroupBox* gbCamExe = nullptr;
-
-    QFrame* Panel1 = nullptr;
-    QPushButton* BitBtn2 = nullptr; // "&Testar Conexão"
-    QPushButton* BitBtn3 = nullptr; // "Ping"
-    QPushButton* BitBtn4 = nullptr; // "TelNet"
-    controls::TEvCheckBox* EvCidades = nullptr;
-    QPushButton* BitBtn1 = nullptr; // "OK"
-
-    QGroupBox* GroupBox6 = nullptr; // result panel
-    QLabel* lbVrsCon = nullptr;
-    QLabel* lbVrsDB = nullptr;
-    QPlainTextEdit* Memo5 = nullptr;
-
-    // Pictures of the three options (checked, unchecked, pressed), and the
-    // balloon that shows the hints.
-    controls::ImageList* ImageList2 = nullptr;
-    controls::TEvHintBalloon* EvHintBalloon1 = nullptr;
 
 public slots:
     void FormCreate();
@@ -169,24 +104,35 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void testaPeloBotao();
-    void criaControles();
-    void ligaEventos();
-    void escolhePasta(QLineEdit* campo, station::Field field);
+    void testFromButton();
+    void createControls();
+    void connectEvents();
+    void pickFolderFor(QLineEdit* edit, station::Field field);
     // Probes host:porta in the probe window, shown modally.
     void testaPorta(const QString& host, const QString& porta);
-    void conhece(station::Field field) { conhecidos_.add(field); }
+    void markKnown(station::Field field) { known_.add(field); }
+    // The control of a field (kFieldTable names it).
+    QWidget* control(station::Field field) const {
+        return controls_[static_cast<std::size_t>(field)];
+    }
 
-    std::unique_ptr<Ui::TFRMVORDEX> ui_; // the form: controls and their arrangement
-    QStringList argumentos_;
-    station::FieldSet conhecidos_;
-    bool carregado_ = false;
-    bool destruido_ = false;
-    bool testando_ = false;
+    // The form: the controls, named as the system names them (also their
+    // object names, by which tests find them), and their arrangement.
+    std::unique_ptr<Ui::TFRMVORDEX> ui_;
+    // Pictures of the three options (checked, unchecked, pressed), and the
+    // balloon that shows the hints.
+    controls::ImageList* ImageList2 = nullptr;
+    controls::TEvHintBalloon* EvHintBalloon1 = nullptr;
+    std::array<QWidget*, static_cast<std::size_t>(station::Field::Count)> controls_{};
+    QStringList arguments_;
+    station::FieldSet known_;
+    bool loaded_ = false;
+    bool destroyed_ = false;
+    bool testing_ = false;
     // Asked for while a connection test ran; carried out when it ends.
-    bool okPendente_ = false;
-    bool fechaPendente_ = false;
-    conntest::RunState estado_;
+    bool okPending_ = false;
+    bool closePending_ = false;
+    conntest::RunState state_;
 };
 
 // The single instance (the application's main window), or null.

@@ -1,6 +1,7 @@
 #include "app/testview.h"
 
 #include "app/mainwindow.h"
+#include "ui_mainwindow.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,112 +23,97 @@ QString q(const std::string& s) {
 }
 } // namespace
 
-JanelaTeste::JanelaTeste(TFRMVORDEX& janela, station::StationFields& campos)
-    : janela_(janela), campos_(campos), mostrados_(campos) {}
+TestView::TestView(TFRMVORDEX& window, Ui::TFRMVORDEX& form, station::StationFields& fields)
+    : window_(window), form_(form), fields_(fields), shown_(fields) {}
 
-void JanelaTeste::showTab(conntest::Tab tab) {
-    QWidget* aba = nullptr;
+void TestView::showTab(conntest::Tab tab) {
+    QWidget* page = nullptr;
     switch (tab) {
     case conntest::Tab::TabSheet3:
-        aba = janela_.TabSheet3;
+        page = form_.TabSheet3;
         break;
     case conntest::Tab::TabSheet4:
-        aba = janela_.TabSheet4;
+        page = form_.TabSheet4;
         break;
     case conntest::Tab::TabSheet2:
-        aba = janela_.TabSheet2;
+        page = form_.TabSheet2;
         break;
     case conntest::Tab::TabSheet1:
-        aba = janela_.TabSheet1;
+        page = form_.TabSheet1;
         break;
     }
-    janela_.RzPageControl1->setCurrentWidget(aba);
+    form_.RzPageControl1->setCurrentWidget(page);
 }
 
-void JanelaTeste::focusDllField() {
-    janela_.edCaminhoDLL->setFocus(Qt::OtherFocusReason);
+void TestView::focusDllField() {
+    form_.edCaminhoDLL->setFocus(Qt::OtherFocusReason);
 }
 
-void JanelaTeste::addLine(const std::string& line) {
-    janela_.Memo5->appendPlainText(q(line));
+void TestView::addLine(const std::string& line) {
+    form_.Memo5->appendPlainText(q(line));
 }
 
-void JanelaTeste::clearLines() {
-    janela_.Memo5->clear();
+void TestView::clearLines() {
+    form_.Memo5->clear();
 }
 
-void JanelaTeste::setPanel(conntest::Panel panel) {
-    QPalette p = janela_.Memo5->palette();
+void TestView::setPanel(conntest::Panel panel) {
+    QPalette p = form_.Memo5->palette();
     p.setColor(QPalette::Base,
                panel == conntest::Panel::Success ? QColor(Qt::blue) : QColor(Qt::red));
     p.setColor(QPalette::Text, Qt::white);
-    janela_.Memo5->setPalette(p);
+    form_.Memo5->setPalette(p);
 }
 
-void JanelaTeste::setVersionLabels(const std::string& server, const std::string& database) {
-    janela_.lbVrsCon->setText(q(server));
-    janela_.lbVrsDB->setText(q(database));
+void TestView::setVersionLabels(const std::string& server, const std::string& database) {
+    form_.lbVrsCon->setText(q(server));
+    form_.lbVrsDB->setText(q(database));
 }
 
-void JanelaTeste::caretToStart() {
-    janela_.Memo5->moveCursor(QTextCursor::Start);
-    janela_.Memo5->ensureCursorVisible();
+void TestView::caretToStart() {
+    form_.Memo5->moveCursor(QTextCursor::Start);
+    form_.Memo5->ensureCursorVisible();
 }
 
-void JanelaTeste::enableOk() {
-    janela_.BitBtn1->setEnabled(true);
+void TestView::enableOk() {
+    form_.BitBtn1->setEnabled(true);
 }
 
 // Shows the fields that the run changed, and only those: what the user typed
 // elsewhere meanwhile stays.
-void JanelaTeste::fieldsChanged() {
-    using station::Field;
-    struct Campo {
-        std::string station::StationFields::*membro;
-        QLineEdit* edit;
-        Field field;
-    } campos[] = {
-        {&station::StationFields::edDiretorio, janela_.edDiretorio, Field::Diretorio},
-        {&station::StationFields::edDiretorioTABDEF, janela_.edDiretorioTABDEF,
-         Field::DiretorioTABDEF},
-        {&station::StationFields::edDiretorioFOTOS, janela_.edDiretorioFOTOS,
-         Field::DiretorioFOTOS},
-        {&station::StationFields::edCaminhoDLL, janela_.edCaminhoDLL, Field::DLL},
-        {&station::StationFields::edServidorFOTOS, janela_.edServidorFOTOS, Field::ServidorFOTOS},
-        {&station::StationFields::edCaminhoFOTOS, janela_.edCaminhoFOTOS, Field::CaminhoFOTOS},
-    };
-    for (const Campo& c : campos) {
-        if (campos_.*c.membro == mostrados_.*c.membro)
+void TestView::fieldsChanged() {
+    for (const station::FieldDef& d : station::kFieldTable) {
+        if (station::valueText(d, fields_) == station::valueText(d, shown_))
             continue;
-        c.edit->setText(q(campos_.*c.membro));
-        janela_.marcaConhecido(c.field);
+        window_.showField(d.field, fields_);
+        window_.markKnownField(d.field);
     }
-    mostrados_ = campos_;
+    shown_ = fields_;
 }
 
-void JanelaTeste::repaint() {
-    janela_.repaint();
+void TestView::repaint() {
+    window_.repaint();
 }
 
-void JanelaTeste::pumpMessages() {
+void TestView::pumpMessages() {
     QCoreApplication::processEvents();
 }
 
-void JanelaTeste::runBlocking(const std::function<void()>& work) {
-    std::exception_ptr erro;
-    QEventLoop espera;
-    std::thread trabalho([&] {
+void TestView::runBlocking(const std::function<void()>& work) {
+    std::exception_ptr error;
+    QEventLoop wait;
+    std::thread worker([&] {
         try {
             work();
         } catch (...) {
-            erro = std::current_exception();
+            error = std::current_exception();
         }
-        QMetaObject::invokeMethod(&espera, "quit", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
     });
-    espera.exec(QEventLoop::ExcludeUserInputEvents);
-    trabalho.join();
-    if (erro)
-        std::rethrow_exception(erro);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace vordex::app

@@ -5,13 +5,18 @@
 #include "conntest/run.h"
 #include "station/fields.h"
 
+namespace Ui {
+class TFRMVORDEX;
+}
+
 namespace vordex::app {
 
 class TFRMVORDEX;
 
-class JanelaTeste : public conntest::RunView {
+class TestView : public conntest::RunView {
 public:
-    JanelaTeste(TFRMVORDEX& janela, station::StationFields& campos);
+    // `form` is the window's own form: the view shows the run on its controls.
+    TestView(TFRMVORDEX& window, Ui::TFRMVORDEX& form, station::StationFields& fields);
 
     void showTab(conntest::Tab tab) override;
     void focusDllField() override;
@@ -29,9 +34,10 @@ public:
     void runBlocking(const std::function<void()>& work) override;
 
 private:
-    TFRMVORDEX& janela_;
-    station::StationFields& campos_;
-    station::StationFields mostrados_;
+    TFRMVORDEX& window_;
+    Ui::TFRMVORDEX& form_;
+    station::StationFields& fields_;
+    station::StationFields shown_;
 };
 
 } // namespace vordex::app

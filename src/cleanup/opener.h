@@ -8,21 +8,18 @@
 
 namespace vordex::cleanup {
 
-// Title of every box of the opener.
-inline constexpr const char* kTituloAtencao = "Atenção";
-
-struct PastasPerfis {
+struct ProfileFolders {
     bool ok = false;
     std::string pastaUsrWin;     // ends with its separator on usual systems
     std::string compPastaUsrWin; // the rest of the application-data path
-    std::string mensagem;        // the information message when !ok
+    std::string message;         // the information message when !ok
 };
 
-// `usuario` (USERNAME) and `appData` (APPDATA) as the environment gives them;
+// `user` (USERNAME) and `appData` (APPDATA) as the environment gives them;
 // both are trimmed here.
-PastasPerfis derivaPastasPerfis(const std::string& usuario, const std::string& appData);
+ProfileFolders deriveProfileFolders(const std::string& user, const std::string& appData);
 
 // The question asked before the run (Yes/No, No the default).
-std::string textoConfirmacao();
+std::string confirmationText();
 
 } // namespace vordex::cleanup

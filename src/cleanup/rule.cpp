@@ -14,115 +14,114 @@ using strutil::upperAscii;
 
 namespace {
 
-bool temQuebraDeLinha(const std::string& s) {
+bool hasLineBreak(const std::string& s) {
     return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 // A batch line names the folder itself, not "folder/": for a link at the end
 // the link is what goes.
-std::string semSeparadorFinal(std::string pasta) {
-    while (pasta.size() > 1 && (pasta.back() == '\\' || pasta.back() == '/'))
-        pasta.pop_back();
-    return pasta;
+std::string withoutTrailingSeparator(std::string folder) {
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder;
 }
 
 } // namespace
 
-RegraPasta regraDoProcesso(const std::string& pastaUsrWin, const std::string& compPastaUsrWin) {
-    RegraPasta r;
+FolderRule processRule(const std::string& pastaUsrWin, const std::string& compPastaUsrWin) {
+    FolderRule r;
     r.pastaUsrWin = pastaUsrWin;
     r.compPastaUsrWin = compPastaUsrWin;
-    const std::string fabricante = upperAscii(trim(toolConfig().makerDomain));
-    r.dominioFabricante =
-        !fabricante.empty() && upperAscii(trim(getVariavelAmbiente("USERDOMAIN"))) == fabricante;
-    r.pastaPrograma = platform::programDir();
-    r.separadorPrograma = platform::pathSeparator();
+    const std::string maker = upperAscii(trim(toolConfig().makerDomain));
+    r.makerDomain = !maker.empty() && upperAscii(trim(getVariavelAmbiente("USERDOMAIN"))) == maker;
+    r.programFolder = platform::programDir();
+    r.programSeparator = platform::pathSeparator();
     return r;
 }
 
-std::string pastaCidade(const std::string& pastaPrograma, char separador) {
-    std::string pasta = pastaPrograma;
-    std::replace(pasta.begin(), pasta.end(), ' ', '_');
-    pasta = trim(pasta);
-    std::vector<std::string> partes;
-    std::string::size_type inicio = 0;
+std::string cityFolder(const std::string& programFolder, char separator) {
+    std::string folder = programFolder;
+    std::replace(folder.begin(), folder.end(), ' ', '_');
+    folder = trim(folder);
+    std::vector<std::string> parts;
+    std::string::size_type start = 0;
     for (;;) {
-        const auto fim = pasta.find(separador, inicio);
-        partes.push_back(pasta.substr(inicio, fim - inicio));
-        if (fim == std::string::npos)
+        const auto end = folder.find(separator, start);
+        parts.push_back(folder.substr(start, end - start));
+        if (end == std::string::npos)
             break;
-        inicio = fim + 1;
+        start = end + 1;
     }
-    if (partes.size() > 2)
-        return trim(partes[partes.size() - 3]);
+    if (parts.size() > 2)
+        return trim(parts[parts.size() - 3]);
     return {};
 }
 
-std::string pastaSistemaUsuario(const RegraPasta& regra, const std::string& nome) {
-    std::string p = regra.pastaUsrWin + trim(nome) + regra.compPastaUsrWin;
+std::string pastaSistemaUsuario(const FolderRule& rule, const std::string& name) {
+    std::string p = rule.pastaUsrWin + trim(name) + rule.compPastaUsrWin;
     if (trim(p).empty())
         return p;
     const std::string s = p.find('/') != std::string::npos ? "/" : "\\";
     p += s + "Tavrosel" + s;
-    if (regra.dominioFabricante) {
-        if (const std::string cidade = pastaCidade(regra.pastaPrograma, regra.separadorPrograma);
-            !cidade.empty())
-            p += cidade + s;
+    if (rule.makerDomain) {
+        if (const std::string city = cityFolder(rule.programFolder, rule.programSeparator);
+            !city.empty())
+            p += city + s;
     }
     return p + "ZOLT_8" + s;
 }
 
 std::optional<std::vector<std::string>>
-partesAbaixo(const std::string& base, const std::string& pasta, const std::string& separadores) {
-    if (base.empty() || separadores.find(base.back()) == std::string::npos ||
-        pasta.compare(0, base.size(), base) != 0)
+partsBelow(const std::string& base, const std::string& folder, const std::string& separators) {
+    if (base.empty() || separators.find(base.back()) == std::string::npos ||
+        folder.compare(0, base.size(), base) != 0)
         return std::nullopt;
-    std::vector<std::string> partes;
-    std::string parte;
-    for (std::size_t i = base.size(); i <= pasta.size(); ++i) {
-        if (i == pasta.size() || separadores.find(pasta[i]) != std::string::npos) {
-            if (!parte.empty())
-                partes.push_back(parte);
-            parte.clear();
+    std::vector<std::string> parts;
+    std::string part;
+    for (std::size_t i = base.size(); i <= folder.size(); ++i) {
+        if (i == folder.size() || separators.find(folder[i]) != std::string::npos) {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
         } else {
-            parte += pasta[i];
+            part += folder[i];
         }
     }
-    if (partes.empty())
+    if (parts.empty())
         return std::nullopt;
-    return partes;
+    return parts;
 }
 
-std::optional<std::string> linhaLoteCmd(std::string pasta) {
-    pasta = semSeparadorFinal(std::move(pasta));
-    if (temQuebraDeLinha(pasta) || pasta.find('"') != std::string::npos)
+std::optional<std::string> cmdBatchLine(std::string folder) {
+    folder = withoutTrailingSeparator(std::move(folder));
+    if (hasLineBreak(folder) || folder.find('"') != std::string::npos)
         return std::nullopt;
-    std::string dobrado;
-    for (char c : pasta) {
-        dobrado += c;
+    std::string doubled;
+    for (char c : folder) {
+        doubled += c;
         if (c == '%')
-            dobrado += '%';
+            doubled += '%';
     }
-    return "RD \"" + dobrado + "\" /s /q";
+    return "RD \"" + doubled + "\" /s /q";
 }
 
-std::optional<std::string> linhaLoteSh(std::string pasta) {
-    pasta = semSeparadorFinal(std::move(pasta));
-    if (temQuebraDeLinha(pasta))
+std::optional<std::string> shBatchLine(std::string folder) {
+    folder = withoutTrailingSeparator(std::move(folder));
+    if (hasLineBreak(folder))
         return std::nullopt;
-    std::string citado = "'";
-    for (char c : pasta) {
+    std::string quoted = "'";
+    for (char c : folder) {
         if (c == '\'')
-            citado += "'\\''";
+            quoted += "'\\''";
         else
-            citado += c;
+            quoted += c;
     }
-    return "rm -rf -- " + citado + "'";
+    return "rm -rf -- " + quoted + "'";
 }
 
-std::string interpretadorCmd(const std::string& pastaPrograma,
-                             const std::function<bool(const std::string&)>& existePasta) {
-    const std::string d = trim(pastaPrograma.substr(0, 2));
+std::string cmdInterpreter(const std::string& programFolder,
+                           const std::function<bool(const std::string&)>& existePasta) {
+    const std::string d = trim(programFolder.substr(0, 2));
     if (existePasta(d + "\\Windows\\System32"))
         return d + "\\Windows\\System32\\cmd.exe";
     return "C:\\Windows\\System32\\cmd.exe";

@@ -17,15 +17,15 @@ namespace {
 using conntest::Base;
 
 // The result panel, as lines in memory.
-class VistaConsole : public conntest::RunView {
+class ConsoleView : public conntest::RunView {
 public:
     void showTab(conntest::Tab) override {}
     void focusDllField() override {}
-    void addLine(const std::string& line) override { linhas.push_back(line); }
-    void clearLines() override { linhas.clear(); }
+    void addLine(const std::string& line) override { lines.push_back(line); }
+    void clearLines() override { lines.clear(); }
     void setPanel(conntest::Panel) override {}
     void setVersionLabels(const std::string& server, const std::string& database) override {
-        servidor = server;
+        serverLine = server;
         base = database;
     }
     void caretToStart() override {}
@@ -34,19 +34,19 @@ public:
     void repaint() override {}
     void pumpMessages() override {}
 
-    std::vector<std::string> linhas;
-    std::string servidor, base;
+    std::vector<std::string> lines;
+    std::string serverLine, base;
 };
 
 // " Conectado: X " -> "X".
-std::string semRotulo(const std::string& label, const std::string& prefix) {
+std::string withoutLabel(const std::string& label, const std::string& prefix) {
     std::string t = label;
     if (t.rfind(prefix, 0) == 0)
         t.erase(0, prefix.size());
     return strutil::trim(t);
 }
 
-conntest::Tab abaDa(Base base) {
+conntest::Tab tabOf(Base base) {
     switch (base) {
     case Base::Tabdef:
         return conntest::Tab::TabSheet4;
@@ -59,33 +59,31 @@ conntest::Tab abaDa(Base base) {
 }
 
 // Installs the console boxes for one command and puts the default back.
-class CaixasDoComando {
+class CommandBoxes {
 public:
-    CaixasDoComando() : caixas_(std::make_shared<CaixasConsole>()) {
-        setMessageBoxService(caixas_);
-    }
-    ~CaixasDoComando() { setMessageBoxService(nullptr); }
-    CaixasConsole& caixas() { return *caixas_; }
+    CommandBoxes() : boxes_(std::make_shared<ConsoleBoxes>()) { setMessageBoxService(boxes_); }
+    ~CommandBoxes() { setMessageBoxService(nullptr); }
+    ConsoleBoxes& boxes() { return *boxes_; }
 
 private:
-    std::shared_ptr<CaixasConsole> caixas_;
+    std::shared_ptr<ConsoleBoxes> boxes_;
 };
 
 } // namespace
 
-std::vector<Base> basesPedidas(const std::string& nome) {
-    if (nome == "dados")
+std::vector<Base> basesAskedFor(const std::string& name) {
+    if (name == "dados")
         return {Base::Dados};
-    if (nome == "tabdef")
+    if (name == "tabdef")
         return {Base::Tabdef};
-    if (nome == "fotos")
+    if (name == "fotos")
         return {Base::Fotos};
-    if (nome == "all")
+    if (name == "all")
         return {Base::Dados, Base::Tabdef, Base::Fotos};
-    throw ErroUso("Base desconhecida: " + nome + " (use dados, tabdef, fotos ou all)");
+    throw UsageError("Base desconhecida: " + name + " (use dados, tabdef, fotos ou all)");
 }
 
-std::string nomeDaBase(Base base) {
+std::string baseName(Base base) {
     switch (base) {
     case Base::Tabdef:
         return "tabdef";
@@ -97,122 +95,122 @@ std::string nomeDaBase(Base base) {
     return "dados";
 }
 
-std::string odsDoNome(const std::string& nome) {
-    const std::string outro = "FireBird OSD ";
-    if (nome.rfind(outro, 0) == 0)
-        return nome.substr(outro.size());
+std::string odsOfName(const std::string& name) {
+    const std::string other = "FireBird OSD ";
+    if (name.rfind(other, 0) == 0)
+        return name.substr(other.size());
     for (int major = 8; major <= 20; ++major)
         for (int minor = 0; minor <= 9; ++minor) {
             const std::string ods = std::to_string(major) + "." + std::to_string(minor);
-            if (odsVersionName(ods).desc == nome)
+            if (odsVersionName(ods).desc == name)
                 return ods;
         }
     return {};
 }
 
-bool ResultadoCheck::ok() const {
+bool CheckResult::ok() const {
     for (const auto& b : bases)
         if (!b.ok)
             return false;
     return !bases.empty();
 }
 
-ResultadoCheck executaCheck(const OpcoesCheck& opcoes) {
-    Estacao estacao = carregaEstacao(opcoes.gravar);
+CheckResult runCheck(const CheckOptions& options) {
+    Station station = loadStation(options.record);
     if (toolConfig().appPassword.empty())
-        throw ErroConfiguracao(senhaNaoConfigurada());
-    ResultadoCheck r;
-    r.efetivo = estacao.efetivo;
+        throw SettingsError(passwordNotConfigured());
+    CheckResult r;
+    r.effective = station.effective;
 
-    TFDConnection conexao;
-    conexao.setParams(conntest::conexaoParams(toolConfig().appPassword));
-    conntest::RunState estado;
-    const conntest::RunOptions opcoesRun{opcoes.provisionar, opcoes.gravar};
+    TFDConnection connection;
+    connection.setParams(conntest::connectionParams(toolConfig().appPassword));
+    conntest::RunState state;
+    const conntest::RunOptions runOptions{options.provision, options.record};
 
-    for (const Base base : opcoes.bases) {
-        CaixasDoComando caixas;
-        VistaConsole vista;
-        ResultadoBase b;
+    for (const Base base : options.bases) {
+        CommandBoxes boxes;
+        ConsoleView view;
+        BaseResult b;
         b.base = base;
-        conntest::ConnectionTestRun run(estacao.campos, conexao, vista, estado, opcoesRun);
-        const auto inicio = std::chrono::steady_clock::now();
+        conntest::ConnectionTestRun run(station.fields, connection, view, state, runOptions);
+        const auto start = std::chrono::steady_clock::now();
         try {
-            b.ok = run.run(abaDa(base));
+            b.ok = run.run(tabOf(base));
             if (!b.ok)
-                b.erro = caixas.caixas().mostradas.empty() ? "Biblioteca cliente recusada."
-                                                           : caixas.caixas().mostradas[0].text;
+                b.error = boxes.boxes().shown.empty() ? "Biblioteca cliente recusada."
+                                                      : boxes.boxes().shown[0].text;
         } catch (const std::exception& e) {
-            b.erro = e.what();
+            b.error = e.what();
         }
-        b.tempoMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - inicio)
-                        .count();
-        conexao.close();
-        b.conexao = run.database();
-        b.versaoServidor = semRotulo(vista.servidor, " Conectado: ");
-        b.nomeOds = semRotulo(vista.base, " Base de dados: ");
-        b.ods = odsDoNome(b.nomeOds);
-        b.codigoServidor = estado.FsiglaCnxFireBird;
-        b.linhas = vista.linhas;
-        for (const auto& m : caixas.caixas().mostradas) {
-            if (b.ok && m.title == "Atenção" && m.icon == MsgIcon::Warning)
-                b.aviso = m.text;
-            else if (!(!b.ok && m.text == b.erro))
-                b.mensagens.push_back(m.text);
+        b.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - start)
+                       .count();
+        connection.close();
+        b.connection = run.database();
+        b.serverVersionText = withoutLabel(view.serverLine, " Conectado: ");
+        b.odsName = withoutLabel(view.base, " Base de dados: ");
+        b.ods = odsOfName(b.odsName);
+        b.serverCode = state.FsiglaCnxFireBird;
+        b.lines = view.lines;
+        for (const auto& m : boxes.boxes().shown) {
+            if (b.ok && m.title == kAttentionTitle && m.icon == MsgIcon::Warning)
+                b.warning = m.text;
+            else if (!(!b.ok && m.text == b.error))
+                b.messages.push_back(m.text);
         }
         r.bases.push_back(std::move(b));
     }
     return r;
 }
 
-void escreveTexto(const ResultadoCheck& r, std::ostream& out) {
-    out << "Configuração: " << paraTerminal(r.efetivo) << "\n";
+void writeText(const CheckResult& r, std::ostream& out) {
+    out << "Configuração: " << forTerminal(r.effective) << "\n";
     for (const auto& b : r.bases) {
         out << "\n" << conntest::baseLabel(b.base) << ": " << (b.ok ? "OK" : "FALHOU") << "\n";
-        if (!b.conexao.empty())
-            out << "  Conexão: " << paraTerminal(b.conexao) << "\n";
-        if (!b.versaoServidor.empty())
-            out << "  Servidor: " << paraTerminal(b.versaoServidor) << "\n";
-        if (!b.nomeOds.empty())
-            out << "  Base de dados: " << paraTerminal(b.nomeOds)
+        if (!b.connection.empty())
+            out << "  Conexão: " << forTerminal(b.connection) << "\n";
+        if (!b.serverVersionText.empty())
+            out << "  Servidor: " << forTerminal(b.serverVersionText) << "\n";
+        if (!b.odsName.empty())
+            out << "  Base de dados: " << forTerminal(b.odsName)
                 << (b.ods.empty() ? "" : " (ODS " + b.ods + ")") << "\n";
-        out << "  Tempo: " << b.tempoMs << " ms\n";
-        if (b.aviso)
-            out << "  Aviso:\n" << paraTerminal(*b.aviso) << "\n";
-        for (const auto& m : b.mensagens)
-            out << "  Mensagem:\n" << paraTerminal(m) << "\n";
+        out << "  Tempo: " << b.timeMs << " ms\n";
+        if (b.warning)
+            out << "  Aviso:\n" << forTerminal(*b.warning) << "\n";
+        for (const auto& m : b.messages)
+            out << "  Mensagem:\n" << forTerminal(m) << "\n";
         if (!b.ok)
-            out << "  Erro:\n" << paraTerminal(b.erro) << "\n";
+            out << "  Erro:\n" << forTerminal(b.error) << "\n";
     }
 }
 
-Json paraJson(const ResultadoCheck& r) {
+Json toJson(const CheckResult& r) {
     Json bases = Json::array();
     for (const auto& b : r.bases) {
-        Json linhas = Json::array();
-        for (const auto& l : b.linhas)
-            linhas.push(l);
-        Json mensagens = Json::array();
-        for (const auto& m : b.mensagens)
-            mensagens.push(comLF(m));
+        Json lines = Json::array();
+        for (const auto& l : b.lines)
+            lines.push(l);
+        Json messages = Json::array();
+        for (const auto& m : b.messages)
+            messages.push(withLineFeeds(m));
         bases.push(Json::object()
-                       .set("base", nomeDaBase(b.base))
+                       .set("base", baseName(b.base))
                        .set("label", conntest::baseLabel(b.base))
                        .set("ok", b.ok)
-                       .set("connection", b.conexao)
-                       .set("server_version", b.versaoServidor)
-                       .set("server_code", b.codigoServidor)
+                       .set("connection", b.connection)
+                       .set("server_version", b.serverVersionText)
+                       .set("server_code", b.serverCode)
                        .set("ods", b.ods)
-                       .set("ods_name", b.nomeOds)
-                       .set("warning", b.aviso ? Json(comLF(*b.aviso)) : Json())
-                       .set("elapsed_ms", b.tempoMs)
-                       .set("error", b.ok ? Json() : Json(comLF(b.erro)))
-                       .set("lines", linhas)
-                       .set("messages", mensagens));
+                       .set("ods_name", b.odsName)
+                       .set("warning", b.warning ? Json(withLineFeeds(*b.warning)) : Json())
+                       .set("elapsed_ms", b.timeMs)
+                       .set("error", b.ok ? Json() : Json(withLineFeeds(b.error)))
+                       .set("lines", lines)
+                       .set("messages", messages));
     }
     return Json::object()
         .set("command", "check")
-        .set("settings", r.efetivo)
+        .set("settings", r.effective)
         .set("ok", r.ok())
         .set("bases", bases);
 }

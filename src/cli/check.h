@@ -2,8 +2,8 @@
 // on a console view instead of the result panel.
 #pragma once
 
-#include "cli/estacao.h"
 #include "cli/json.h"
+#include "cli/station.h"
 #include "conntest/conntest.h"
 
 #include <cstdint>
@@ -15,45 +15,45 @@
 namespace vordex::cli {
 
 // "dados", "tabdef", "fotos"; "all" names the three in that order.
-std::vector<conntest::Base> basesPedidas(const std::string& nome);
-std::string nomeDaBase(conntest::Base base);
+std::vector<conntest::Base> basesAskedFor(const std::string& name);
+std::string baseName(conntest::Base base);
 
-struct OpcoesCheck {
+struct CheckOptions {
     std::vector<conntest::Base> bases;
-    bool provisionar = false; // make sure of the system's account, as the Test button does
-    bool gravar = false;      // record what the Test button records
+    bool provision = false; // make sure of the system's account, as the Test button does
+    bool record = false;    // record what the Test button records
 };
 
-struct ResultadoBase {
+struct BaseResult {
     conntest::Base base = conntest::Base::Dados;
     bool ok = false;
-    std::string conexao;              // connection text
-    std::string versaoServidor;       // server version text
-    std::string codigoServidor;       // "FB30"
-    std::string nomeOds;              // "FireBird 3.0"
-    std::string ods;                  // "12.0", "" when unknown
-    std::optional<std::string> aviso; // the version warning
-    std::string erro;                 // what failed
-    std::int64_t tempoMs = 0;
-    std::vector<std::string> linhas;    // the result panel's lines
-    std::vector<std::string> mensagens; // other boxes the run showed
+    std::string connection;             // connection text
+    std::string serverVersionText;      // server version text
+    std::string serverCode;             // "FB30"
+    std::string odsName;                // "FireBird 3.0"
+    std::string ods;                    // "12.0", "" when unknown
+    std::optional<std::string> warning; // the version warning
+    std::string error;                  // what failed
+    std::int64_t timeMs = 0;
+    std::vector<std::string> lines;    // the result panel's lines
+    std::vector<std::string> messages; // other boxes the run showed
 };
 
-struct ResultadoCheck {
-    std::string efetivo; // effective settings file
-    std::vector<ResultadoBase> bases;
+struct CheckResult {
+    std::string effective; // effective settings file
+    std::vector<BaseResult> bases;
     bool ok() const;
 };
 
-// Runs the test of each base asked for. Throws ErroUso (settings) before any
+// Runs the test of each base asked for. Throws UsageError (settings) before any
 // base is tried.
-ResultadoCheck executaCheck(const OpcoesCheck& opcoes);
+CheckResult runCheck(const CheckOptions& options);
 
 // The ODS "major.minor" of a structure name ("FireBird 3.0" -> "12.0"); "" when
 // the name is no known one.
-std::string odsDoNome(const std::string& nome);
+std::string odsOfName(const std::string& name);
 
-void escreveTexto(const ResultadoCheck& r, std::ostream& out);
-Json paraJson(const ResultadoCheck& r);
+void writeText(const CheckResult& r, std::ostream& out);
+Json toJson(const CheckResult& r);
 
 } // namespace vordex::cli

@@ -2,146 +2,144 @@
 
 #include "cli/check.h"
 #include "cli/diagnose.h"
-#include "cli/estacao.h"
 #include "cli/json.h"
+#include "cli/station.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/pathcodes.h"
 #include "settings/toolconfig.h"
+#include "station/fields.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <exception>
 #include <sstream>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vordex::cli {
 
 namespace {
 
 // The program folder named by --dir is in force for one command only.
-class PastaDoComando {
+class CommandFolder {
 public:
-    explicit PastaDoComando(const std::string& dir) {
+    explicit CommandFolder(const std::string& dir) {
         if (!dir.empty())
-            usaPastaPrograma(dir), ativa_ = true;
+            useProgramFolder(dir), active_ = true;
     }
-    ~PastaDoComando() {
-        if (ativa_)
+    ~CommandFolder() {
+        if (active_)
             platform::setProgramDirOverride("");
     }
 
 private:
-    bool ativa_ = false;
+    bool active_ = false;
 };
 
-struct Comuns {
+struct CommonOptions {
     std::string dir;
     bool json = false;
 };
 
-void opcoesComuns(CLI::App& cmd, Comuns& c) {
+void commonOptions(CLI::App& cmd, CommonOptions& c) {
     cmd.add_option("--dir", c.dir, "Pasta do programa (onde estão ZOLT.INI e vordex.conf)");
     cmd.add_flag("--json", c.json, "Saída em JSON, para scripts");
 }
 
-int comandoPath(const Comuns& c, const std::string& codigo, std::ostream& out) {
-    PastaDoComando pasta(c.dir);
-    std::string erro;
-    const std::string efetivo = localizaEfetivo(erro);
-    if (efetivo.empty())
-        throw ErroConfiguracao("Não foi possível localizar o arquivo de configuração: " + erro);
-    if (const auto problema = problemaDoArquivo(efetivo))
-        throw ErroConfiguracao(problema->erro);
-    CaminhoSistema r;
+int pathCommand(const CommonOptions& c, const std::string& code, std::ostream& out) {
+    CommandFolder folder(c.dir);
+    std::string error;
+    const std::string effective = locateEffective(error);
+    if (effective.empty())
+        throw SettingsError("Não foi possível localizar o arquivo de configuração: " + error);
+    if (const auto problem = fileProblem(effective))
+        throw SettingsError(problem->error);
+    SystemPath r;
     try {
-        r = resolveCaminhoSistema(leParametrosCaminho(efetivo), codigo);
+        r = resolveSystemPath(readPathParameters(effective), code);
     } catch (const EConvertError& e) {
         // A value of the settings (the year) that the code needs is no number.
-        throw ErroConfiguracao(std::string("O código ") + codigo +
-                               " não pode ser resolvido: " + e.what());
+        throw SettingsError(std::string("O código ") + code +
+                            " não pode ser resolvido: " + e.what());
     }
     if (c.json) {
         out << Json::object()
                    .set("command", "path")
-                   .set("settings", efetivo)
-                   .set("code", codigo)
-                   .set("path", r.caminho)
-                   .set("folder_made", r.pastaGarantida.empty() ? Json() : Json(r.pastaGarantida))
+                   .set("settings", effective)
+                   .set("code", code)
+                   .set("path", r.path)
+                   .set("folder_made", r.folderMade.empty() ? Json() : Json(r.folderMade))
                    .dump()
             << "\n";
     } else {
-        out << paraTerminal(r.caminho) << "\n";
+        out << forTerminal(r.path) << "\n";
     }
     return 0;
 }
 
-int comandoSettings(const Comuns& c, std::ostream& out) {
-    PastaDoComando pasta(c.dir);
-    const Estacao e = carregaEstacao(false);
-    const station::StationFields& f = e.campos;
-    const std::pair<const char*, std::string> efetivos[] = {
-        {"Ano", f.edAno},
-        {"SO_Servidor", f.edSO},
-        {"Tipo", f.cbTipo},
-        {"Servidor", f.edServidor},
-        {"ServidorTABDEF", f.edServidorTABDEF},
-        {"ServidorFOTOS", f.edServidorFOTOS},
-        {"Caminho_Base_Dados", f.edCaminho},
-        {"Caminho_Base_Dados_TABDEF", f.edCaminhoTABDEF},
-        {"Caminho_Base_Fotos", f.edCaminhoFOTOS},
-        {"Diretorio_Servidor", f.edDiretorio},
-        {"Diretorio_Servidor_TABDEF", f.edDiretorioTABDEF},
-        {"Diretorio_Servidor_FOTOS", f.edDiretorioFOTOS},
-        {"CAMEXE", f.edEXE},
-        {"DLL", f.edCaminhoDLL},
-        {"TERMINAL_SERVICES", f.EvTerminalService ? "S" : "N"},
-        {"SEM_COMPARTILHAMENTO_REDE", f.EvSemCompartilhamento ? "S" : "N"},
-        {"ZOLT_CIDADES.Usa", f.EvCidades ? "S" : "N"},
-    };
+int settingsCommand(const CommonOptions& c, std::ostream& out) {
+    CommandFolder folder(c.dir);
+    const Station e = loadStation(false);
+    // The effective values, with the defaults of the window; [ZOLT_CIDADES]
+    // repeats key names of [ZOLT], so its key is named with its section.
+    std::vector<std::pair<std::string, std::string>> effectiveValues;
+    for (const station::FieldDef& d : station::kFieldTable) {
+        std::string name = d.key;
+        if (std::string_view(d.section) == station::kSectionCidades)
+            name = std::string(d.section) + "." + name;
+        effectiveValues.emplace_back(name, station::valueText(d, e.fields));
+    }
+    // The sections of the effective file that hold fields, in the table's order.
+    std::vector<std::string> sections;
+    for (const station::FieldDef& d : station::kFieldTable)
+        if (d.file == station::SettingsFile::Effective &&
+            std::find(sections.begin(), sections.end(), d.section) == sections.end())
+            sections.emplace_back(d.section);
     const ToolConfig cfg = toolConfig();
-    const IniFile ini(e.efetivo);
-    const char* const secoes[] = {"ZOLT", "COFIG", "ZOLT_CIDADES"};
-    auto valorDoArquivo = [&](const std::string& secao, const std::string& chave) {
-        return chaveDeSenha(chave) ? std::string("********") : ini.readString(secao, chave, "");
+    const IniFile ini(e.effective);
+    auto fileValue = [&](const std::string& section, const std::string& key) {
+        return isPasswordKey(key) ? std::string("********") : ini.readString(section, key, "");
     };
 
     if (c.json) {
-        Json valores = Json::object();
-        for (const auto& [k, v] : efetivos)
-            valores.set(k, v);
-        Json arquivo = Json::object();
-        for (const char* s : secoes) {
-            Json chaves = Json::object();
+        Json values = Json::object();
+        for (const auto& [k, v] : effectiveValues)
+            values.set(k, v);
+        Json file = Json::object();
+        for (const std::string& s : sections) {
+            Json keys = Json::object();
             for (const auto& k : ini.readSectionKeys(s))
-                chaves.set(k, valorDoArquivo(s, k));
-            arquivo.set(s, chaves);
+                keys.set(k, fileValue(s, k));
+            file.set(s, keys);
         }
         out << Json::object()
                    .set("command", "settings")
-                   .set("installation_file", e.instalacao)
-                   .set("settings", e.efetivo)
-                   .set("effective", valores)
-                   .set("file", arquivo)
+                   .set("installation_file", e.installation)
+                   .set("settings", e.effective)
+                   .set("effective", values)
+                   .set("file", file)
                    .set("app_password_configured", !cfg.appPassword.empty())
                    .set("admin_password_configured", !cfg.adminPassword.empty())
                    .dump()
             << "\n";
         return 0;
     }
-    out << "Arquivo de instalação: " << paraTerminal(e.instalacao) << "\n";
-    out << "Arquivo efetivo: " << paraTerminal(e.efetivo) << "\n";
+    out << "Arquivo de instalação: " << forTerminal(e.installation) << "\n";
+    out << "Arquivo efetivo: " << forTerminal(e.effective) << "\n";
     out << "\nValores efetivos (com os padrões do Vordex):\n";
-    for (const auto& [k, v] : efetivos)
-        out << "  " << k << " = " << paraTerminal(v) << "\n";
-    for (const char* s : secoes) {
-        const auto chaves = ini.readSectionKeys(s);
-        if (chaves.empty())
+    for (const auto& [k, v] : effectiveValues)
+        out << "  " << k << " = " << forTerminal(v) << "\n";
+    for (const std::string& s : sections) {
+        const auto keys = ini.readSectionKeys(s);
+        if (keys.empty())
             continue;
         out << "\n[" << s << "]\n";
-        for (const auto& k : chaves)
-            out << "  " << paraTerminal(k) << " = " << paraTerminal(valorDoArquivo(s, k)) << "\n";
+        for (const auto& k : keys)
+            out << "  " << forTerminal(k) << " = " << forTerminal(fileValue(s, k)) << "\n";
     }
     out << "\nSenha da conta do sistema: "
         << (cfg.appPassword.empty() ? "não configurada" : "configurada") << "\n";
@@ -153,7 +151,7 @@ int comandoSettings(const Comuns& c, std::ostream& out) {
 // With --json, standard output holds one JSON document whatever happens: an
 // argument "--json" before any "--" asks for it, also when the arguments
 // cannot be parsed.
-bool pedeJson(const std::vector<std::string>& args) {
+bool asksForJson(const std::vector<std::string>& args) {
     for (const auto& a : args) {
         if (a == "--")
             return false;
@@ -165,82 +163,85 @@ bool pedeJson(const std::vector<std::string>& args) {
 
 // The subcommand named on the command line, as far as the parser came; null
 // when none.
-Json comandoDe(const CLI::App& app) {
-    const auto comandos = app.get_subcommands();
-    return comandos.empty() ? Json() : Json(comandos.front()->get_name());
+Json commandOf(const CLI::App& app) {
+    const auto commands = app.get_subcommands();
+    return commands.empty() ? Json() : Json(commands.front()->get_name());
 }
 
 // The error object that stands for the whole output of a command that could
 // not start.
-void escreveErroJson(const Json& comando, const char* codigo, const std::string& mensagem,
-                     std::ostream& out) {
+void writeJsonError(const Json& command, const char* code, const std::string& message,
+                    std::ostream& out) {
     out << Json::object()
-               .set("command", comando)
+               .set("command", command)
                .set("ok", false)
-               .set("error", Json::object().set("code", codigo).set("message", comLF(mensagem)))
+               .set("error",
+                    Json::object().set("code", code).set("message", withLineFeeds(message)))
                .dump()
         << "\n";
 }
 
 // A command that could not start: its message on standard error and, with
 // --json, the error object on standard output. Exit status 2.
-int falhaDoComando(const Json& comando, const char* codigo, const std::string& mensagem, bool json,
+int commandFailure(const Json& command, const char* code, const std::string& message, bool json,
                    std::ostream& out, std::ostream& err) {
-    err << "vordex-cli: " << paraTerminal(mensagem) << "\n";
+    err << "vordex-cli: " << forTerminal(message) << "\n";
     if (json)
-        escreveErroJson(comando, codigo, mensagem, out);
+        writeJsonError(command, code, message, out);
     return 2;
 }
 
 } // namespace
 
-int executa(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CLI::App app{"vordex-cli: verifica e diagnostica a conexão de uma estação com as bases do "
                  "ZOLT.",
                  "vordex-cli"};
     app.require_subcommand(1);
 
-    Comuns check;
-    std::string baseCheck = "all";
-    bool provisionar = false, gravar = false;
+    CommonOptions check;
+    std::string checkBase = "all";
+    bool provision = false, record = false;
     auto* cmdCheck = app.add_subcommand(
         "check", "Testa a conexão de cada base, como o botão Testar Conexão (só lê, por padrão)");
-    opcoesComuns(*cmdCheck, check);
-    cmdCheck->add_option("--base", baseCheck, "Base a testar")
+    commonOptions(*cmdCheck, check);
+    cmdCheck->add_option("--base", checkBase, "Base a testar")
         ->check(CLI::IsMember({"dados", "tabdef", "fotos", "all"}))
         ->capture_default_str();
-    cmdCheck->add_flag("--provision", provisionar,
+    cmdCheck->add_flag("--provision", provision,
                        "Cria a conta do sistema no servidor quando falta, como o botão");
-    cmdCheck->add_flag("--save", gravar, "Grava o que o botão grava (fotos, versões da TABDEF)");
+    cmdCheck->add_flag("--save", record, "Grava o que o botão grava (fotos, versões da TABDEF)");
 
-    Comuns diag;
-    std::string baseDiag = "dados";
-    int limiteRede = 5;
+    CommonOptions diagnose;
+    std::string diagnoseBase = "dados";
+    // In whole seconds on the command line; the default is the diagnosis's own.
+    int networkBound = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::seconds>(DiagnoseOptions{}.networkBound).count());
     auto* cmdDiag = app.add_subcommand(
         "diagnose", "Diagnostica a conexão passo a passo e para no primeiro que falha");
-    opcoesComuns(*cmdDiag, diag);
-    cmdDiag->add_option("--base", baseDiag, "Base a diagnosticar")
+    commonOptions(*cmdDiag, diagnose);
+    cmdDiag->add_option("--base", diagnoseBase, "Base a diagnosticar")
         ->check(CLI::IsMember({"dados", "tabdef", "fotos", "all"}))
         ->capture_default_str();
     cmdDiag
-        ->add_option("--timeout", limiteRede,
+        ->add_option("--timeout", networkBound,
                      "Limite, em segundos, dos passos de nome, eco e porta")
         ->check(CLI::Range(1, 120))
         ->capture_default_str();
 
-    Comuns path;
-    std::string codigo;
+    CommonOptions path;
+    std::string code;
     auto* cmdPath =
         app.add_subcommand("path", "Mostra o caminho de um código de caminho (D, B, BK, TD...)");
-    opcoesComuns(*cmdPath, path);
-    cmdPath->add_option("CODE", codigo, "Código de caminho")->required();
+    commonOptions(*cmdPath, path);
+    cmdPath->add_option("CODE", code, "Código de caminho")->required();
 
-    Comuns settings;
+    CommonOptions settings;
     auto* cmdSettings = app.add_subcommand(
         "settings", "Mostra o arquivo de configuração efetivo e seus valores (nunca senhas)");
-    opcoesComuns(*cmdSettings, settings);
+    commonOptions(*cmdSettings, settings);
 
-    const bool json = pedeJson(args);
+    const bool json = asksForJson(args);
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         app.parse(reversed);
@@ -249,47 +250,46 @@ int executa(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             return app.exit(e, out, err) == 0 ? 0 : 2;
         // The parser's own text (help, or the error and its hint) goes where
         // it would; standard output gets the document that stands for it.
-        std::ostringstream texto;
-        if (app.exit(e, texto, err) != 0) {
-            escreveErroJson(comandoDe(app), "usage", e.what(), out);
+        std::ostringstream text;
+        if (app.exit(e, text, err) != 0) {
+            writeJsonError(commandOf(app), "usage", e.what(), out);
             return 2;
         }
-        out << Json::object().set("command", comandoDe(app)).set("help", texto.str()).dump()
-            << "\n";
+        out << Json::object().set("command", commandOf(app)).set("help", text.str()).dump() << "\n";
         return 0;
     }
 
     try {
         if (cmdCheck->parsed()) {
-            PastaDoComando pasta(check.dir);
-            const ResultadoCheck r = executaCheck({basesPedidas(baseCheck), provisionar, gravar});
+            CommandFolder folder(check.dir);
+            const CheckResult r = runCheck({basesAskedFor(checkBase), provision, record});
             if (check.json)
-                out << paraJson(r).dump() << "\n";
+                out << toJson(r).dump() << "\n";
             else
-                escreveTexto(r, out);
+                writeText(r, out);
             return r.ok() ? 0 : 1;
         }
         if (cmdDiag->parsed()) {
-            PastaDoComando pasta(diag.dir);
-            OpcoesDiagnose o;
-            o.bases = basesPedidas(baseDiag);
-            o.limiteRede = std::chrono::seconds(limiteRede);
-            const auto r = executaDiagnose(o);
-            if (diag.json)
-                out << paraJson(r).dump() << "\n";
+            CommandFolder folder(diagnose.dir);
+            DiagnoseOptions o;
+            o.bases = basesAskedFor(diagnoseBase);
+            o.networkBound = std::chrono::seconds(networkBound);
+            const auto r = runDiagnose(o);
+            if (diagnose.json)
+                out << toJson(r).dump() << "\n";
             else
-                escreveTexto(r, out);
-            return std::any_of(r.begin(), r.end(), [](const Diagnostico& d) { return d.falhou(); })
+                writeText(r, out);
+            return std::any_of(r.begin(), r.end(), [](const Diagnosis& d) { return d.failed(); })
                        ? 1
                        : 0;
         }
         if (cmdPath->parsed())
-            return comandoPath(path, codigo, out);
-        return comandoSettings(settings, out);
-    } catch (const ErroUso& e) {
-        return falhaDoComando(comandoDe(app), e.codigo(), e.what(), json, out, err);
+            return pathCommand(path, code, out);
+        return settingsCommand(settings, out);
+    } catch (const UsageError& e) {
+        return commandFailure(commandOf(app), e.code(), e.what(), json, out, err);
     } catch (const std::exception& e) {
-        return falhaDoComando(comandoDe(app), "error", e.what(), json, out, err);
+        return commandFailure(commandOf(app), "error", e.what(), json, out, err);
     }
 }
 

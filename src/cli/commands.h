@@ -10,6 +10,6 @@
 namespace vordex::cli {
 
 // `args` without the program's own name.
-int executa(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace vordex::cli

@@ -1,6 +1,7 @@
 #include "cli/diagnose.h"
 
-#include "cli/estacao.h"
+#include "cli/station.h"
+#include "common/erp.h"
 #include "common/strutil.h"
 #include "db/fb/client.h"
 #include "db/fb/dynlib.h"
@@ -36,27 +37,27 @@ constexpr std::intptr_t kIscMissWirecrypt = 335545065;
 constexpr std::intptr_t kIscWirecryptKey = 335545066;
 
 // Each Firebird attachment waits at most this long for the server.
-constexpr std::int64_t kLimiteFirebirdMs = fb::kConnectTimeoutSeconds * 1000;
+constexpr std::int64_t kFirebirdBoundMs = fb::kConnectTimeoutSeconds * 1000;
 
-bool tem(const std::vector<std::intptr_t>& codigos, std::intptr_t c) {
-    return std::find(codigos.begin(), codigos.end(), c) != codigos.end();
+bool has(const std::vector<std::intptr_t>& codes, std::intptr_t c) {
+    return std::find(codes.begin(), codes.end(), c) != codes.end();
 }
 
-std::string segundos(milliseconds ms) {
-    return net::textoSegundos(ms);
+std::string seconds(milliseconds ms) {
+    return net::secondsText(ms);
 }
 
 // Up to four numbers of a version text: the first run of digits and dots that
 // holds a dot ("LI-V3.0.11.33637 ..." -> 3,0,11,33637).
-std::vector<int> primeiraVersao(const std::string& texto) {
-    for (std::size_t p = 0; p < texto.size(); ++p) {
-        if (!std::isdigit(static_cast<unsigned char>(texto[p])))
+std::vector<int> firstVersion(const std::string& text) {
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        if (!std::isdigit(static_cast<unsigned char>(text[p])))
             continue;
         std::size_t e = p;
-        while (e < texto.size() &&
-               (std::isdigit(static_cast<unsigned char>(texto[e])) || texto[e] == '.'))
+        while (e < text.size() &&
+               (std::isdigit(static_cast<unsigned char>(text[e])) || text[e] == '.'))
             ++e;
-        const std::string run = texto.substr(p, e - p);
+        const std::string run = text.substr(p, e - p);
         if (run.find('.') == std::string::npos) {
             p = e;
             continue;
@@ -82,12 +83,12 @@ std::vector<int> primeiraVersao(const std::string& texto) {
 
 // A client reports its version in the InterBase numbering ("LI-V6.3.11.33637
 // Firebird 3.0"): the "Firebird X.Y" that follows gives the real major and minor.
-std::vector<int> numerosDaVersao(const std::string& texto) {
-    std::vector<int> n = primeiraVersao(texto);
-    const std::string upper = strutil::upperAscii(texto);
+std::vector<int> versionNumbers(const std::string& text) {
+    std::vector<int> n = firstVersion(text);
+    const std::string upper = strutil::upperAscii(text);
     const auto fb = upper.find("FIREBIRD ");
     if (fb != std::string::npos) {
-        const auto real = primeiraVersao(texto.substr(fb + 9));
+        const auto real = firstVersion(text.substr(fb + 9));
         if (real.size() >= 2 && n.size() >= 2) {
             n[0] = real[0];
             n[1] = real[1];
@@ -98,40 +99,40 @@ std::vector<int> numerosDaVersao(const std::string& texto) {
     return n;
 }
 
-struct Configuracao {
+struct SettingsRead {
     bool ok = false;
-    std::string efetivo;
-    std::string erro, oQueFazer;
-    station::StationFields campos;
+    std::string effective;
+    std::string error, whatToDo;
+    station::StationFields fields;
 };
 
-Configuracao leConfiguracao() {
-    Configuracao c;
-    std::string erro;
-    c.efetivo = localizaEfetivo(erro);
-    if (c.efetivo.empty()) {
-        c.erro = "Não foi possível localizar o arquivo de configuração: " + erro;
-        c.oQueFazer = "Defina APPDATA (Terminal Services ligado em ZOLT.INI da pasta do "
-                      "programa) ou desligue TERMINAL_SERVICES.";
+SettingsRead readSettings() {
+    SettingsRead c;
+    std::string error;
+    c.effective = locateEffective(error);
+    if (c.effective.empty()) {
+        c.error = "Não foi possível localizar o arquivo de configuração: " + error;
+        c.whatToDo = "Defina APPDATA (Terminal Services ligado em ZOLT.INI da pasta do "
+                     "programa) ou desligue TERMINAL_SERVICES.";
         return c;
     }
-    if (const auto problema = problemaDoArquivo(c.efetivo)) {
-        c.erro = problema->erro;
-        c.oQueFazer = problema->oQueFazer;
+    if (const auto problem = fileProblem(c.effective)) {
+        c.error = problem->error;
+        c.whatToDo = problem->whatToDo;
         return c;
     }
     if (toolConfig().appPassword.empty()) {
-        c.erro = senhaNaoConfigurada();
-        c.oQueFazer = "Informe AppPassword na seção [Vordex] de vordex.conf, na pasta do "
-                      "programa, ou a variável VORDEX_APP_PASSWORD.";
+        c.error = passwordNotConfigured();
+        c.whatToDo = "Informe AppPassword na seção [Vordex] de vordex.conf, na pasta do "
+                     "programa, ou a variável VORDEX_APP_PASSWORD.";
         return c;
     }
     try {
-        station::FieldSet lidos;
-        station::leCampos(c.campos, lidos, c.efetivo);
+        station::FieldSet read;
+        station::readFields(c.fields, read, c.effective);
     } catch (const std::exception& e) {
-        c.erro = std::string("Não foi possível ler a configuração: ") + e.what();
-        c.oQueFazer = "Verifique se o arquivo pode ser lido.";
+        c.error = std::string("Não foi possível ler a configuração: ") + e.what();
+        c.whatToDo = "Verifique se o arquivo pode ser lido.";
         return c;
     }
     c.ok = true;
@@ -139,410 +140,411 @@ Configuracao leConfiguracao() {
 }
 
 // One base, step by step.
-class Diagnosticador {
+class Diagnoser {
 public:
-    Diagnosticador(const Configuracao& cfg, Base base, const OpcoesDiagnose& opcoes)
-        : cfg_(cfg), f_(cfg.campos), opcoes_(opcoes) {
+    Diagnoser(const SettingsRead& cfg, Base base, const DiagnoseOptions& options)
+        : cfg_(cfg), f_(cfg.fields), options_(options) {
         d_.base = base;
     }
 
-    Diagnostico executa() {
-        passo("configuracao", "Configuração encontrada", 0, [&](Passo& p) { configuracao(p); }) &&
-            passo("biblioteca", "A biblioteca cliente carrega", 0,
-                  [&](Passo& p) { biblioteca(p); }) &&
-            passo("nome", "O nome do servidor resolve", opcoes_.limiteRede.count(),
-                  [&](Passo& p) { nome(p); }) &&
-            passo("eco", "O servidor responde ao eco (ICMP)", opcoes_.limiteRede.count(),
-                  [&](Passo& p) { eco(p); }) &&
-            passo("porta", "A porta aceita TCP", opcoes_.limiteRede.count(),
-                  [&](Passo& p) { porta(p); }) &&
-            passo("servico", "O gerenciador de serviços responde", 2 * kLimiteFirebirdMs,
-                  [&](Passo& p) { servico(p); }) &&
-            passo("conta", "A conta do sistema entra", 0, [&](Passo& p) { conta(p); }) &&
-            passo("base", "A base abre", kLimiteFirebirdMs, [&](Passo& p) { abreBase(p); }) &&
-            passo("cliente", "A biblioteca cliente serve ao servidor", 0,
-                  [&](Passo& p) { cliente(p); });
+    Diagnosis run() {
+        step("configuracao", "Configuração encontrada", 0, [&](Step& p) { settings(p); }) &&
+            step("biblioteca", "A biblioteca cliente carrega", 0, [&](Step& p) { library(p); }) &&
+            step("nome", "O nome do servidor resolve", options_.networkBound.count(),
+                 [&](Step& p) { name(p); }) &&
+            step("eco", "O servidor responde ao eco (ICMP)", options_.networkBound.count(),
+                 [&](Step& p) { echo(p); }) &&
+            step("porta", "A porta aceita TCP", options_.networkBound.count(),
+                 [&](Step& p) { porta(p); }) &&
+            step("servico", "O gerenciador de serviços responde", 2 * kFirebirdBoundMs,
+                 [&](Step& p) { service(p); }) &&
+            step("conta", "A conta do sistema entra", 0, [&](Step& p) { account(p); }) &&
+            step("base", "A base abre", kFirebirdBoundMs, [&](Step& p) { openBase(p); }) &&
+            step("cliente", "A biblioteca cliente serve ao servidor", 0,
+                 [&](Step& p) { client(p); });
         return std::move(d_);
     }
 
 private:
     template <class F>
-    bool passo(const char* id, const char* titulo, std::int64_t limiteMs, F&& corpo) {
-        Passo p;
+    bool step(const char* id, const char* title, std::int64_t boundMs, F&& body) {
+        Step p;
         p.id = id;
-        p.titulo = titulo;
-        p.limiteMs = limiteMs;
-        const auto inicio = Clock::now();
+        p.title = title;
+        p.boundMs = boundMs;
+        const auto start = Clock::now();
         try {
-            corpo(p);
+            body(p);
         } catch (const std::exception& e) {
-            p.estado = Passo::Estado::Falhou;
-            if (p.causa.empty())
-                p.causa = e.what();
+            p.state = Step::State::Failed;
+            if (p.cause.empty())
+                p.cause = e.what();
         }
-        p.tempoMs = std::chrono::duration_cast<milliseconds>(Clock::now() - inicio).count();
-        if (p.estado == Passo::Estado::Falhou && p.resultado.empty())
-            p.resultado = "falhou";
-        d_.passos.push_back(p);
-        return p.estado != Passo::Estado::Falhou;
+        p.timeMs = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+        if (p.state == Step::State::Failed && p.result.empty())
+            p.result = "falhou";
+        d_.steps.push_back(p);
+        return p.state != Step::State::Failed;
     }
 
-    static void falha(Passo& p, std::string resultado, std::string causa, std::string oQueFazer) {
-        p.estado = Passo::Estado::Falhou;
-        p.resultado = std::move(resultado);
-        p.causa = std::move(causa);
-        p.oQueFazer = std::move(oQueFazer);
+    static void failure(Step& p, std::string result, std::string cause, std::string whatToDo) {
+        p.state = Step::State::Failed;
+        p.result = std::move(result);
+        p.cause = std::move(cause);
+        p.whatToDo = std::move(whatToDo);
     }
 
-    void configuracao(Passo& p) {
+    void settings(Step& p) {
         if (!cfg_.ok)
-            return falha(p, "configuração indisponível", cfg_.erro, cfg_.oQueFazer);
-        d_.conexao = conntest::connectionTextOf(d_.base, f_);
+            return failure(p, "configuração indisponível", cfg_.error, cfg_.whatToDo);
+        d_.connection = conntest::connectionTextOf(d_.base, f_);
         // Every later step addresses the server that the connection reaches.
-        hp_ = serverAddress(d_.conexao);
-        p.resultado = "arquivo " + cfg_.efetivo;
+        hp_ = serverAddress(d_.connection);
+        p.result = "arquivo " + cfg_.effective;
     }
 
-    void biblioteca(Passo& p) {
+    void library(Step& p) {
         dll_ = strutil::trim(f_.edCaminhoDLL).empty() ? conntest::defaultClientLibraryPath()
                                                       : f_.edCaminhoDLL;
-        const std::string oQueFazer =
+        const std::string whatToDo =
             "Indique em DLL (ZOLT.INI) a biblioteca cliente do Firebird (fbclient) da "
             "arquitetura deste programa.";
         if (!platform::fileExists(dll_))
-            return falha(p, dll_ + " não existe", "Arquivo DLL de Conexão não Encontrado: " + dll_,
-                         oQueFazer);
+            return failure(p, dll_ + " não existe",
+                           "Arquivo DLL de Conexão não Encontrado: " + dll_, whatToDo);
         if (conntest::isGds32(dll_))
-            return falha(p, dll_ + " recusada",
-                         "Arquivo DLL de Conexão Inválido (gds32.dll): " + dll_, oQueFazer);
+            return failure(p, dll_ + " recusada",
+                           "Arquivo DLL de Conexão Inválido (gds32.dll): " + dll_, whatToDo);
         try {
             api_ = &fb::loadClient(dll_);
         } catch (const std::exception& e) {
-            return falha(p, dll_ + " não carrega", e.what(), oQueFazer);
+            return failure(p, dll_ + " não carrega", e.what(), whatToDo);
         }
-        versaoCliente_ = versaoDaBiblioteca(dll_);
-        p.resultado =
-            dll_ + ", versão " + (versaoCliente_.empty() ? "desconhecida" : versaoCliente_);
+        clientVersion_ = libraryVersion(dll_);
+        p.result = dll_ + ", versão " + (clientVersion_.empty() ? "desconhecida" : clientVersion_);
     }
 
-    void nome(Passo& p) {
-        p.alvo = alvo();
-        const std::string oQueFazer =
+    void name(Step& p) {
+        p.target = target();
+        const std::string whatToDo =
             "Confira o nome do servidor no campo do servidor (ZOLT.INI) ou use o endereço IP; "
             "verifique o DNS ou o arquivo hosts.";
         platform::Lookup r;
         try {
-            r = platform::resolveIpv4Within(hp_.host, opcoes_.limiteRede, nullptr);
+            r = platform::resolveIpv4Within(hp_.host, options_.networkBound, nullptr);
         } catch (const std::exception& e) {
-            return falha(p, hp_.host + " não resolve",
-                         "O nome " + hp_.host + " não foi encontrado: " + e.what(), oQueFazer);
+            return failure(p, hp_.host + " não resolve",
+                           "O nome " + hp_.host + " não foi encontrado: " + e.what(), whatToDo);
         }
         if (r.status != platform::LookupStatus::Resolved)
-            return falha(p, hp_.host + " não resolve",
-                         net::textoNomeSemResposta(hp_.host, opcoes_.limiteRede), oQueFazer);
-        endereco_ = r.address;
-        p.resultado = hp_.host + " -> " + endereco_->text();
+            return failure(p, hp_.host + " não resolve",
+                           net::nameUnansweredText(hp_.host, options_.networkBound), whatToDo);
+        address_ = r.address;
+        p.result = hp_.host + " -> " + address_->text();
     }
 
-    void eco(Passo& p) {
-        p.alvo = endereco_->text();
+    void echo(Step& p) {
+        p.target = address_->text();
         std::unique_ptr<platform::IcmpEcho> icmp;
         try {
             icmp = platform::IcmpEcho::open();
         } catch (const std::exception& e) {
-            p.estado = Passo::Estado::NaoTentado;
-            p.resultado = std::string("não tentado: ") + e.what();
+            p.state = Step::State::NotTried;
+            p.result = std::string("não tentado: ") + e.what();
             return;
         }
         try {
             const auto r =
-                icmp->echo(*endereco_, 1, std::string(32, 'v'), opcoes_.limiteRede, nullptr);
+                icmp->echo(*address_, 1, std::string(32, 'v'), options_.networkBound, nullptr);
             if (r.status == platform::EchoResult::Status::Reply) {
-                p.resultado = "resposta de " + r.from.text() + " em " +
-                              std::to_string(r.roundTrip.count()) + " ms, ttl " +
-                              std::to_string(r.ttl);
+                p.result = "resposta de " + r.from.text() + " em " +
+                           std::to_string(r.roundTrip.count()) + " ms, ttl " +
+                           std::to_string(r.ttl);
                 return;
             }
-            p.resultado = r.status == platform::EchoResult::Status::Unreachable
-                              ? "destino inalcançável"
-                              : "sem resposta em " + segundos(opcoes_.limiteRede);
+            p.result = r.status == platform::EchoResult::Status::Unreachable
+                           ? "destino inalcançável"
+                           : "sem resposta em " + seconds(options_.networkBound);
         } catch (const std::exception& e) {
-            p.resultado = std::string("eco não enviado: ") + e.what();
+            p.result = std::string("eco não enviado: ") + e.what();
         }
         // A firewall that drops echoes (a Windows server's default) says nothing
         // about the database port: the next step decides.
-        p.estado = Passo::Estado::Aviso;
-        p.resultado += " (um firewall pode bloquear o ICMP; a porta é verificada a seguir)";
+        p.state = Step::State::Warning;
+        p.result += " (um firewall pode bloquear o ICMP; a porta é verificada a seguir)";
     }
 
-    void porta(Passo& p) {
-        const std::string alvo = this->alvo();
-        p.alvo = alvo;
-        std::uint16_t numero = 0;
+    void porta(Step& p) {
+        const std::string target = this->target();
+        p.target = target;
+        std::uint16_t number = 0;
         try {
-            numero = net::portaTcp(hp_.porta);
+            number = net::tcpPort(hp_.porta);
         } catch (const std::exception& e) {
-            return falha(p, "porta inválida: " + hp_.porta,
-                         "A porta do servidor (" + hp_.porta + ") não é um número de 1 a 65535.",
-                         "Escreva o servidor como host/porta, por exemplo 192.168.0.1/3050.");
+            return failure(p, "porta inválida: " + hp_.porta,
+                           "A porta do servidor (" + hp_.porta + ") não é um número de 1 a 65535.",
+                           "Escreva o servidor como host/porta, por exemplo 192.168.0.1/3050.");
         }
-        const auto inicio = Clock::now();
+        const auto start = Clock::now();
         try {
-            platform::tcpConnectAndClose(*endereco_, numero, opcoes_.limiteRede, nullptr);
+            platform::tcpConnectAndClose(*address_, number, options_.networkBound, nullptr);
         } catch (const std::exception& e) {
-            const bool esgotou = Clock::now() - inicio >= opcoes_.limiteRede * 9 / 10;
-            if (esgotou)
-                return falha(p, alvo + " sem resposta em " + segundos(opcoes_.limiteRede),
-                             "A porta " + hp_.porta + " de " + hp_.host + " não respondeu em " +
-                                 segundos(opcoes_.limiteRede) +
-                                 ": os pacotes são descartados no caminho (firewall) ou o "
-                                 "endereço não alcança o servidor. (" +
-                                 e.what() + ")",
-                             "Libere a porta " + hp_.porta +
-                                 " no firewall do servidor e da rede, e confira o endereço.");
-            return falha(p, alvo + " recusou a conexão",
-                         "A porta " + hp_.porta + " de " + hp_.host +
-                             " não aceitou a conexão: " + e.what(),
-                         "Confira se o servidor Firebird está em execução e escuta nessa porta "
-                         "(RemoteServicePort em firebird.conf) e se a porta no campo do "
-                         "servidor é a dele.");
+            const bool timedOut = Clock::now() - start >= options_.networkBound * 9 / 10;
+            if (timedOut)
+                return failure(p, target + " sem resposta em " + seconds(options_.networkBound),
+                               "A porta " + hp_.porta + " de " + hp_.host + " não respondeu em " +
+                                   seconds(options_.networkBound) +
+                                   ": os pacotes são descartados no caminho (firewall) ou o "
+                                   "endereço não alcança o servidor. (" +
+                                   e.what() + ")",
+                               "Libere a porta " + hp_.porta +
+                                   " no firewall do servidor e da rede, e confira o endereço.");
+            return failure(p, target + " recusou a conexão",
+                           "A porta " + hp_.porta + " de " + hp_.host +
+                               " não aceitou a conexão: " + e.what(),
+                           "Confira se o servidor Firebird está em execução e escuta nessa porta "
+                           "(RemoteServicePort em firebird.conf) e se a porta no campo do "
+                           "servidor é a dele.");
         }
-        p.resultado = alvo + " aceitou a conexão";
+        p.result = target + " aceitou a conexão";
     }
 
-    void servico(Passo& p) {
+    void service(Step& p) {
         helper_ = std::make_unique<TFDScripts>();
-        helper_->_paramsConfig.Server_Port_Database = d_.conexao;
-        helper_->_paramsConfig.User_Name = kAppUserName;
+        helper_->_paramsConfig.Server_Port_Database = d_.connection;
+        helper_->_paramsConfig.User_Name = kAppAccountName;
         helper_->_paramsConfig.Password = toolConfig().appPassword;
         helper_->_paramsConfig.ClientLib = dll_;
         helper_->setParamsConfig();
-        const std::string nomeServico = helper_->infoService().serviceName();
-        p.alvo = alvoDe(nomeServico);
+        const std::string serviceName = helper_->infoService().serviceName();
+        p.target = targetOf(serviceName);
         try {
-            fb::Service s(*api_, nomeServico, kAppUserName, toolConfig().appPassword);
-            versaoServidor_ = s.serverVersion();
-            p.resultado = nomeServico + ": " + versaoServidor_;
+            fb::Service s(*api_, serviceName, kAppAccountName, toolConfig().appPassword);
+            serverVersion_ = s.serverVersion();
+            p.result = serviceName + ": " + serverVersion_;
             return;
         } catch (const EFDException& e) {
-            if (!tem(e.iscCodes(), kIscLogin)) {
-                const auto doCliente = causaDoCliente(versaoCliente_, e.iscCodes());
-                return falha(p, nomeServico + " não respondeu",
-                             doCliente ? *doCliente + "\rErro do servidor: " + e.what()
-                                       : "O gerenciador de serviços em " + nomeServico +
-                                             " não respondeu: " + e.what(),
-                             doCliente ? oQueFazerCliente()
-                                       : "Confira se o servidor nessa porta é um Firebird em "
-                                         "execução.");
+            if (!has(e.iscCodes(), kIscLogin)) {
+                const auto ofClient = clientCause(clientVersion_, e.iscCodes());
+                return failure(p, serviceName + " não respondeu",
+                               ofClient ? *ofClient + "\rErro do servidor: " + e.what()
+                                        : "O gerenciador de serviços em " + serviceName +
+                                              " não respondeu: " + e.what(),
+                               ofClient ? clientAdvice()
+                                        : "Confira se o servidor nessa porta é um Firebird em "
+                                          "execução.");
             }
-            erroLogin_ = e.what();
-            codigosLogin_ = e.iscCodes();
+            loginError_ = e.what();
+            loginCodes_ = e.iscCodes();
         }
         // It answered, refusing the account: the next step says so. The
         // administrator, when configured, still reads the version.
         const std::string admin = toolConfig().adminPassword;
         if (!admin.empty()) {
             try {
-                fb::Service s(*api_, nomeServico, "SYSDBA", admin);
-                versaoServidor_ = s.serverVersion();
+                fb::Service s(*api_, serviceName, kAdminAccountName, admin);
+                serverVersion_ = s.serverVersion();
             } catch (const std::exception&) {
             }
         }
-        p.resultado = nomeServico + " respondeu" +
-                      (versaoServidor_.empty() ? " (versão não lida: login recusado)"
-                                               : ": " + versaoServidor_);
+        p.result =
+            serviceName + " respondeu" +
+            (serverVersion_.empty() ? " (versão não lida: login recusado)" : ": " + serverVersion_);
     }
 
-    void conta(Passo& p) {
-        if (!erroLogin_) {
-            p.resultado = std::string(kAppUserName) + " aceita pelo servidor";
+    void account(Step& p) {
+        if (!loginError_) {
+            p.result = std::string(kAppAccountName) + " aceita pelo servidor";
             return;
         }
-        if (const auto doCliente = causaDoCliente(versaoCliente_, codigosLogin_))
-            return falha(p, "login recusado", *doCliente + "\rErro do servidor: " + *erroLogin_,
-                         oQueFazerCliente());
-        falha(p, "login recusado",
-              "O servidor recusou o login da conta do sistema " + std::string(kAppUserName) +
-                  ".\rErro do servidor: " + *erroLogin_,
-              "Confira AppPassword (vordex.conf ou VORDEX_APP_PASSWORD). Se a conta não existe "
-              "no servidor, crie-a com: vordex-cli check --provision");
+        if (const auto ofClient = clientCause(clientVersion_, loginCodes_))
+            return failure(p, "login recusado", *ofClient + "\rErro do servidor: " + *loginError_,
+                           clientAdvice());
+        failure(p, "login recusado",
+                "O servidor recusou o login da conta do sistema " + std::string(kAppAccountName) +
+                    ".\rErro do servidor: " + *loginError_,
+                "Confira AppPassword (vordex.conf ou VORDEX_APP_PASSWORD). Se a conta não existe "
+                "no servidor, crie-a com: vordex-cli check --provision");
     }
 
-    void abreBase(Passo& p) {
-        p.alvo = alvoDe(helper_->connection().attachString());
+    void openBase(Step& p) {
+        p.target = targetOf(helper_->connection().attachString());
         try {
             helper_->getVrsDB();
         } catch (const EFDException& e) {
-            if (const auto doCliente = causaDoCliente(versaoCliente_, e.iscCodes()))
-                return falha(p, "não abriu", *doCliente + "\rErro do servidor: " + e.what(),
-                             oQueFazerCliente());
-            if (tem(e.iscCodes(), kIscIoError))
-                return falha(p, "não abriu",
-                             "A base não existe no servidor ou ele não consegue abri-la: " +
-                                 helper_->pDatabase() + "\rErro do servidor: " + e.what(),
-                             "Confira o caminho da base e o ano (Ano) em ZOLT.INI: é o caminho "
-                             "como o servidor o vê (SO_Servidor diz o separador).");
-            return falha(p, "não abriu", std::string("A base não abriu: ") + e.what(),
-                         "Veja o erro do servidor acima.");
+            if (const auto ofClient = clientCause(clientVersion_, e.iscCodes()))
+                return failure(p, "não abriu", *ofClient + "\rErro do servidor: " + e.what(),
+                               clientAdvice());
+            if (has(e.iscCodes(), kIscIoError))
+                return failure(p, "não abriu",
+                               "A base não existe no servidor ou ele não consegue abri-la: " +
+                                   helper_->pDatabase() + "\rErro do servidor: " + e.what(),
+                               "Confira o caminho da base e o ano (Ano) em ZOLT.INI: é o caminho "
+                               "como o servidor o vê (SO_Servidor diz o separador).");
+            return failure(p, "não abriu", std::string("A base não abriu: ") + e.what(),
+                           "Veja o erro do servidor acima.");
         }
         const TGetParams& g = helper_->_getParams;
         ods_ = g.GetODS;
-        p.resultado = "ODS " + g.GetODS + " (" + g.GetDescODS + ")" +
-                      (g.GetPageSize.empty() ? "" : ", página " + g.GetPageSize);
+        p.result = "ODS " + g.GetODS + " (" + g.GetDescODS + ")" +
+                   (g.GetPageSize.empty() ? "" : ", página " + g.GetPageSize);
     }
 
-    void cliente(Passo& p) {
-        const std::string exigido = serverVersionName(versaoServidor_, ods_).clientRequired;
-        const std::string causa = clienteNaoServe(versaoCliente_, versaoServidor_, exigido);
-        if (!causa.empty())
-            return falha(p, "não serve", causa, oQueFazerCliente());
-        if (versaoCliente_.empty() || versaoServidor_.empty()) {
-            p.estado = Passo::Estado::Aviso;
-            p.resultado = "não comparado: versão " +
-                          std::string(versaoCliente_.empty() ? "do cliente" : "do servidor") +
-                          " desconhecida";
+    void client(Step& p) {
+        const std::string required = serverVersionName(serverVersion_, ods_).clientRequired;
+        const std::string cause = clientMismatch(clientVersion_, serverVersion_, required);
+        if (!cause.empty())
+            return failure(p, "não serve", cause, clientAdvice());
+        if (clientVersion_.empty() || serverVersion_.empty()) {
+            p.state = Step::State::Warning;
+            p.result = "não comparado: versão " +
+                       std::string(clientVersion_.empty() ? "do cliente" : "do servidor") +
+                       " desconhecida";
             return;
         }
-        p.resultado = "cliente " + versaoCliente_ + " com servidor " + versaoServidor_;
+        p.result = "cliente " + clientVersion_ + " com servidor " + serverVersion_;
     }
 
     // "host/port" of the server that the connection reaches.
-    std::string alvo() const { return hp_.host + "/" + hp_.porta; }
+    std::string target() const { return hp_.host + "/" + hp_.porta; }
     // "host/port" of the server that a name handed to the client reaches.
-    static std::string alvoDe(const std::string& nome) {
-        const net::HostPorta hp = serverAddress(nome);
+    static std::string targetOf(const std::string& name) {
+        const net::HostPort hp = serverAddress(name);
         return hp.host + "/" + hp.porta;
     }
 
-    std::string oQueFazerCliente() const {
-        const auto v = versaoNumerica(versaoServidor_);
+    std::string clientAdvice() const {
+        const auto v = numericVersion(serverVersion_);
         return "Use a biblioteca cliente (fbclient) da versão do servidor" +
                (v ? " (Firebird " + std::to_string(v->first) + "." + std::to_string(v->second) + ")"
                   : std::string()) +
                " e indique-a em DLL (ZOLT.INI).";
     }
 
-    const Configuracao& cfg_;
+    const SettingsRead& cfg_;
     const station::StationFields& f_;
-    const OpcoesDiagnose& opcoes_;
-    Diagnostico d_;
-    std::string dll_, versaoCliente_, versaoServidor_, ods_;
+    const DiagnoseOptions& options_;
+    Diagnosis d_;
+    std::string dll_, clientVersion_, serverVersion_, ods_;
     const fb::ClientApi* api_ = nullptr;
-    net::HostPorta hp_;
-    std::optional<platform::Ipv4Address> endereco_;
+    net::HostPort hp_;
+    std::optional<platform::Ipv4Address> address_;
     std::unique_ptr<TFDScripts> helper_;
-    std::optional<std::string> erroLogin_;
-    std::vector<std::intptr_t> codigosLogin_;
+    std::optional<std::string> loginError_;
+    std::vector<std::intptr_t> loginCodes_;
 };
 
 } // namespace
 
-bool Diagnostico::falhou() const {
-    for (const auto& p : passos)
-        if (p.estado == Passo::Estado::Falhou)
+bool Diagnosis::failed() const {
+    for (const auto& p : steps)
+        if (p.state == Step::State::Failed)
             return true;
     return false;
 }
 
-std::optional<std::pair<int, int>> versaoNumerica(const std::string& texto) {
-    const auto n = numerosDaVersao(texto);
+std::optional<std::pair<int, int>> numericVersion(const std::string& text) {
+    const auto n = versionNumbers(text);
     if (n.size() < 2)
         return std::nullopt;
     return std::pair{n[0], n[1]};
 }
 
-std::optional<std::string> causaDoCliente(const std::string& versaoCliente,
-                                          const std::vector<std::intptr_t>& codigos) {
-    const std::string qual =
-        "A biblioteca cliente" + (versaoCliente.empty() ? "" : " (" + versaoCliente + ")");
-    if (tem(codigos, kIscWirecryptIncompatible) || tem(codigos, kIscMissWirecrypt) ||
-        tem(codigos, kIscWirecryptKey))
-        return qual + " não combina com o servidor: ele exige a criptografia da conexão "
-                      "(WireCrypt) de um cliente Firebird 3 ou mais novo.";
-    const auto v = versaoNumerica(versaoCliente);
-    if (tem(codigos, kIscLogin) && v && v->first < 3)
-        return qual + " é anterior ao Firebird 3 e não faz a autenticação (Srp) que o "
-                      "servidor pode exigir.";
+std::optional<std::string> clientCause(const std::string& clientVersion,
+                                       const std::vector<std::intptr_t>& codes) {
+    const std::string which =
+        "A biblioteca cliente" + (clientVersion.empty() ? "" : " (" + clientVersion + ")");
+    if (has(codes, kIscWirecryptIncompatible) || has(codes, kIscMissWirecrypt) ||
+        has(codes, kIscWirecryptKey))
+        return which + " não combina com o servidor: ele exige a criptografia da conexão "
+                       "(WireCrypt) de um cliente Firebird 3 ou mais novo.";
+    const auto v = numericVersion(clientVersion);
+    if (has(codes, kIscLogin) && v && v->first < 3)
+        return which + " é anterior ao Firebird 3 e não faz a autenticação (Srp) que o "
+                       "servidor pode exigir.";
     return std::nullopt;
 }
 
-std::string clienteNaoServe(const std::string& versaoCliente, const std::string& versaoServidor,
-                            const std::string& clienteExigido) {
-    const auto c = numerosDaVersao(versaoCliente);
-    const auto s = numerosDaVersao(versaoServidor);
+std::string clientMismatch(const std::string& clientVersion, const std::string& serverVersionText,
+                           const std::string& clientRequiredText) {
+    const auto c = versionNumbers(clientVersion);
+    const auto s = versionNumbers(serverVersionText);
     if (c.size() < 2)
         return {};
     if (s.size() >= 2 && std::pair{c[0], c[1]} < std::pair{s[0], s[1]})
-        return "A biblioteca cliente " + versaoCliente + " é mais antiga que o servidor " +
-               versaoServidor + ".";
-    const auto e = numerosDaVersao(clienteExigido);
+        return "A biblioteca cliente " + clientVersion + " é mais antiga que o servidor " +
+               serverVersionText + ".";
+    const auto e = versionNumbers(clientRequiredText);
     if (!e.empty() && std::lexicographical_compare(c.begin(), c.end(), e.begin(), e.end()))
-        return "O servidor " + versaoServidor + " pede a biblioteca cliente " + clienteExigido +
-               " ou mais nova; a indicada é " + versaoCliente + ".";
+        return "O servidor " + serverVersionText + " pede a biblioteca cliente " +
+               clientRequiredText + " ou mais nova; a indicada é " + clientVersion + ".";
     return {};
 }
 
-std::string versaoDaBiblioteca(const std::string& caminho) {
-    std::string erro;
-    void* lib = fb::openLibrary(caminho, erro);
+std::string libraryVersion(const std::string& path) {
+    std::string error;
+    void* lib = fb::openLibrary(path, error);
     if (!lib)
         return {};
-    using Versao = void (*)(char*);
-    if (auto f = reinterpret_cast<Versao>(fb::librarySymbol(lib, "isc_get_client_version"))) {
+    using VersionTextFn = void (*)(char*);
+    if (auto f =
+            reinterpret_cast<VersionTextFn>(fb::librarySymbol(lib, "isc_get_client_version"))) {
         char buf[256] = {};
         f(buf);
         buf[sizeof buf - 1] = '\0';
         return strutil::trim(buf);
     }
-    using Numero = int (*)();
-    auto major = reinterpret_cast<Numero>(fb::librarySymbol(lib, "isc_get_client_major_version"));
-    auto minor = reinterpret_cast<Numero>(fb::librarySymbol(lib, "isc_get_client_minor_version"));
+    using VersionNumberFn = int (*)();
+    auto major =
+        reinterpret_cast<VersionNumberFn>(fb::librarySymbol(lib, "isc_get_client_major_version"));
+    auto minor =
+        reinterpret_cast<VersionNumberFn>(fb::librarySymbol(lib, "isc_get_client_minor_version"));
     if (major && minor)
         return std::to_string(major()) + "." + std::to_string(minor());
     return {};
 }
 
-std::vector<Diagnostico> executaDiagnose(const OpcoesDiagnose& opcoes) {
-    const Configuracao cfg = leConfiguracao();
-    std::vector<Diagnostico> r;
-    for (const Base base : opcoes.bases)
-        r.push_back(Diagnosticador(cfg, base, opcoes).executa());
+std::vector<Diagnosis> runDiagnose(const DiagnoseOptions& options) {
+    const SettingsRead cfg = readSettings();
+    std::vector<Diagnosis> r;
+    for (const Base base : options.bases)
+        r.push_back(Diagnoser(cfg, base, options).run());
     return r;
 }
 
-const char* textoEstado(Passo::Estado estado) {
-    switch (estado) {
-    case Passo::Estado::Ok:
+const char* stateText(Step::State state) {
+    switch (state) {
+    case Step::State::Ok:
         return "ok";
-    case Passo::Estado::Falhou:
+    case Step::State::Failed:
         return "FALHOU";
-    case Passo::Estado::NaoTentado:
+    case Step::State::NotTried:
         return "não tentado";
-    case Passo::Estado::Aviso:
+    case Step::State::Warning:
         return "aviso";
     }
     return "";
 }
 
 namespace {
-const char* estadoJson(Passo::Estado estado) {
-    switch (estado) {
-    case Passo::Estado::Ok:
+const char* stateJson(Step::State state) {
+    switch (state) {
+    case Step::State::Ok:
         return "ok";
-    case Passo::Estado::Falhou:
+    case Step::State::Failed:
         return "failed";
-    case Passo::Estado::NaoTentado:
+    case Step::State::NotTried:
         return "not_tried";
-    case Passo::Estado::Aviso:
+    case Step::State::Warning:
         return "warning";
     }
     return "";
 }
 
 // Continuation lines of a cause start under its first line.
-std::string recuado(const std::string& text) {
+std::string indented(const std::string& text) {
     std::string out;
-    for (const char c : paraTerminal(text)) {
+    for (const char c : forTerminal(text)) {
         out += c;
         if (c == '\n')
             out += "      ";
@@ -551,56 +553,56 @@ std::string recuado(const std::string& text) {
 }
 } // namespace
 
-void escreveTexto(const std::vector<Diagnostico>& r, std::ostream& out) {
+void writeText(const std::vector<Diagnosis>& r, std::ostream& out) {
     for (const auto& d : r) {
         out << "Diagnóstico " << conntest::baseLabel(d.base);
-        if (!d.conexao.empty())
-            out << ": " << paraTerminal(d.conexao);
+        if (!d.connection.empty())
+            out << ": " << forTerminal(d.connection);
         out << "\n";
         int n = 0;
-        for (const auto& p : d.passos) {
-            out << "  " << ++n << ". [" << textoEstado(p.estado) << "] " << p.titulo << ": "
-                << paraTerminal(p.resultado) << " (" << p.tempoMs << " ms)\n";
-            if (p.estado == Passo::Estado::Falhou) {
-                out << "     Causa: " << recuado(p.causa) << "\n";
-                out << "     O que fazer: " << recuado(p.oQueFazer) << "\n";
+        for (const auto& p : d.steps) {
+            out << "  " << ++n << ". [" << stateText(p.state) << "] " << p.title << ": "
+                << forTerminal(p.result) << " (" << p.timeMs << " ms)\n";
+            if (p.state == Step::State::Failed) {
+                out << "     Causa: " << indented(p.cause) << "\n";
+                out << "     O que fazer: " << indented(p.whatToDo) << "\n";
             }
         }
-        out << (d.falhou() ? "  Parou no passo " + std::to_string(n) + ".\n"
+        out << (d.failed() ? "  Parou no passo " + std::to_string(n) + ".\n"
                            : "  Todos os passos passaram.\n");
     }
 }
 
-Json paraJson(const std::vector<Diagnostico>& r) {
+Json toJson(const std::vector<Diagnosis>& r) {
     Json diagnoses = Json::array();
     bool ok = true;
     for (const auto& d : r) {
         Json steps = Json::array();
-        Json parou;
-        for (const auto& p : d.passos) {
-            const bool falhou = p.estado == Passo::Estado::Falhou;
-            if (falhou)
-                parou = p.id;
+        Json stopped;
+        for (const auto& p : d.steps) {
+            const bool failed = p.state == Step::State::Failed;
+            if (failed)
+                stopped = p.id;
             steps.push(Json::object()
                            .set("step", p.id)
-                           .set("title", p.titulo)
-                           .set("status", estadoJson(p.estado))
-                           .set("result", p.resultado)
-                           .set("target", p.alvo.empty() ? Json() : Json(p.alvo))
-                           .set("cause", falhou ? Json(comLF(p.causa)) : Json())
-                           .set("action", falhou ? Json(comLF(p.oQueFazer)) : Json())
-                           .set("bound_ms", p.limiteMs > 0 ? Json(p.limiteMs) : Json())
-                           .set("elapsed_ms", p.tempoMs));
+                           .set("title", p.title)
+                           .set("status", stateJson(p.state))
+                           .set("result", p.result)
+                           .set("target", p.target.empty() ? Json() : Json(p.target))
+                           .set("cause", failed ? Json(withLineFeeds(p.cause)) : Json())
+                           .set("action", failed ? Json(withLineFeeds(p.whatToDo)) : Json())
+                           .set("bound_ms", p.boundMs > 0 ? Json(p.boundMs) : Json())
+                           .set("elapsed_ms", p.timeMs));
         }
-        ok = ok && !d.falhou();
+        ok = ok && !d.failed();
         diagnoses.push(Json::object()
                            .set("base", d.base == Base::Dados    ? "dados"
                                         : d.base == Base::Tabdef ? "tabdef"
                                                                  : "fotos")
                            .set("label", conntest::baseLabel(d.base))
-                           .set("connection", d.conexao)
-                           .set("ok", !d.falhou())
-                           .set("stopped_at", parou)
+                           .set("connection", d.connection)
+                           .set("ok", !d.failed())
+                           .set("stopped_at", stopped)
                            .set("steps", steps));
     }
     return Json::object().set("command", "diagnose").set("ok", ok).set("diagnoses", diagnoses);

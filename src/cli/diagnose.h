@@ -16,55 +16,55 @@
 
 namespace vordex::cli {
 
-struct Passo {
-    enum class Estado { Ok, Falhou, NaoTentado, Aviso };
-    std::string id;     // "configuracao", "biblioteca", "nome", "eco", "porta", "servico",
-                        // "conta", "base", "cliente"
-    std::string titulo; // what the step checks
-    Estado estado = Estado::Ok;
-    std::string resultado; // one line
-    std::string alvo;      // "host/port" (the echo: the address) the step addressed; "" for none
-    std::string causa;     // on failure
-    std::string oQueFazer; // on failure
-    std::int64_t limiteMs = 0;
-    std::int64_t tempoMs = 0;
+struct Step {
+    enum class State { Ok, Failed, NotTried, Warning };
+    std::string id;    // "configuracao", "biblioteca", "nome", "eco", "porta", "servico",
+                       // "conta", "base", "cliente"
+    std::string title; // what the step checks
+    State state = State::Ok;
+    std::string result;   // one line
+    std::string target;   // "host/port" (the echo: the address) the step addressed; "" for none
+    std::string cause;    // on failure
+    std::string whatToDo; // on failure
+    std::int64_t boundMs = 0;
+    std::int64_t timeMs = 0;
 };
 
-struct Diagnostico {
+struct Diagnosis {
     conntest::Base base = conntest::Base::Dados;
-    std::string conexao; // connection text, once the settings are read
-    std::vector<Passo> passos;
-    bool falhou() const;
+    std::string connection; // connection text, once the settings are read
+    std::vector<Step> steps;
+    bool failed() const;
 };
 
-struct OpcoesDiagnose {
+struct DiagnoseOptions {
     std::vector<conntest::Base> bases;
     // Bound of the name, echo and port steps.
-    std::chrono::milliseconds limiteRede{5000};
+    std::chrono::milliseconds networkBound{5000};
 };
 
-std::vector<Diagnostico> executaDiagnose(const OpcoesDiagnose& opcoes);
+std::vector<Diagnosis> runDiagnose(const DiagnoseOptions& options);
 
 // "LI-V3.0.11.33637 Firebird 3.0" -> {3, 0}; nullopt when no version is there.
-std::optional<std::pair<int, int>> versaoNumerica(const std::string& texto);
+std::optional<std::pair<int, int>> numericVersion(const std::string& text);
 
 // When a server refusal is explained by a client library older than what the
 // server asks for (wire encryption, or a login an old client cannot make),
-// that cause; nullopt otherwise. `codigos` are the ISC codes of the error.
-std::optional<std::string> causaDoCliente(const std::string& versaoCliente,
-                                          const std::vector<std::intptr_t>& codigos);
+// that cause; nullopt otherwise. `codes` are the ISC codes of the error.
+std::optional<std::string> clientCause(const std::string& clientVersion,
+                                       const std::vector<std::intptr_t>& codes);
 
 // The last step's rule: does the client library fit the server? Empty when it
 // does, else the cause.
-std::string clienteNaoServe(const std::string& versaoCliente, const std::string& versaoServidor,
-                            const std::string& clienteExigido);
+std::string clientMismatch(const std::string& clientVersion, const std::string& serverVersionText,
+                           const std::string& clientRequiredText);
 
 // Version text of a client library ("LI-V3.0.11.33637 Firebird 3.0"), or "" when
 // the library does not say.
-std::string versaoDaBiblioteca(const std::string& caminho);
+std::string libraryVersion(const std::string& path);
 
-const char* textoEstado(Passo::Estado estado);
-void escreveTexto(const std::vector<Diagnostico>& r, std::ostream& out);
-Json paraJson(const std::vector<Diagnostico>& r);
+const char* stateText(Step::State state);
+void writeText(const std::vector<Diagnosis>& r, std::ostream& out);
+Json toJson(const std::vector<Diagnosis>& r);
 
 } // namespace vordex::cli

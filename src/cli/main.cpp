@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     vordex::platform::useUtf8Console();
     const std::vector<std::string> args = vordex::platform::programArguments(argc, argv);
-    const int status = vordex::cli::executa(args, std::cout, std::cerr);
+    const int status = vordex::cli::run(args, std::cout, std::cerr);
     std::cout.flush();
     std::cerr.flush();
     // A name look-up that never answered may still hold a thread: end without

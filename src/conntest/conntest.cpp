@@ -28,8 +28,8 @@ std::string baseLabel(Base base) {
     return {};
 }
 
-std::string serverSeparator(const std::string& serverOs) {
-    return std::string(1, station::separadorServidor(serverOs));
+std::string serverSeparatorText(const std::string& serverOs) {
+    return std::string(1, station::serverSeparator(serverOs));
 }
 
 std::string connectionText(Base base, const BaseFields& f, const std::string& sep) {
@@ -48,7 +48,7 @@ std::string connectionText(Base base, const BaseFields& f, const std::string& se
 }
 
 std::string connectionTextOf(Base base, const station::StationFields& f) {
-    const std::string sep = serverSeparator(f.edSO);
+    const std::string sep = serverSeparatorText(f.edSO);
     switch (base) {
     case Base::Tabdef:
         return connectionText(base, {f.edServidorTABDEF, f.edCaminhoTABDEF, ""}, sep);

@@ -23,7 +23,7 @@ struct BaseFields {
 };
 
 // "\\" for a WINDOWS server, "/" otherwise.
-std::string serverSeparator(const std::string& serverOs);
+std::string serverSeparatorText(const std::string& serverOs);
 
 // Connection text: [server ":"] + the base's file on the server.
 std::string connectionText(Base base, const BaseFields& fields, const std::string& sep);

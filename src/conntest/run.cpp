@@ -1,5 +1,6 @@
 #include "conntest/run.h"
 
+#include "common/erp.h"
 #include "common/strutil.h"
 #include "db/connection.h"
 #include "db/fb/fb.h"
@@ -8,9 +9,9 @@
 #include "errors/messagebox.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
-#include "settings/location.h"
 #include "settings/pathcodes.h"
 #include "settings/toolconfig.h"
+#include "station/load.h"
 
 #include <algorithm>
 #include <chrono>
@@ -35,21 +36,22 @@ bool serverDidNotAnswer(std::exception_ptr e) {
 }
 
 IniFile installationIni() {
-    return IniFile(platform::programDir() + "Zolt.ini");
+    return IniFile(station::installationFile());
 }
 IniFile effectiveIni() {
-    return IniFile(getPastaIni("ZOLT.INI") + "Zolt.ini");
+    return IniFile(station::effectiveFile());
 }
 
-// The title of the plain message dialog of the tool.
-const char* const kAppTitle = "Vordex";
+const char* key(station::Field f) {
+    return station::fieldDef(f).key;
+}
 } // namespace
 
-std::vector<std::string> conexaoParams(const std::string& appPassword) {
+std::vector<std::string> connectionParams(const std::string& appPassword) {
     return {"DriverID=FB",
             "DriverName=Firebird",
             "Database=",
-            "User_Name=IZHXKEZ3",
+            std::string("User_Name=") + kAppAccountName,
             "Password=" + appPassword,
             "CharacterSet=WIN1252",
             "ServerCharSet=WIN1252",
@@ -57,9 +59,9 @@ std::vector<std::string> conexaoParams(const std::string& appPassword) {
             "UseUnicode=False"};
 }
 
-ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnection& conexao,
+ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnection& connection,
                                      RunView& view, RunState& state, RunOptions options)
-    : f_(fields), conexao_(conexao), view_(view), state_(state), options_(options) {}
+    : f_(fields), connection_(connection), view_(view), state_(state), options_(options) {}
 
 bool ConnectionTestRun::run(Tab tabInView) {
     if (!checkClientLibrary())
@@ -96,7 +98,7 @@ void ConnectionTestRun::verificaUsuario(Tab tabInView) {
         view_.runBlocking([&] { provisionAppAccount(mainText, f_.edCaminhoDLL); });
     }
 
-    conexao_.close();
+    connection_.close();
     switch (tabInView) {
     case Tab::TabSheet4:
         base_ = Base::Tabdef;
@@ -111,7 +113,7 @@ void ConnectionTestRun::verificaUsuario(Tab tabInView) {
         break;
     }
     database_ = connectionTextOf(base_, f_);
-    conexao_.setParam("Database", database_);
+    connection_.setParam("Database", database_);
 }
 
 bool ConnectionTestRun::testaConexao() {
@@ -122,10 +124,10 @@ bool ConnectionTestRun::testaConexao() {
     try {
         using Clock = std::chrono::steady_clock;
         const auto start = Clock::now();
-        conexaoBeforeConnect();
-        conexao_.setVendorLib(f_.edCaminhoDLL);
-        view_.runBlocking([&] { conexao_.open(); });
-        conexaoAfterConnect();
+        connectionBeforeConnect();
+        connection_.setVendorLib(f_.edCaminhoDLL);
+        view_.runBlocking([&] { connection_.open(); });
+        connectionAfterConnect();
         const auto end = Clock::now();
 
         view_.setPanel(Panel::Success);
@@ -139,7 +141,7 @@ bool ConnectionTestRun::testaConexao() {
         const std::string r2 = VERSAO_FIREBIRD();
         if (needsVersionWarning(r1, r2, database_)) {
             view_.pumpMessages();
-            showMessage("Atenção", versionWarningText(r1, r2), MsgIcon::Warning);
+            showMessage(kAttentionTitle, versionWarningText(r1, r2), MsgIcon::Warning);
             view_.pumpMessages();
         }
         if (options_.record && isTabdefDatabase(database_) &&
@@ -147,7 +149,7 @@ bool ConnectionTestRun::testaConexao() {
             recordTabdefVersions();
 
         view_.caretToStart();
-        conexao_.close();
+        connection_.close();
         view_.enableOk();
         return true;
     } catch (...) {
@@ -179,8 +181,8 @@ void ConnectionTestRun::failurePath() {
         stored = "FB25";
     if (trim(state_.FsiglaCnxFireBird) == stored)
         return;
-    MessageRequest ask{"Atenção", tabdefQuestionText(r1), MsgIcon::Question, MsgButtons::YesNo,
-                       MsgResult::No};
+    MessageRequest ask{kAttentionTitle, tabdefQuestionText(r1), MsgIcon::Question,
+                       MsgButtons::YesNo, MsgResult::No};
     if (messageBoxes().show(ask) == MsgResult::Yes)
         recordTabdefVersions();
 }
@@ -191,12 +193,12 @@ void ConnectionTestRun::recordTabdefVersions() {
     ini.writeString("ZOLT", "FB_CLIENT_REQUIRED", trim(state_.FvrsFBClientRequired));
 }
 
-void ConnectionTestRun::conexaoBeforeConnect() {
+void ConnectionTestRun::connectionBeforeConnect() {
     view_.setVersionLabels("", "");
     view_.repaint();
 }
 
-void ConnectionTestRun::conexaoAfterConnect() {
+void ConnectionTestRun::connectionAfterConnect() {
     const std::string con = CNX_VERSAO_FIREBIRD();
     const std::string db = VERSAO_FIREBIRD();
     view_.setVersionLabels(" Conectado: " + con + " ", " Base de dados: " + db + " ");
@@ -209,52 +211,57 @@ void ConnectionTestRun::conexaoAfterConnect() {
 // First connection of an installation: the photos base goes beside this
 // year's data, on the main server, when the system keeps photos.
 void ConnectionTestRun::setupPhotos() {
-    std::string fotos;
+    std::string photos;
     view_.runBlocking([&] {
-        TFDQuery sqlAux(&conexao_);
+        TFDQuery sqlAux(&connection_);
         sqlAux.cachedUpdates = true;
         sqlAux.setSQL("SELECT FOTOS FROM PARAMPATRI WHERE ID = 1");
         sqlAux.open();
-        fotos = trim(sqlAux.fieldByName("FOTOS"));
+        photos = trim(sqlAux.fieldByName("FOTOS"));
         sqlAux.close();
     });
     // Only a query that worked changes the photos fields: a failed one keeps
     // the user's values.
     f_.edServidorFOTOS = f_.edServidor;
-    f_.edCaminhoFOTOS = fotos == "S" ? getCaminhoSistema("BK") + "ZOLT" + trim(f_.edAno) + "F.FDB"
-                                     : std::string(station::kPastaPadrao);
+    f_.edCaminhoFOTOS = photos == "S" ? getCaminhoSistema("BK") + "ZOLT" + trim(f_.edAno) + "F.FDB"
+                                      : std::string(station::kDefaultFolder);
     view_.fieldsChanged();
 
+    using station::Field;
+    using station::kSectionCidades;
+    using station::kSectionZolt;
     {
         IniFile ini = installationIni();
-        ini.writeString("ZOLT", "TERMINAL_SERVICES", f_.EvTerminalService ? "S" : "N");
-        const char* const cityKey = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
-        if (ini.readString("ZOLT", cityKey, "N") == "N")
-            ini.writeString("ZOLT", cityKey, "N");
+        const station::FieldDef& ts = station::fieldDef(Field::TerminalService);
+        ini.writeString(ts.section, ts.key, station::valueText(ts, f_));
+        if (ini.readString(kSectionZolt, station::kKeyCidadeExes, "N") == "N")
+            ini.writeString(kSectionZolt, station::kKeyCidadeExes, "N");
     }
     IniFile ini = effectiveIni();
-    ini.writeString("ZOLT", "FotosDB", "OK");
-    ini.writeString("ZOLT", "ServidorFOTOS", f_.edServidorFOTOS);
-    ini.writeString("ZOLT", "Caminho_Base_Fotos", f_.edCaminhoFOTOS);
-    ini.writeString("ZOLT_CIDADES", "ServidorFOTOS", f_.EvCidades ? f_.edServidorFOTOS : "");
-    ini.writeString("ZOLT_CIDADES", "Caminho_Base_Fotos", f_.EvCidades ? f_.edCaminhoFOTOS : "");
+    ini.writeString(kSectionZolt, "FotosDB", "OK");
+    ini.writeString(kSectionZolt, key(Field::ServidorFOTOS), f_.edServidorFOTOS);
+    ini.writeString(kSectionZolt, key(Field::CaminhoFOTOS), f_.edCaminhoFOTOS);
+    ini.writeString(kSectionCidades, key(Field::ServidorFOTOS),
+                    f_.EvCidades ? f_.edServidorFOTOS : "");
+    ini.writeString(kSectionCidades, key(Field::CaminhoFOTOS),
+                    f_.EvCidades ? f_.edCaminhoFOTOS : "");
 }
 
 std::string ConnectionTestRun::VERSAO_FIREBIRD() {
     std::string result;
-    const auto params = conexao_.params();
+    const auto params = connection_.params();
     view_.runBlocking([&] { result = vordex::VERSAO_FIREBIRD(params, f_.edCaminhoDLL); });
     return result;
 }
 
 std::string ConnectionTestRun::CNX_VERSAO_FIREBIRD() {
-    std::string result, sigla, client;
-    const auto params = conexao_.params();
+    std::string result, acronym, client;
+    const auto params = connection_.params();
     state_.FsiglaCnxFireBird.clear();
     state_.FvrsFBClientRequired.clear();
     view_.runBlocking(
-        [&] { result = vordex::CNX_VERSAO_FIREBIRD(params, f_.edCaminhoDLL, sigla, client); });
-    state_.FsiglaCnxFireBird = sigla;
+        [&] { result = vordex::CNX_VERSAO_FIREBIRD(params, f_.edCaminhoDLL, acronym, client); });
+    state_.FsiglaCnxFireBird = acronym;
     state_.FvrsFBClientRequired = client;
     return result;
 }

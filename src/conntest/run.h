@@ -45,7 +45,7 @@ public:
 };
 
 // Parameter list of the window's connection, everything but the database.
-std::vector<std::string> conexaoParams(const std::string& appPassword);
+std::vector<std::string> connectionParams(const std::string& appPassword);
 
 // Fields of the window that outlive one run.
 struct RunState {
@@ -63,7 +63,7 @@ struct RunOptions {
 
 class ConnectionTestRun {
 public:
-    ConnectionTestRun(station::StationFields& fields, TFDConnection& conexao, RunView& view,
+    ConnectionTestRun(station::StationFields& fields, TFDConnection& connection, RunView& view,
                       RunState& state, RunOptions options = {});
 
     // The whole run for the tab in view. False when a client-library check
@@ -75,8 +75,8 @@ public:
     bool checkClientLibrary();
     void verificaUsuario(Tab tabInView);
     bool testaConexao();
-    void conexaoBeforeConnect();
-    void conexaoAfterConnect();
+    void connectionBeforeConnect();
+    void connectionAfterConnect();
 
     // The version frames over the connection's parameters.
     std::string VERSAO_FIREBIRD();
@@ -90,7 +90,7 @@ private:
     void recordTabdefVersions();
 
     station::StationFields& f_;
-    TFDConnection& conexao_;
+    TFDConnection& connection_;
     RunView& view_;
     RunState& state_;
     RunOptions options_;

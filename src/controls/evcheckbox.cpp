@@ -19,6 +19,8 @@ namespace {
 const QColor kGreen(0, 128, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kGray(128, 128, 128);
+// A new option's size before any form places it.
+constexpr QSize kNewSize(120, 17);
 
 Rect toRect(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -28,7 +30,7 @@ Rect toRect(const QRect& r) {
 
 TEvCheckBox::TEvCheckBox(QWidget* parent) : QCheckBox(parent) {
     setFocusPolicy(Qt::StrongFocus);
-    resize(120, 17);
+    resize(kNewSize);
 }
 
 TEvCheckBox::~TEvCheckBox() {

@@ -64,7 +64,7 @@ SqlRows runWithParams(TFDConnection& connection, const std::string& sql,
     // Converted first, so that a fault is placed in the text as the caller wrote it.
     std::vector<std::string> markers;
     const std::string text = markParameters(
-        fb::toConnectionText(connection.characterSet(), sql, fb::kComandoSQL), markers);
+        fb::toConnectionText(connection.characterSet(), sql, fb::kSqlCommand), markers);
     const bool convert = fb::convertsCharset(connection.characterSet());
     std::vector<fb::Param> params;
     for (const std::string& m : markers) {

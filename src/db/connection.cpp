@@ -27,7 +27,7 @@ ColumnRuleFlags gFlags;
 ColumnRuleFlags columnRuleFlagsFromArgs(const std::vector<std::string>& args) {
     ColumnRuleFlags f;
     f.design = args.size() > 1 && args[1] == "design";
-    f.ignoraPk = args.size() > 2 && args[2] == "ignorapk";
+    f.ignorePk = args.size() > 2 && args[2] == "ignorapk";
     return f;
 }
 
@@ -45,7 +45,7 @@ ColumnRuleFlags columnRuleFlags() {
 }
 
 bool columnRulesApply(ColumnRuleFlags flags) {
-    return !(flags.design && !flags.ignoraPk);
+    return !(flags.design && !flags.ignorePk);
 }
 
 bool isKeyLikeColumn(const std::string& name) {
@@ -243,7 +243,7 @@ void TFDQuery::open() {
         throw EDatabaseError("TFDQuery: Connection not defined");
     conn_->open();
     const bool convert = fb::convertsCharset(conn_->characterSet());
-    const std::string text = fb::toConnectionText(conn_->characterSet(), sql_, fb::kComandoSQL);
+    const std::string text = fb::toConnectionText(conn_->characterSet(), sql_, fb::kSqlCommand);
     fb::Transaction& tr = conn_->transactionForStatement();
     std::vector<TFieldDef> defs;
     std::vector<std::vector<std::optional<std::string>>> rows;

@@ -32,7 +32,7 @@ class Transaction;
 // Flags read once from the command line at start-up.
 struct ColumnRuleFlags {
     bool design = false;   // second argument is exactly "design"
-    bool ignoraPk = false; // third argument is exactly "ignorapk"
+    bool ignorePk = false; // third argument is exactly "ignorapk"
 };
 
 // Flags from a full argument list (args[0] is the executable path); case-sensitive.

@@ -1,5 +1,6 @@
 #include "db/conntext.h"
 
+#include "common/erp.h"
 #include "db/textutil.h"
 
 namespace vordex {
@@ -55,10 +56,10 @@ std::string attachName(const std::string& connectionText) {
     return parts.server + "/" + parts.port + ":" + parts.database;
 }
 
-net::HostPorta serverAddress(const std::string& connectionText) {
+net::HostPort serverAddress(const std::string& connectionText) {
     const ConnectionTextParts parts = splitConnectionText(connectionText);
     if (!parts.split || parts.server.empty())
-        return {net::kDefaultHost, kDefaultPort};
+        return {kDefaultHost, kDefaultPort};
     return {parts.server, parts.port};
 }
 

@@ -9,9 +9,6 @@
 
 namespace vordex {
 
-// Firebird's port when a server is named without one.
-inline constexpr const char* kDefaultPort = net::kDefaultPort;
-
 // Parts of a connection text. `split` is false when the text is kept whole.
 struct ConnectionTextParts {
     bool split = false;
@@ -39,6 +36,6 @@ std::string attachName(const std::string& connectionText);
 // Host and port that a connection text reaches: the split's server and port,
 // or, for a text without a server, the server of this machine on Firebird's
 // port ("localhost", "3050"), as a fresh helper's services take it.
-net::HostPorta serverAddress(const std::string& connectionText);
+net::HostPort serverAddress(const std::string& connectionText);
 
 } // namespace vordex

@@ -1,5 +1,6 @@
 #include "db/fdscripts.h"
 
+#include "common/erp.h"
 #include "db/fb/fb.h"
 #include "db/textutil.h"
 #include "db/versions.h"
@@ -73,12 +74,12 @@ TFDScripts::TFDScripts() {
     _FDIBBackup = std::make_unique<ServiceSettings>();
     _FDIBRestore = std::make_unique<ServiceSettings>();
 
-    vServer = "localhost";
-    vPort = "3050";
+    vServer = kDefaultHost;
+    vPort = kDefaultPort;
     setClientLibPadrao();
     _paramsConfig.PageSize = "8192";
     _paramsConfig.DefaultCharacter = "WIN1252";
-    _paramsConfig.Default_User_Name = "SYSDBA";
+    _paramsConfig.Default_User_Name = kAdminAccountName;
     _paramsConfig.Default_Password = toolConfig().adminPassword;
     setParamsConfig();
 }
@@ -254,7 +255,7 @@ std::string TFDScripts::getVrsDB() {
                 g.GetDescPageSize = "Pag. " + g.GetPageSize;
             const VersionName n = odsVersionName(g.GetODS);
             g.GetDescODS = n.desc;
-            g.GetSiglaODS = n.sigla;
+            g.GetSiglaODS = n.acronym;
             result = g.GetDescODS;
         }
     } catch (...) {
@@ -279,7 +280,7 @@ std::string TFDScripts::getVrsFD() {
     g.GetFD = svc.serverVersion();
     const ServerVersionName n = serverVersionName(g.GetFD, g.GetODS);
     g.GetDescFD = n.desc;
-    g.GetSiglaFD = n.sigla;
+    g.GetSiglaFD = n.acronym;
     g.GetVrsFBClientRequired = n.clientRequired;
     return g.GetFD;
 }

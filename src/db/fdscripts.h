@@ -126,25 +126,25 @@ public:
     // ---- Maintenance (maintenance.cpp) ----
     // The caller's list of text lines that progress goes to (a memo's lines);
     // never owned, only appended to.
-    class TLinhas {
+    class LineList {
     public:
-        virtual ~TLinhas() = default;
-        virtual void Add(const std::string& line) { Linhas.push_back(line); }
-        std::vector<std::string> Linhas;
+        virtual ~LineList() = default;
+        virtual void Add(const std::string& line) { lines.push_back(line); }
+        std::vector<std::string> lines;
     };
     // Backup of the database into a file the server writes, with verbose
     // progress. False only for a blank path; a service failure raises (its
     // messages also in pErrorBackupExec).
     bool execBackup(const std::string& pathBackupFile, bool showUserNameMsgProgress,
-                    TLinhas* vMemoLines);
+                    LineList* vMemoLines);
     // Restore over the database (replacing it), all space used, page size from
     // PageSize. As execBackup, with pErrorRestoreExec.
     bool execRestore(const std::string& pathBackupFile, bool showUserNameMsgProgress,
-                     TLinhas* vMemoLines);
+                     LineList* vMemoLines);
     // Sweep through the services manager; errors in pErrorValidateExec.
-    bool execSweep(bool showUserNameMsgProgress, TLinhas* vMemoLines);
+    bool execSweep(bool showUserNameMsgProgress, LineList* vMemoLines);
     // Recalculates the statistics of every user index, one progress line each.
-    bool execAnalyze(bool showUserNameMsgProgress, TLinhas* vMemoLines);
+    bool execAnalyze(bool showUserNameMsgProgress, LineList* vMemoLines);
     // Runs a script statement by statement, collecting errors in
     // pErrorScriptExec. Never raises; false when a step failed.
     bool execScripts(const std::string& _sqls, int _nroScript, bool usaTransaction, bool logLigado,
@@ -169,7 +169,7 @@ private:
     void onValidateProgress(const std::string& text);
     void onValidateError(const std::exception& e);
     void onScriptError(const std::exception& e);
-    void addProgress(bool showUserName, TLinhas* lines, const std::string& text) const;
+    void addProgress(bool showUserName, LineList* lines, const std::string& text) const;
     // Runs the commands of a script; returns the number of failed ones.
     int runScript(const std::vector<db::ScriptCommand>& commands);
 
@@ -202,11 +202,11 @@ private:
     std::string FErrorBackupExec;
     std::string FErrorRestoreExec;
     bool vShowUserNameMsgProgressValidate = false;
-    TLinhas* _MemoLinesValidate = nullptr;
+    LineList* _MemoLinesValidate = nullptr;
     bool vShowUserNameMsgProgressBackup = false;
-    TLinhas* _MemoLinesBackup = nullptr;
+    LineList* _MemoLinesBackup = nullptr;
     bool vShowUserNameMsgProgressRestore = false;
-    TLinhas* _MemoLinesRestore = nullptr;
+    LineList* _MemoLinesRestore = nullptr;
     RestoreSettings restore_;
     std::string scriptCharset_;
 };

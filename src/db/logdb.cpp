@@ -14,7 +14,7 @@ using db::trim;
 
 namespace {
 
-const char* const kSemConexao = "Obrigado informar a conexão!!!";
+const char* const kNoConnection = "Obrigado informar a conexão!!!";
 
 // Upper case of UTF-8 text: ASCII and the Latin-1 letters (à..þ, ÿ).
 std::string upperLocale(const std::string& s) {
@@ -93,12 +93,12 @@ std::vector<std::string> delimitedEntries(const std::string& text) {
 
 // The statement that writes one session variable. The value travels as a
 // parameter named after the variable, never inside the SQL text.
-std::string contextoSQL(const std::string& variavel) {
-    return "EXECUTE PROCEDURE SET_CONTEXTO('" + variavel + "', :" + variavel + ");";
+std::string contextStatement(const std::string& contextName) {
+    return "EXECUTE PROCEDURE SET_CONTEXTO('" + contextName + "', :" + contextName + ");";
 }
 
 // Server version text of the connection's server, through a helper of its own.
-std::string versaoServidor(const TFDConnection& c) {
+std::string serverVersionText(const TFDConnection& c) {
     TFDScripts f;
     if (!trim(c.param("Server")).empty())
         f._paramsConfig.Server_Port_Database =
@@ -135,23 +135,23 @@ std::string TEnumConverter::toString(TAcaoLogDB value) {
     return i < std::size(names) ? names[i] : std::string();
 }
 
-std::optional<std::string> tabelaIgnoraLogList(const std::string& list, const std::string& name) {
-    const std::string nome = trim(name);
-    if (nome.empty())
+std::optional<std::string> ignoredTableList(const std::string& list, const std::string& name) {
+    const std::string cleanName = trim(name);
+    if (cleanName.empty())
         return std::string();
     std::string key;
-    for (char c : upperLocale(nome))
+    for (char c : upperLocale(cleanName))
         if (c != '-')
             key += c;
     key = trim(key);
     std::vector<std::string> entries = delimitedEntries(trim(list) + ";");
     auto matches = [&](const std::string& e) { return trim(upperLocale(e)) == key; };
-    if (nome[0] != '-') {
+    if (cleanName[0] != '-') {
         if (!list.empty())
             for (const auto& e : entries)
                 if (matches(e))
                     return std::nullopt;
-        return list.empty() ? nome : list + ";" + nome;
+        return list.empty() ? cleanName : list + ";" + cleanName;
     }
     if (list.empty())
         return std::string();
@@ -179,13 +179,13 @@ TLogDB::TLogDB() {
 
 TLogDB::TLogDB(TFDConnection* AConexao, Key) {
     if (!AConexao)
-        throw Exception(kSemConexao);
+        throw Exception(kNoConnection);
     FConexaoFD = AConexao;
 }
 
 std::shared_ptr<ILogDB> TLogDB::GetInstance(TFDConnection* AConexao) {
     if (!AConexao)
-        throw Exception(kSemConexao);
+        throw Exception(kNoConnection);
     auto log = std::make_shared<TLogDB>(AConexao, Key{});
     if (!AConexao->connected() && !trim(AConexao->param("Database")).empty()) {
         AConexao->open();
@@ -200,14 +200,14 @@ std::shared_ptr<ILogDB> TLogDB::self() {
 
 // ---- Statements -----------------------------------------------------------------
 
-void TLogDB::executaSQL(const std::string& sql) {
+void TLogDB::runSQL(const std::string& sql) {
     if (!FConexaoFD || !FConexaoFD->connected())
         return;
     FConexaoFD->execSQL(sql);
 }
 
-void TLogDB::executaSQL(const std::string& sql, const std::vector<std::string>& names,
-                        const std::vector<db::SqlValue>& values) {
+void TLogDB::runSQL(const std::string& sql, const std::vector<std::string>& names,
+                    const std::vector<db::SqlValue>& values) {
     if (!FConexaoFD)
         return;
     if (names.size() != values.size())
@@ -217,67 +217,69 @@ void TLogDB::executaSQL(const std::string& sql, const std::vector<std::string>& 
 
 // ---- Session variables ------------------------------------------------------------
 
-void TLogDB::defineContextos(const std::vector<std::pair<std::string, std::string>>& contextos) {
+void TLogDB::defineContexts(const std::vector<std::pair<std::string, std::string>>& contexts) {
     // Like a statement without parameters: only on an open connection.
     if (!FConexaoFD || !FConexaoFD->connected())
         return;
     // Every value is checked before any is written: a value that the
     // connection cannot take leaves all variables as they were.
-    for (const auto& [variavel, valor] : contextos)
-        fb::toConnectionText(FConexaoFD->characterSet(), trim(valor), "do parâmetro " + variavel);
-    for (const auto& [variavel, valor] : contextos)
-        db::runWithParams(*FConexaoFD, contextoSQL(variavel), {variavel}, {trim(valor)});
+    for (const auto& [contextName, contextValue] : contexts)
+        fb::toConnectionText(FConexaoFD->characterSet(), trim(contextValue),
+                             "do parâmetro " + contextName);
+    for (const auto& [contextName, contextValue] : contexts)
+        db::runWithParams(*FConexaoFD, contextStatement(contextName), {contextName},
+                          {trim(contextValue)});
 }
 
 std::shared_ptr<ILogDB> TLogDB::iniciaLog() {
     // Everything is gathered first: a failure leaves every variable untouched.
-    const std::string caminho = trim(platform::executablePath());
-    const std::string nome = trim(db::fileNamePart(caminho));
-    const bool web = upperLocale(nome).find(".DLL") != std::string::npos ||
-                     caminho.find("\\\\") != std::string::npos;
-    const std::string versao = platform::fileVersion();
-    const std::string nomeComputador = platform::computerName();
+    const std::string path = trim(platform::executablePath());
+    const std::string cleanName = trim(db::fileNamePart(path));
+    const bool web = upperLocale(cleanName).find(".DLL") != std::string::npos ||
+                     path.find("\\\\") != std::string::npos;
+    const std::string version = platform::fileVersion();
+    const std::string computerNameOf = platform::computerName();
     const std::string ip = platform::ownIpv4();
-    std::string computador = nomeComputador;
-    if (!nomeComputador.empty() && !ip.empty())
-        computador = nomeComputador + " (" + ip + ")";
-    else if (nomeComputador.empty())
-        computador = ip;
-    const IniFile ini(localizaPastaIni("ZOLT.INI") + "zolt.ini");
-    const std::string tipo = trim(ini.readString("ZOLT", "Tipo", "TERMINAL"));
-    const std::string usuarioSO = platform::userName();
-    const std::string servidor = FConexaoFD ? trim(versaoServidor(*FConexaoFD)) : std::string();
+    std::string computer = computerNameOf;
+    if (!computerNameOf.empty() && !ip.empty())
+        computer = computerNameOf + " (" + ip + ")";
+    else if (computerNameOf.empty())
+        computer = ip;
+    const IniFile ini(locateIniFolder(kSettingsFileName) + kSettingsFileName);
+    const std::string stationType = trim(ini.readString("ZOLT", "Tipo", "TERMINAL"));
+    const std::string osUser = platform::userName();
+    const std::string server = FConexaoFD ? trim(serverVersionText(*FConexaoFD)) : std::string();
 
-    defineContextos({
+    defineContexts({
         {"SESSION_WEB", web ? "S" : "N"},
-        {"SESSION_PROCESSO_CAM", caminho},
-        {"SESSION_PROCESSO_NOME", nome},
-        {"SESSION_PROCESSO_VRS", versao},
-        {"SESSION_COMPUTADOR", computador},
-        {"SESSION_TIPOCNX", tipo},
-        {"SESSION_USER_SO", usuarioSO},
-        {"SESSION_CONECTADO_FB", servidor},
+        {"SESSION_PROCESSO_CAM", path},
+        {"SESSION_PROCESSO_NOME", cleanName},
+        {"SESSION_PROCESSO_VRS", version},
+        {"SESSION_COMPUTADOR", computer},
+        {"SESSION_TIPOCNX", stationType},
+        {"SESSION_USER_SO", osUser},
+        {"SESSION_CONECTADO_FB", server},
     });
     return self();
 }
 
 std::shared_ptr<ILogDB> TLogDB::logLigado() {
-    executaSQL("EXECUTE PROCEDURE SET_CONTEXTO('SESSION_LOG', 'S');");
+    runSQL("EXECUTE PROCEDURE SET_CONTEXTO('SESSION_LOG', 'S');");
     return self();
 }
 
 std::shared_ptr<ILogDB> TLogDB::logDesligado() {
-    executaSQL("EXECUTE PROCEDURE SET_CONTEXTO('SESSION_LOG', 'N');");
+    runSQL("EXECUTE PROCEDURE SET_CONTEXTO('SESSION_LOG', 'N');");
     return self();
 }
 
 std::shared_ptr<ILogDB> TLogDB::logNomeUsuarioZOLT(const std::string& ANomeUsuarioZOLT) {
-    defineContextos({{"SESSION_USER", ANomeUsuarioZOLT}});
+    defineContexts({{"SESSION_USER", ANomeUsuarioZOLT}});
     return self();
 }
 
 std::shared_ptr<ILogDB> TLogDB::logCpfUsuarioZOLT(const std::string& ACpfUsuarioZOLT) {
-    defineContextos({{"SESSION_CPF", ACpfUsuarioZOLT}});
+    defineContexts({{"SESSION_CPF", ACpfUsuarioZOLT}});
     return self();
 }
 
@@ -291,9 +293,9 @@ std::shared_ptr<ILogDB> TLogDB::addTabelaIgnoraLog(const std::string& ATabelaIgn
         if (!q.eof())
             list = trim(q.fieldByName("SESSION_EXCEPT_TABLES"));
     }
-    const std::optional<std::string> novo = tabelaIgnoraLogList(list, ATabelaIgnoraLog);
-    if (novo)
-        defineContextos({{"SESSION_EXCEPT_TABLES", *novo}});
+    const std::optional<std::string> fresh = ignoredTableList(list, ATabelaIgnoraLog);
+    if (fresh)
+        defineContexts({{"SESSION_EXCEPT_TABLES", *fresh}});
     return self();
 }
 
@@ -301,17 +303,17 @@ std::shared_ptr<ILogDB> TLogDB::addTabelaIgnoraLog(const std::string& ATabelaIgn
 
 std::shared_ptr<ILogDB> TLogDB::addTextoLog(const std::string& ATexto, int ADB) {
     if (!trim(ATexto).empty())
-        executaSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, 'MSG', NULL, " + std::to_string(ADB) + ");",
-                   {"TEXTOLOG"}, {trim(ATexto)});
+        runSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, 'MSG', NULL, " + std::to_string(ADB) + ");",
+               {"TEXTOLOG"}, {trim(ATexto)});
     return self();
 }
 
 std::shared_ptr<ILogDB> TLogDB::addTextoLog(const std::string& ATexto, TAcaoLogDB AAcao, int ADB) {
     if (!trim(ATexto).empty())
-        executaSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, " +
-                       quotedSQL(trim(db::upperAscii(TEnumConverter::toString(AAcao)))) +
-                       ", NULL, " + std::to_string(ADB) + ");",
-                   {"TEXTOLOG"}, {trim(ATexto)});
+        runSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, " +
+                   quotedSQL(trim(db::upperAscii(TEnumConverter::toString(AAcao)))) + ", NULL, " +
+                   std::to_string(ADB) + ");",
+               {"TEXTOLOG"}, {trim(ATexto)});
     return self();
 }
 
@@ -320,12 +322,12 @@ std::shared_ptr<ILogDB> TLogDB::addTextoLog(const std::string& ATexto, TAcaoLogD
     if (trim(ATexto).empty())
         return self();
     // The table name travels as a parameter, like the text.
-    const bool semTabela = trim(ATabela).empty();
-    executaSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, " +
-                   quotedSQL(trim(db::upperAscii(TEnumConverter::toString(AAcao)))) + ", " +
-                   (semTabela ? "NULL" : ":TABELA") + ", " + std::to_string(ADB) + ");",
-               {"TEXTOLOG", "TABELA"},
-               {trim(ATexto), semTabela ? db::SqlValue() : trim(upperLocale(ATabela))});
+    const bool noTable = trim(ATabela).empty();
+    runSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, " +
+               quotedSQL(trim(db::upperAscii(TEnumConverter::toString(AAcao)))) + ", " +
+               (noTable ? "NULL" : ":TABELA") + ", " + std::to_string(ADB) + ");",
+           {"TEXTOLOG", "TABELA"},
+           {trim(ATexto), noTable ? db::SqlValue() : trim(upperLocale(ATabela))});
     return self();
 }
 

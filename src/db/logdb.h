@@ -87,12 +87,12 @@ public:
                                         const std::string& ATabela, int ADB) override;
 
     // Runs a statement without parameters, only on an open connection.
-    void executaSQL(const std::string& sql);
+    void runSQL(const std::string& sql);
     // Runs a statement with named parameters whenever there is a connection;
     // names and values must pair up ("Quantidade de parametros e valores
     // diferente." otherwise, and nothing runs).
-    void executaSQL(const std::string& sql, const std::vector<std::string>& names,
-                    const std::vector<db::SqlValue>& values);
+    void runSQL(const std::string& sql, const std::vector<std::string>& names,
+                const std::vector<db::SqlValue>& values);
 
 private:
     std::shared_ptr<ILogDB> self();
@@ -100,7 +100,7 @@ private:
     // bound as a parameter; only on an open connection (skipped otherwise).
     // A value that the connection's character set cannot take raises before
     // any variable is written.
-    void defineContextos(const std::vector<std::pair<std::string, std::string>>& contextos);
+    void defineContexts(const std::vector<std::pair<std::string, std::string>>& contexts);
     TFDConnection* FConexaoFD = nullptr;
 };
 
@@ -110,6 +110,6 @@ std::string quotedSQL(const std::string& text);
 // The log's list of left-out tables after adding (or, with a leading "-",
 // removing) one name; nullopt when an add finds the name already listed and
 // nothing is to be written.
-std::optional<std::string> tabelaIgnoraLogList(const std::string& list, const std::string& name);
+std::optional<std::string> ignoredTableList(const std::string& list, const std::string& name);
 
 } // namespace vordex

@@ -136,7 +136,7 @@ bool isDropOfMissingObject(const std::string& statement, const std::exception& e
 
 // ---- Progress and errors ----------------------------------------------------
 
-void TFDScripts::addProgress(bool showUserName, TLinhas* lines, const std::string& text) const {
+void TFDScripts::addProgress(bool showUserName, LineList* lines, const std::string& text) const {
     if (!lines || trim(text).empty())
         return;
     std::string line = trim(text);
@@ -172,7 +172,7 @@ void TFDScripts::onScriptError(const std::exception& e) {
 // ---- Services ---------------------------------------------------------------
 
 bool TFDScripts::execBackup(const std::string& pathBackupFile, bool showUserNameMsgProgress,
-                            TLinhas* vMemoLines) {
+                            LineList* vMemoLines) {
     FErrorBackupExec.clear();
     if (trim(pathBackupFile).empty())
         return false;
@@ -192,7 +192,7 @@ bool TFDScripts::execBackup(const std::string& pathBackupFile, bool showUserName
 }
 
 bool TFDScripts::execRestore(const std::string& pathBackupFile, bool showUserNameMsgProgress,
-                             TLinhas* vMemoLines) {
+                             LineList* vMemoLines) {
     FErrorRestoreExec.clear();
     if (trim(pathBackupFile).empty())
         return false;
@@ -223,7 +223,7 @@ bool TFDScripts::execRestore(const std::string& pathBackupFile, bool showUserNam
     return true;
 }
 
-bool TFDScripts::execSweep(bool showUserNameMsgProgress, TLinhas* vMemoLines) {
+bool TFDScripts::execSweep(bool showUserNameMsgProgress, LineList* vMemoLines) {
     FErrorValidateExec.clear();
     vShowUserNameMsgProgressValidate = showUserNameMsgProgress;
     _MemoLinesValidate = vMemoLines;
@@ -239,7 +239,7 @@ bool TFDScripts::execSweep(bool showUserNameMsgProgress, TLinhas* vMemoLines) {
     return true;
 }
 
-bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, TLinhas* vMemoLines) {
+bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, LineList* vMemoLines) {
     FErrorValidateExec.clear();
     vShowUserNameMsgProgressValidate = showUserNameMsgProgress;
     _MemoLinesValidate = vMemoLines;
@@ -380,7 +380,7 @@ std::string TFDScripts::getListaProcessosConectados() {
     // main program, the maker's script tool or this tool. The NOT covers the
     // address test alone. This tool's name travels as a parameter, never inside
     // the SQL text.
-    const std::string filtro =
+    const std::string filter =
         "((UPPER(A.MON$REMOTE_PROCESS) LIKE UPPER('%ZOLT8.EXE%')) OR "
         "(UPPER(A.MON$REMOTE_PROCESS) LIKE UPPER('%TRELVIX.EXE%')) OR "
         "(UPPER(A.MON$REMOTE_PROCESS) LIKE UPPER('%' || CAST(:NOMEEXE AS VARCHAR(1024)) || "
@@ -398,7 +398,7 @@ std::string TFDScripts::getListaProcessosConectados() {
     _FDQuery->close();
     try {
         const db::SqlRows rows =
-            db::runWithParams(*_FDConnection, select + filtro + ") " + "ORDER BY 2, 1", {"NOMEEXE"},
+            db::runWithParams(*_FDConnection, select + filter + ") " + "ORDER BY 2, 1", {"NOMEEXE"},
                               {trim(getNomeExe())});
         for (std::size_t r = 0; r < rows.rows.size(); ++r)
             result +=

@@ -1,5 +1,7 @@
 #include "db/provisioning.h"
 
+#include "common/erp.h"
+
 #include "db/fb/fb.h"
 #include "db/fdscripts.h"
 #include "errors/exceptions.h"
@@ -21,7 +23,7 @@ void provisionAppAccount(const std::string& mainConnectionText, const std::strin
                                  "foi criada.");
     TFDScripts s;
     s._paramsConfig.Server_Port_Database = mainConnectionText;
-    s._paramsConfig.User_Name = kAppUserName;
+    s._paramsConfig.User_Name = kAppAccountName;
     s._paramsConfig.Password = cfg.appPassword;
     s._paramsConfig.ClientLib = !edCaminhoDLL.empty() && platform::fileExists(edCaminhoDLL)
                                     ? edCaminhoDLL

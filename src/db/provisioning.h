@@ -5,9 +5,6 @@
 
 namespace vordex {
 
-// The system's database account.
-inline constexpr const char* kAppUserName = "IZHXKEZ3";
-
 // Provisioning step of the connection test: on the server of `mainConnectionText`
 // (the main data base's connection text), makes sure the account IZHXKEZ3 exists,
 // creating it with the tool's application password when missing, through the

@@ -82,7 +82,7 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t by
 bool serverIsThisMachine(const ServiceSettings& services) {
     if (!services.tcpip)
         return true;
-    const std::string host = lowerAscii(trim(net::hostPortaDoServidor(services.host).host));
+    const std::string host = lowerAscii(trim(net::hostPortOfServer(services.host).host));
     return host == "localhost" || host == "127.0.0.1" || host == "::1";
 }
 
@@ -107,17 +107,16 @@ std::string checkBaseName(const std::string& database) {
 }
 
 std::string notABackupMessage(const std::string& file) {
-    return "O arquivo " + file + " não é um backup do Firebird. " + kBaseNaoAlterada;
+    return "O arquivo " + file + " não é um backup do Firebird. " + kBaseNotChanged;
 }
 
 std::string backupIncompleteMessage(const std::string& file) {
     return "O backup " + file + " está incompleto: o arquivo acaba antes do fim do backup. " +
-           kBaseNaoAlterada;
+           kBaseNotChanged;
 }
 
 std::string backupNotCheckedMessage(const std::string& file) {
-    return "O backup " + file + " não pôde ser verificado antes da restauração. " +
-           kBaseNaoAlterada;
+    return "O backup " + file + " não pôde ser verificado antes da restauração. " + kBaseNotChanged;
 }
 
 std::string restoreUnfinishedMessage(const std::string& file) {

@@ -49,7 +49,7 @@ bool isDatabaseCreatedLine(std::string_view line);
 std::string checkBaseName(const std::string& database);
 
 // The end of every message of a restore refused before it began.
-inline constexpr const char* kBaseNaoAlterada = "A base não foi alterada.";
+inline constexpr const char* kBaseNotChanged = "A base não foi alterada.";
 // Messages of a refused or unfinished restore of the backup `file`.
 std::string notABackupMessage(const std::string& file);
 std::string backupIncompleteMessage(const std::string& file);

@@ -12,7 +12,7 @@ namespace {
 struct OdsRow {
     const char* ods;
     const char* desc;
-    const char* sigla;
+    const char* acronym;
 };
 
 constexpr OdsRow kOds[] = {
@@ -24,7 +24,7 @@ constexpr OdsRow kOds[] = {
 
 struct ServerRow {
     const char* name;
-    const char* sigla;
+    const char* acronym;
     const char* clientRequired;
 };
 
@@ -45,10 +45,10 @@ std::string clientLibFromField(const std::string& edCaminhoDLL) {
     return platform::programDir() + defaultClientLibName();
 }
 
-void configureFromConexao(TFDScripts& s, const std::vector<std::string>& conexaoParams,
-                          const std::string& edCaminhoDLL) {
+void configureFromConnection(TFDScripts& s, const std::vector<std::string>& connectionParams,
+                             const std::string& edCaminhoDLL) {
     TFDConnection params;
-    params.setParams(conexaoParams);
+    params.setParams(connectionParams);
     s._paramsConfig.Server_Port_Database = params.param("Database");
     s._paramsConfig.User_Name = params.param("User_Name");
     s._paramsConfig.Password = params.param("Password");
@@ -61,7 +61,7 @@ void configureFromConexao(TFDScripts& s, const std::vector<std::string>& conexao
 VersionName odsVersionName(const std::string& ods) {
     for (const auto& r : kOds)
         if (ods == r.ods)
-            return {r.desc, r.sigla};
+            return {r.desc, r.acronym};
     return {"FireBird OSD " + ods, ods};
 }
 
@@ -70,8 +70,8 @@ ServerVersionName serverVersionName(const std::string& serverVersion, const std:
     for (const auto& r : kServers) {
         if (text.find(db::upperAscii(r.name)) == std::string::npos)
             continue;
-        ServerVersionName n{r.name, r.sigla, r.clientRequired};
-        if (std::string(r.sigla) == "FB50") {
+        ServerVersionName n{r.name, r.acronym, r.clientRequired};
+        if (std::string(r.acronym) == "FB50") {
             // The exact 5.x client build is the server's own version number.
             const auto p = serverVersion.find("5.");
             if (p != std::string::npos) {
@@ -84,20 +84,20 @@ ServerVersionName serverVersionName(const std::string& serverVersion, const std:
     return {ods, ods, ""};
 }
 
-std::string VERSAO_FIREBIRD(const std::vector<std::string>& conexaoParams,
+std::string VERSAO_FIREBIRD(const std::vector<std::string>& connectionParams,
                             const std::string& edCaminhoDLL) {
     TFDScripts s;
-    configureFromConexao(s, conexaoParams, edCaminhoDLL);
+    configureFromConnection(s, connectionParams, edCaminhoDLL);
     return s.getVrsDB();
 }
 
-std::string CNX_VERSAO_FIREBIRD(const std::vector<std::string>& conexaoParams,
+std::string CNX_VERSAO_FIREBIRD(const std::vector<std::string>& connectionParams,
                                 const std::string& edCaminhoDLL, std::string& FsiglaCnxFireBird,
                                 std::string& FvrsFBClientRequired) {
     FsiglaCnxFireBird.clear();
     FvrsFBClientRequired.clear();
     TFDScripts s;
-    configureFromConexao(s, conexaoParams, edCaminhoDLL);
+    configureFromConnection(s, connectionParams, edCaminhoDLL);
     std::string result = s.getVrsFD();
     FsiglaCnxFireBird = s._getParams.GetSiglaFD;
     FvrsFBClientRequired = s._getParams.GetVrsFBClientRequired;

@@ -8,8 +8,8 @@
 namespace vordex {
 
 struct VersionName {
-    std::string desc;  // "FireBird 3.0"
-    std::string sigla; // "FB30"
+    std::string desc;    // "FireBird 3.0"
+    std::string acronym; // "FB30"
 };
 
 // ODS "major.minor" -> name; unknown ODS gives "FireBird OSD " + ods and ods itself.
@@ -17,27 +17,27 @@ VersionName odsVersionName(const std::string& ods);
 
 struct ServerVersionName {
     std::string desc;
-    std::string sigla;
+    std::string acronym;
     std::string clientRequired; // "" unless the server needs a given client
 };
 // Server version text (e.g. "WI-V2.5.9.27139 Firebird 2.5") -> name; the first
-// listed name contained in the text wins (case ignored). No match: desc and sigla
+// listed name contained in the text wins (case ignored). No match: desc and acronym
 // are `ods`, clientRequired empty.
 ServerVersionName serverVersionName(const std::string& serverVersion, const std::string& ods);
 
-// Version frames of the connection test. `conexaoParams` is the parameter list of
+// Version frames of the connection test. `connectionParams` is the parameter list of
 // the window's connection (its Database, User_Name and Password lines are used);
 // `edCaminhoDLL` is the client-library field (used when not empty and the file
 // exists, otherwise the default client library). Each builds its own TFDScripts.
 
 // VERSAO_FIREBIRD: name of the database's on-disk structure ("FireBird 3.0").
-std::string VERSAO_FIREBIRD(const std::vector<std::string>& conexaoParams,
+std::string VERSAO_FIREBIRD(const std::vector<std::string>& connectionParams,
                             const std::string& edCaminhoDLL);
 
 // CNX_VERSAO_FIREBIRD: the server version text. Clears FsiglaCnxFireBird and
 // FvrsFBClientRequired first, and sets them (short code, required client version)
 // only on success.
-std::string CNX_VERSAO_FIREBIRD(const std::vector<std::string>& conexaoParams,
+std::string CNX_VERSAO_FIREBIRD(const std::vector<std::string>& connectionParams,
                                 const std::string& edCaminhoDLL, std::string& FsiglaCnxFireBird,
                                 std::string& FvrsFBClientRequired);
 

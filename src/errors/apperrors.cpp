@@ -8,12 +8,11 @@ namespace vordex {
 
 namespace {
 
-constexpr const char* kTitle = "Atenção";
 constexpr const char* kStructureTitle = "ERRO DE ESTRUTURA";
 constexpr auto npos = std::string::npos;
 
 MessageRequest box(std::string text, MsgIcon icon = MsgIcon::Information,
-                   std::string title = kTitle) {
+                   std::string title = kAttentionTitle) {
     return MessageRequest{std::move(title), std::move(text), icon, MsgButtons::Ok, MsgResult::Ok};
 }
 

@@ -4,6 +4,7 @@
 // tested without a display.
 #pragma once
 
+#include "common/erp.h"
 #include "errors/exceptions.h"
 #include "errors/messagebox.h"
 
@@ -15,8 +16,6 @@
 
 namespace vordex {
 
-// The system's own database account, never shown in a parameter list.
-inline constexpr const char* kAppAccountName = "IZHXKEZ3";
 // What replaces a hidden value in a parameter list.
 inline constexpr const char* kMaskedValue = "***********";
 

@@ -77,7 +77,8 @@ std::optional<MessageRequest> trataErroIB(const EIBInterBaseError& e, const Erro
     auto text = ibErrorText(e.iscCode(), e.what(), ctx.supportName, ctx.supportEmail);
     if (!text)
         return std::nullopt;
-    return MessageRequest{"Atenção", *text, MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok};
+    return MessageRequest{kAttentionTitle, *text, MsgIcon::Information, MsgButtons::Ok,
+                          MsgResult::Ok};
 }
 
 } // namespace vordex

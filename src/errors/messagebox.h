@@ -8,6 +8,11 @@
 
 namespace vordex {
 
+// The title of the system's warning, error and question boxes.
+inline constexpr const char* kAttentionTitle = "Atenção";
+// The title of the tool's plain boxes: the program's name.
+inline constexpr const char* kAppTitle = "Vordex";
+
 enum class MsgIcon { None, Information, Warning, Error, Question };
 enum class MsgButtons { Ok, YesNo, OkCancel };
 enum class MsgResult { Ok, Cancel, Yes, No };

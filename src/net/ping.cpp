@@ -27,13 +27,13 @@ std::optional<ReplyStatus> IcmpClient::ping() {
         if (!address_) {
             // A name server that never answers holds the look-up no longer than
             // an echo may wait, and closing the window ends it at once.
-            const platform::Lookup nome =
+            const platform::Lookup name =
                 platform::resolveIpv4Within(host_, receiveTimeout_, &cancel_);
-            if (nome.status == platform::LookupStatus::Cancelled)
+            if (name.status == platform::LookupStatus::Cancelled)
                 return std::nullopt;
-            if (nome.status == platform::LookupStatus::TimedOut)
-                throw ENetError(textoNomeSemResposta(host_, receiveTimeout_));
-            address_ = nome.address;
+            if (name.status == platform::LookupStatus::TimedOut)
+                throw ENetError(nameUnansweredText(host_, receiveTimeout_));
+            address_ = name.address;
         }
         if (!socket_)
             socket_ = platform::IcmpEcho::open();
@@ -62,9 +62,9 @@ void IcmpClient::cancel() {
     cancel_.raise();
 }
 
-std::string pingHost(const std::string& endereco) {
-    const auto slash = endereco.find('/');
-    return slash == std::string::npos ? endereco : endereco.substr(0, slash);
+std::string pingHost(const std::string& address) {
+    const auto slash = address.find('/');
+    return slash == std::string::npos ? address : address.substr(0, slash);
 }
 
 std::string lossText(int bytesReceived) {
@@ -107,10 +107,6 @@ std::string countErrorText(const std::string& conversionError) {
 
 std::string endOfRunText() {
     return "Fim do teste!";
-}
-
-std::string plainTitle() {
-    return "Vordex";
 }
 
 } // namespace vordex::net

@@ -69,7 +69,7 @@ private:
 };
 
 // The host an address field names: the text before its first "/" (not trimmed).
-std::string pingHost(const std::string& endereco);
+std::string pingHost(const std::string& address);
 
 // "->N Bytes Perdidos  P% de Perda" below the 72-byte reference, else "".
 std::string lossText(int bytesReceived);
@@ -84,7 +84,5 @@ void runPing(EchoClient& client, const std::string& host, int count,
 // Texts of the window.
 std::string countErrorText(const std::string& conversionError);
 std::string endOfRunText();
-// Title of the plain message boxes.
-std::string plainTitle();
 
 } // namespace vordex::net

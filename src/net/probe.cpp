@@ -8,16 +8,16 @@
 
 namespace vordex::net {
 
-HostPorta hostPortaDoServidor(const std::string& texto) {
-    if (strutil::trim(texto).empty())
+HostPort hostPortOfServer(const std::string& text) {
+    if (strutil::trim(text).empty())
         return {kDefaultHost, kDefaultPort};
-    const auto slash = texto.find('/');
+    const auto slash = text.find('/');
     if (slash == std::string::npos)
-        return {texto, kDefaultPort};
-    return {texto.substr(0, slash), texto.substr(slash + 1)};
+        return {text, kDefaultPort};
+    return {text.substr(0, slash), text.substr(slash + 1)};
 }
 
-HostPorta comPadroes(HostPorta hp) {
+HostPort withDefaults(HostPort hp) {
     if (strutil::trim(hp.host).empty())
         hp.host = kDefaultHost;
     if (strutil::trim(hp.porta).empty())
@@ -25,100 +25,100 @@ HostPorta comPadroes(HostPorta hp) {
     return hp;
 }
 
-std::uint16_t portaTcp(const std::string& porta) {
-    const std::string texto = strutil::trim(porta);
-    const int n = strutil::strToInt(texto);
+std::uint16_t tcpPort(const std::string& porta) {
+    const std::string text = strutil::trim(porta);
+    const int n = strutil::strToInt(text);
     if (n < 1 || n > 65535)
-        throw EConvertError("'" + texto + "' is not a valid port number (1 to 65535)");
+        throw EConvertError("'" + text + "' is not a valid port number (1 to 65535)");
     return static_cast<std::uint16_t>(n);
 }
 
-std::string textoSegundos(std::chrono::milliseconds limite) {
-    const long long ms = limite.count();
+std::string secondsText(std::chrono::milliseconds bound) {
+    const long long ms = bound.count();
     if (ms % 1000 == 0)
         return std::to_string(ms / 1000) + " s";
-    const long long decimos = (ms + 50) / 100;
-    return std::to_string(decimos / 10) + "," + std::to_string(decimos % 10) + " s";
+    const long long tenths = (ms + 50) / 100;
+    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10) + " s";
 }
 
-std::string textoNomeSemResposta(const std::string& host, std::chrono::milliseconds limite) {
-    return "O nome " + host + " não foi resolvido em " + textoSegundos(limite) +
+std::string nameUnansweredText(const std::string& host, std::chrono::milliseconds bound) {
+    return "O nome " + host + " não foi resolvido em " + secondsText(bound) +
            ": o servidor de nomes (DNS) não respondeu.";
 }
 
-std::string textoServidorSemResposta(const std::string& host, const std::string& porta,
-                                     std::chrono::milliseconds limite) {
-    return "O servidor " + host + "/" + porta + " não respondeu em " + textoSegundos(limite) + ".";
+std::string serverUnansweredText(const std::string& host, const std::string& porta,
+                                 std::chrono::milliseconds bound) {
+    return "O servidor " + host + "/" + porta + " não respondeu em " + secondsText(bound) + ".";
 }
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::chrono::milliseconds ate(Clock::time_point prazo) {
+std::chrono::milliseconds upTo(Clock::time_point deadline) {
     return std::max(std::chrono::milliseconds(0),
-                    std::chrono::ceil<std::chrono::milliseconds>(prazo - Clock::now()));
+                    std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
 }
 
 } // namespace
 
-Alcance alcancaServidor(const std::string& host, const std::string& porta, Clock::time_point prazo,
-                        const platform::NetCancel* cancel) {
+PortReach reachServer(const std::string& host, const std::string& porta, Clock::time_point deadline,
+                      const platform::NetCancel* cancel) {
     std::uint16_t port = 0;
     try {
-        port = portaTcp(porta);
+        port = tcpPort(porta);
     } catch (const EConvertError&) {
-        return Alcance::Respondeu;
+        return PortReach::Answered;
     }
-    platform::Lookup nome;
+    platform::Lookup name;
     try {
-        nome = platform::resolveIpv4Within(host, ate(prazo), cancel);
+        name = platform::resolveIpv4Within(host, upTo(deadline), cancel);
     } catch (const platform::NetError&) {
-        return Alcance::Respondeu;
+        return PortReach::Answered;
     }
-    if (nome.status == platform::LookupStatus::Cancelled)
-        return Alcance::Cancelado;
-    if (nome.status == platform::LookupStatus::TimedOut)
-        return Alcance::NomeSemResposta;
+    if (name.status == platform::LookupStatus::Cancelled)
+        return PortReach::Cancelled;
+    if (name.status == platform::LookupStatus::TimedOut)
+        return PortReach::NameUnanswered;
     try {
-        if (platform::tcpConnectAndClose(nome.address, port, ate(prazo), cancel) ==
+        if (platform::tcpConnectAndClose(name.address, port, upTo(deadline), cancel) ==
             platform::ConnectStatus::Cancelled)
-            return Alcance::Cancelado;
+            return PortReach::Cancelled;
     } catch (const platform::NetError&) {
         if (cancel && cancel->raised())
-            return Alcance::Cancelado;
-        return Clock::now() >= prazo ? Alcance::PortaSemResposta : Alcance::Respondeu;
+            return PortReach::Cancelled;
+        return Clock::now() >= deadline ? PortReach::PortUnanswered : PortReach::Answered;
     }
-    return Alcance::Aceitou;
+    return PortReach::Accepted;
 }
 
-ResultadoTeste testaPorta(const std::string& host, const std::string& porta,
-                          std::chrono::milliseconds timeout, const platform::NetCancel* cancel) {
-    using Status = ResultadoTeste::Status;
-    const auto prazo = Clock::now() + timeout;
+ProbeResult testaPorta(const std::string& host, const std::string& porta,
+                       std::chrono::milliseconds timeout, const platform::NetCancel* cancel) {
+    using Status = ProbeResult::Status;
+    const auto deadline = Clock::now() + timeout;
     try {
-        const std::uint16_t port = portaTcp(porta);
-        const platform::Lookup nome = platform::resolveIpv4Within(host, timeout, cancel);
-        if (nome.status == platform::LookupStatus::Cancelled)
-            return {Status::Cancelado, {}};
-        if (nome.status == platform::LookupStatus::TimedOut)
-            return {Status::Falha, textoNomeSemResposta(host, timeout)};
-        if (platform::tcpConnectAndClose(nome.address, port, ate(prazo), cancel) ==
+        const std::uint16_t port = tcpPort(porta);
+        const platform::Lookup name = platform::resolveIpv4Within(host, timeout, cancel);
+        if (name.status == platform::LookupStatus::Cancelled)
+            return {Status::Cancelled, {}};
+        if (name.status == platform::LookupStatus::TimedOut)
+            return {Status::Failure, nameUnansweredText(host, timeout)};
+        if (platform::tcpConnectAndClose(name.address, port, upTo(deadline), cancel) ==
             platform::ConnectStatus::Cancelled)
-            return {Status::Cancelado, {}};
-        return {Status::Sucesso, {}};
+            return {Status::Cancelled, {}};
+        return {Status::Success, {}};
     } catch (const std::exception& e) {
         if (cancel && cancel->raised())
-            return {Status::Cancelado, {}};
-        return {Status::Falha, e.what()};
+            return {Status::Cancelled, {}};
+        return {Status::Failure, e.what()};
     }
 }
 
-std::string textoSucesso() {
+std::string successText() {
     return "Teste do servidor / porta concluído com sucesso!";
 }
 
-std::string textoFalha(const std::string& erro) {
+std::string failureText(const std::string& error) {
     return "Não foi possível conectar-se no servidor / porta informado!\r"
            "\r"
            "Prováveis causas:\r"
@@ -131,13 +131,14 @@ std::string textoFalha(const std::string& erro) {
            "    Persistindo o problema entre em contato com o suporte técnico.\r"
            "\r"
            "Erro: " +
-           erro;
+           error;
 }
 
-MessageRequest mensagemTeste(const ResultadoTeste& r) {
-    if (r.status == ResultadoTeste::Status::Sucesso)
-        return {"Atenção", textoSucesso(), MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok};
-    return {"Atenção", textoFalha(r.erro), MsgIcon::Error, MsgButtons::Ok, MsgResult::Ok};
+MessageRequest probeMessage(const ProbeResult& r) {
+    if (r.status == ProbeResult::Status::Success)
+        return {kAttentionTitle, successText(), MsgIcon::Information, MsgButtons::Ok,
+                MsgResult::Ok};
+    return {kAttentionTitle, failureText(r.error), MsgIcon::Error, MsgButtons::Ok, MsgResult::Ok};
 }
 
 } // namespace vordex::net

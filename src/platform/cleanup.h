@@ -1,7 +1,7 @@
-// Operating-system calls of the user-folder clean-up: listing a folder with
-// its hidden/system marks, deleting a folder below a base without ever
-// following a link, writing the batch where no other user can change it, and
-// starting the command interpreter on it. Paths are UTF-8.
+// Operating-system calls of the user-folder clean-up: deleting a folder below
+// a base without ever following a link, writing the batch where no other user
+// can change it, and starting the command interpreter on it (the listing with
+// hidden/system marks is platform.h's listFolderEntries). Paths are UTF-8.
 #pragma once
 
 #include <optional>
@@ -9,16 +9,6 @@
 #include <vector>
 
 namespace vordex::platform {
-
-struct FolderEntry {
-    std::string name;
-    bool hidden = false; // POSIX: the name begins with "."
-    bool system = false; // POSIX: never
-};
-
-// Entries of a folder, files and folders, in the file system's order, without
-// "." and "..". nullopt when the folder cannot be read.
-std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir);
 
 // How a folder named by `parts` below `base` is reached when no link is
 // followed (`base` itself is opened as it is). A part "." or ".." or empty

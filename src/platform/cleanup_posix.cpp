@@ -71,24 +71,23 @@ Reach reachLast(int parent, const std::string& name) {
     return S_ISDIR(st.st_mode) ? Reach::Folder : Reach::NotAFolder;
 }
 
-// Empties the folder open as `dir` (taken over), never following a link.
-bool emptyFolder(int dirFd) {
-    DIR* d = ::fdopendir(dirFd);
-    if (!d) {
-        ::close(dirFd);
+// Empties the folder open as `dirFd` (taken over), never following a link.
+bool emptyFolder(Fd dirFd) {
+    const Dir d(::fdopendir(dirFd.get()));
+    if (!d)
         return false;
-    }
+    dirFd.release(); // the stream closes it now
     bool ok = true;
     // Read all names first: removing while reading may skip entries.
     std::vector<std::string> names;
     errno = 0;
-    while (struct dirent* e = ::readdir(d)) {
+    while (struct dirent* e = ::readdir(d.get())) {
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
             names.emplace_back(e->d_name);
     }
     if (errno != 0)
         ok = false;
-    const int fd = ::dirfd(d);
+    const int fd = ::dirfd(d.get());
     for (const auto& name : names) {
         struct stat st {};
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -97,8 +96,8 @@ bool emptyFolder(int dirFd) {
         }
         if (S_ISDIR(st.st_mode)) {
             // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
-            int sub = ::openat(fd, name.c_str(), kDirFlags);
-            if (sub < 0 || !emptyFolder(sub))
+            Fd sub(::openat(fd, name.c_str(), kDirFlags));
+            if (sub.get() < 0 || !emptyFolder(std::move(sub)))
                 ok = false;
             if (::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
                 ok = false;
@@ -106,31 +105,10 @@ bool emptyFolder(int dirFd) {
             ok = false;
         }
     }
-    ::closedir(d);
     return ok;
 }
 
 } // namespace
-
-std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir) {
-    if (dir.empty())
-        return std::nullopt;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return std::nullopt;
-    std::vector<FolderEntry> out;
-    while (struct dirent* e = ::readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..")
-            continue;
-        FolderEntry entry;
-        entry.hidden = name[0] == '.';
-        entry.name = std::move(name);
-        out.push_back(std::move(entry));
-    }
-    ::closedir(d);
-    return out;
-}
 
 Reach reachBelow(const std::string& base, const std::vector<std::string>& parts) {
     Reach reach;
@@ -149,7 +127,7 @@ bool removeFolderBelow(const std::string& base, const std::vector<std::string>& 
     Fd target(::openat(parent.get(), name.c_str(), kDirFlags));
     if (target.get() < 0)
         return false; // missing, a link, or not a folder
-    const bool emptied = emptyFolder(target.release());
+    const bool emptied = emptyFolder(std::move(target));
     return ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) == 0 && emptied;
 }
 
@@ -215,14 +193,14 @@ bool removeEmptyDir(const std::string& dir) {
 }
 
 bool createNewFile(const std::string& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
         return false;
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     bool ok = true;
     while (ok && left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        ssize_t n = ::write(fd.get(), p, left);
         if (n < 0) {
             if (errno != EINTR)
                 ok = false;
@@ -231,7 +209,7 @@ bool createNewFile(const std::string& path, const std::string& bytes) {
         p += n;
         left -= std::size_t(n);
     }
-    ok = (::close(fd) == 0) && ok;
+    ok = fd.close() && ok;
     if (!ok)
         ::unlink(path.c_str());
     return ok;
@@ -241,44 +219,41 @@ bool startBatch(const std::string& interpreter, const std::string& batchPath, bo
     // The batch path is an argument of its own: no shell parses it.
     std::vector<char*> argv{const_cast<char*>(interpreter.c_str()),
                             const_cast<char*>(batchPath.c_str()), nullptr};
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
         return false;
+    Fd reportRead(ends[0]), reportWrite(ends[1]);
     // Two forks: the interpreter belongs to no one here, so nothing waits for
     // it and it leaves no zombie behind.
     const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(report[0]);
-        ::close(report[1]);
+    if (child < 0)
         return false;
-    }
     if (child == 0) {
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {
             ::execv(argv[0], argv.data());
             const int err = errno;
-            const ssize_t w = ::write(report[1], &err, sizeof err);
+            const ssize_t w = ::write(reportWrite.get(), &err, sizeof err);
             (void)w;
             ::_exit(127);
         }
         if (grandchild < 0) {
             const int err = errno;
-            const ssize_t w = ::write(report[1], &err, sizeof err);
+            const ssize_t w = ::write(reportWrite.get(), &err, sizeof err);
             (void)w;
         }
         ::_exit(0);
     }
-    ::close(report[1]);
+    reportWrite.close();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     int err = 0;
     ssize_t n;
     do
-        n = ::read(report[0], &err, sizeof err);
+        n = ::read(reportRead.get(), &err, sizeof err);
     while (n < 0 && errno == EINTR);
-    ::close(report[0]);
     return n == 0; // the pipe closed on exec: it started
 }
 

@@ -1,6 +1,8 @@
 // The parts of the network interface that are the same on every system.
 #include "platform/net.h"
 
+#include "platform/internal.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -28,6 +30,21 @@ struct Answer {
 };
 
 } // namespace
+
+EchoResult IcmpEcho::echo(const Ipv4Address& to, std::uint16_t sequence, const std::string& payload,
+                          std::chrono::milliseconds timeout, const NetCancel* cancel) {
+    EchoResult r;
+    r.from = to;
+    if (cancel && cancel->raised())
+        r.status = EchoResult::Status::Cancelled;
+    else
+        sendEcho(to, sequence, payload, timeout, cancel, r);
+    return r;
+}
+
+NetError detail::noEchoError(const std::string& why) {
+    return NetError("Não é possível enviar pedidos de eco ICMP: " + why);
+}
 
 std::string Ipv4Address::text() const {
     return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace vordex::platform {
@@ -70,10 +70,17 @@ public:
     virtual ~IcmpEcho() = default;
 
     // One echo request carrying `payload` to `to`; waits at most `timeout` for
-    // its reply. Throws NetError when the request cannot be sent.
-    virtual EchoResult echo(const Ipv4Address& to, std::uint16_t sequence,
-                            const std::string& payload, std::chrono::milliseconds timeout,
-                            const NetCancel* cancel) = 0;
+    // its reply. A raised `cancel` gives Cancelled without sending. Throws
+    // NetError when the request cannot be sent.
+    EchoResult echo(const Ipv4Address& to, std::uint16_t sequence, const std::string& payload,
+                    std::chrono::milliseconds timeout, const NetCancel* cancel);
+
+protected:
+    // The system's part of echo(): sends the request and fills `result`, which
+    // comes with `from` set to `to` and the status TimedOut.
+    virtual void sendEcho(const Ipv4Address& to, std::uint16_t sequence, const std::string& payload,
+                          std::chrono::milliseconds timeout, const NetCancel* cancel,
+                          EchoResult& result) = 0;
 };
 
 enum class LookupStatus { Resolved, TimedOut, Cancelled };

@@ -1,6 +1,7 @@
 // POSIX sockets behind the network interface of the platform layer.
 #include "platform/net.h"
 
+#include "platform/internal.h"
 #include "platform/posixfd.h"
 
 #include <arpa/inet.h>
@@ -24,9 +25,9 @@ namespace vordex::platform {
 // The signal is an event counter: raising it makes it readable, which wakes
 // every poll that watches it.
 struct NetCancel::Impl {
-    int fd = -1;
+    Fd fd;
     std::atomic<bool> raised{false};
-    int readFd() const { return fd; }
+    int readFd() const { return fd.get(); }
 };
 
 namespace {
@@ -135,14 +136,9 @@ public:
         }
     }
 
-    EchoResult echo(const Ipv4Address& to, std::uint16_t sequence, const std::string& payload,
-                    milliseconds timeout, const NetCancel* cancel) override {
-        EchoResult r;
-        r.from = to;
-        if (cancel && cancel->raised()) {
-            r.status = EchoResult::Status::Cancelled;
-            return r;
-        }
+protected:
+    void sendEcho(const Ipv4Address& to, std::uint16_t sequence, const std::string& payload,
+                  milliseconds timeout, const NetCancel* cancel, EchoResult& r) override {
         const std::string packet = echoRequest(id_, sequence, payload);
         const sockaddr_in sa = socketAddress(to, 0);
         const auto start = Clock::now();
@@ -164,7 +160,7 @@ public:
                 r.status = w == Wait::Cancelled ? EchoResult::Status::Cancelled
                                                 : EchoResult::Status::TimedOut;
                 r.roundTrip = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-                return r;
+                return;
             }
             mayRead = false;
             sockaddr_in src{};
@@ -189,7 +185,7 @@ public:
                      : takeDatagram(buf.data(), static_cast<int>(n), msg, sequence, payload, r)) {
                 r.from = fromInAddr(src.sin_addr);
                 r.roundTrip = std::chrono::duration_cast<milliseconds>(now - start);
-                return r;
+                return;
             }
             mayRead = now < deadline; // someone else's packet: read on
         }
@@ -262,19 +258,17 @@ private:
 } // namespace
 
 NetCancel::NetCancel() : impl_(std::make_unique<Impl>()) {
-    impl_->fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (impl_->fd < 0)
+    impl_->fd = Fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (impl_->fd.get() < 0)
         throw NetError(sysText(errno));
 }
 
-NetCancel::~NetCancel() {
-    ::close(impl_->fd);
-}
+NetCancel::~NetCancel() = default;
 
 void NetCancel::raise() {
     if (!impl_->raised.exchange(true)) {
         const std::uint64_t one = 1;
-        [[maybe_unused]] auto n = ::write(impl_->fd, &one, sizeof one);
+        [[maybe_unused]] auto n = ::write(impl_->fd.get(), &one, sizeof one);
     }
 }
 
@@ -320,11 +314,10 @@ std::unique_ptr<IcmpEcho> IcmpEcho::open() {
     const bool notAllowed = [](int e) { return e == EACCES || e == EPERM; }(rawError) &&
                             (dgramError == EACCES || dgramError == EPERM ||
                              dgramError == EPROTONOSUPPORT || dgramError == ESOCKTNOSUPPORT);
-    const std::string noEcho = "Não é possível enviar pedidos de eco ICMP: ";
     if (notAllowed)
-        throw NetError(noEcho + "o grupo deste usuário está fora de net.ipv4.ping_group_range e "
-                                "o programa não tem o direito CAP_NET_RAW.");
-    throw NetError(noEcho + "o socket ICMP não abriu: " + sysText(rawError));
+        throw detail::noEchoError("o grupo deste usuário está fora de net.ipv4.ping_group_range e "
+                                  "o programa não tem o direito CAP_NET_RAW.");
+    throw detail::noEchoError("o socket ICMP não abriu: " + sysText(rawError));
 }
 
 ConnectStatus tcpConnectAndClose(const Ipv4Address& to, std::uint16_t port, milliseconds timeout,

@@ -17,6 +17,8 @@
 
 #include <icmpapi.h>
 
+#include "platform/internal.h"
+#include "platform/win32handle.h"
 #include "platform/win32text.h"
 
 #include <algorithm>
@@ -28,7 +30,7 @@ namespace vordex::platform {
 
 // A manual-reset event: once set it wakes every wait that watches it.
 struct NetCancel::Impl {
-    HANDLE event = nullptr;
+    win32::Handle event;
     std::atomic<bool> raised{false};
 };
 
@@ -39,6 +41,12 @@ using std::chrono::milliseconds;
 
 // IP and ICMP headers, which IcmpSendEcho2 leaves out of the reply's size.
 constexpr int kHeadersSize = 28;
+// The ICMP helper ends a request itself after its time-out; a wait for it
+// allows this much lateness more.
+constexpr milliseconds kHelperLateness{2000};
+// How long a given-up request may take to report its end before its buffer
+// is left to it for the rest of the run.
+constexpr DWORD kGiveUpWaitMs = 5000;
 
 // The system's text for a Win32 or Winsock error code.
 std::string sysText(DWORD error) {
@@ -47,9 +55,8 @@ std::string sysText(DWORD error) {
 }
 
 // The ICMP helper (IcmpCreateFile) did not open.
-std::string noEchoText(DWORD error) {
-    return "Não é possível enviar pedidos de eco ICMP: o serviço ICMP do Windows não abriu: " +
-           sysText(error);
+NetError noEchoError(DWORD error) {
+    return detail::noEchoError("o serviço ICMP do Windows não abriu: " + sysText(error));
 }
 
 // Winsock is started once for the life of the process.
@@ -84,7 +91,7 @@ enum class Wait { Ready, TimedOut, Cancelled };
 
 // Waits for `event`, the deadline or the cancel signal, whichever comes first.
 Wait waitFor(HANDLE event, Clock::time_point deadline, const NetCancel* cancel) {
-    HANDLE handles[2] = {event, cancel ? cancel->impl().event : nullptr};
+    HANDLE handles[2] = {event, cancel ? cancel->impl().event.get() : nullptr};
     for (;;) {
         if (cancel && cancel->raised())
             return Wait::Cancelled;
@@ -102,20 +109,13 @@ Wait waitFor(HANDLE event, Clock::time_point deadline, const NetCancel* cancel) 
     }
 }
 
-class Event {
-public:
-    Event() : h_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        if (!h_)
-            throw NetError(sysText(::GetLastError()));
-    }
-    ~Event() { ::CloseHandle(h_); }
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
-    HANDLE get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
+// A manual-reset event, not set.
+win32::Handle newEvent() {
+    win32::Handle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event.ok())
+        throw NetError(sysText(::GetLastError()));
+    return event;
+}
 
 class Socket {
 public:
@@ -135,7 +135,7 @@ private:
 // One outstanding request: the reply buffer must outlive it, so a request
 // that is given up on keeps its buffer until the system has finished with it.
 struct EchoRequest {
-    Event done;
+    win32::Handle done = newEvent();
     std::vector<unsigned char> reply;
 };
 
@@ -144,14 +144,9 @@ public:
     explicit Win32IcmpEcho(HANDLE icmp) : icmp_(icmp) {}
     ~Win32IcmpEcho() override { giveUpPending(); }
 
-    EchoResult echo(const Ipv4Address& to, std::uint16_t /*sequence*/, const std::string& payload,
-                    milliseconds timeout, const NetCancel* cancel) override {
-        EchoResult r;
-        r.from = to;
-        if (cancel && cancel->raised()) {
-            r.status = EchoResult::Status::Cancelled;
-            return r;
-        }
+protected:
+    void sendEcho(const Ipv4Address& to, std::uint16_t /*sequence*/, const std::string& payload,
+                  milliseconds timeout, const NetCancel* cancel, EchoResult& r) override {
         if (payload.size() > 65500)
             throw NetError("An echo request carries at most 65500 bytes.");
         if (!icmp_)
@@ -168,24 +163,24 @@ public:
         if (n == 0 && ::GetLastError() != ERROR_IO_PENDING)
             throw NetError("Cannot send the echo request to " + to.text() + ": " +
                            sysText(::GetLastError()));
-        // The helper ends the request itself after `wait`; the margin covers
-        // its own lateness.
-        // A reply may also come back at once, without the event.
+        // The helper ends the request itself after `wait` (kHelperLateness
+        // covers its own lateness); a reply may also come back at once,
+        // without the event.
         const Wait w =
             n != 0 ? Wait::Ready
-                   : waitFor(request->done.get(), start + timeout + milliseconds(2000), cancel);
+                   : waitFor(request->done.get(), start + timeout + kHelperLateness, cancel);
         r.roundTrip = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
         if (w != Wait::Ready) {
             pending_ = std::move(request);
             giveUpPending();
             r.status =
                 w == Wait::Cancelled ? EchoResult::Status::Cancelled : EchoResult::Status::TimedOut;
-            return r;
+            return;
         }
         if (::IcmpParseReplies(request->reply.data(), DWORD(request->reply.size())) == 0) {
             const DWORD error = ::GetLastError();
             if (error == IP_REQ_TIMED_OUT)
-                return r; // TimedOut
+                return; // TimedOut
             throw NetError("Echo request to " + to.text() + ": " + ipErrorText(error));
         }
         const auto* reply = reinterpret_cast<const ICMP_ECHO_REPLY*>(request->reply.data());
@@ -194,7 +189,7 @@ public:
             r.status = EchoResult::Status::Reply;
             break;
         case IP_REQ_TIMED_OUT:
-            return r;
+            return;
         case IP_DEST_NET_UNREACHABLE:
         case IP_DEST_HOST_UNREACHABLE:
         case IP_DEST_PROT_UNREACHABLE:
@@ -211,7 +206,6 @@ public:
         r.bytesReceived = int(reply->DataSize) + kHeadersSize;
         r.ttl = reply->Options.Ttl;
         r.roundTrip = milliseconds(reply->RoundTripTime);
-        return r;
     }
 
 private:
@@ -227,7 +221,7 @@ private:
         icmp_ = ::IcmpCreateFile();
         if (icmp_ == INVALID_HANDLE_VALUE) {
             icmp_ = nullptr;
-            throw NetError(noEchoText(::GetLastError()));
+            throw noEchoError(::GetLastError());
         }
     }
 
@@ -239,7 +233,7 @@ private:
             ::IcmpCloseHandle(icmp_);
             icmp_ = nullptr;
         }
-        if (pending_ && ::WaitForSingleObject(pending_->done.get(), 5000) != WAIT_OBJECT_0)
+        if (pending_ && ::WaitForSingleObject(pending_->done.get(), kGiveUpWaitMs) != WAIT_OBJECT_0)
             pending_.release();
         pending_.reset();
     }
@@ -251,18 +245,14 @@ private:
 } // namespace
 
 NetCancel::NetCancel() : impl_(std::make_unique<Impl>()) {
-    impl_->event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!impl_->event)
-        throw NetError(sysText(::GetLastError()));
+    impl_->event = newEvent();
 }
 
-NetCancel::~NetCancel() {
-    ::CloseHandle(impl_->event);
-}
+NetCancel::~NetCancel() = default;
 
 void NetCancel::raise() {
     if (!impl_->raised.exchange(true))
-        ::SetEvent(impl_->event);
+        ::SetEvent(impl_->event.get());
 }
 
 bool NetCancel::raised() const {
@@ -303,7 +293,7 @@ Ipv4Address resolveIpv4(const std::string& host) {
 std::unique_ptr<IcmpEcho> IcmpEcho::open() {
     HANDLE icmp = ::IcmpCreateFile();
     if (icmp == INVALID_HANDLE_VALUE)
-        throw NetError(noEchoText(::GetLastError()));
+        throw noEchoError(::GetLastError());
     return std::make_unique<Win32IcmpEcho>(icmp);
 }
 
@@ -318,7 +308,7 @@ ConnectStatus tcpConnectAndClose(const Ipv4Address& to, std::uint16_t port, mill
     if (s.get() == INVALID_SOCKET)
         throw NetError(sysText(DWORD(::WSAGetLastError())));
     // The connect's end sets this event; the socket becomes non-blocking.
-    Event connected;
+    const win32::Handle connected = newEvent();
     if (::WSAEventSelect(s.get(), connected.get(), FD_CONNECT) != 0)
         throw NetError(sysText(DWORD(::WSAGetLastError())));
     sockaddr_in sa{};

@@ -48,7 +48,17 @@ bool renameFile(const std::string& from, const std::string& to);
 bool removeFile(const std::string& path);
 // Deletes a folder with everything under it.
 bool removeDirTree(const std::string& path);
-// Names (not paths) of the entries of a folder; empty when unreadable.
+struct FolderEntry {
+    std::string name;
+    bool hidden = false; // POSIX: the name begins with "."
+    bool system = false; // POSIX: never
+};
+
+// Entries of a folder, files and folders, in the file system's order, without
+// "." and "..". nullopt when the folder cannot be read. The one lister of the
+// layer: everything else that lists a folder goes through it.
+std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir);
+// Names (not paths) of the entries of a folder, sorted; empty when unreadable.
 std::vector<std::string> listDir(const std::string& dir);
 // Finds an entry of `dir` whose name matches `name` without regard to ASCII
 // case; returns the full path of the entry, or nullopt.

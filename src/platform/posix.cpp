@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include "common/strutil.h"
+#include "platform/internal.h"
 #include "platform/posixfd.h"
 
 #include <arpa/inet.h>
@@ -31,49 +32,16 @@ namespace fs = std::filesystem;
 
 namespace vordex::platform {
 
-namespace {
-std::mutex gOverrideMutex;
-std::string gProgramDirOverride;
-std::string gExeNameOverride;
-
-std::string withSep(std::string dir) {
-    if (dir.empty() || dir.back() != '/')
-        dir += '/';
-    return dir;
-}
-
-} // namespace
+using detail::withSeparator;
 
 char pathSeparator() {
     return '/';
 }
 
-std::string executablePath() {
-    {
-        std::lock_guard lock(gOverrideMutex);
-        if (!gProgramDirOverride.empty())
-            return gProgramDirOverride + gExeNameOverride;
-    }
+std::string detail::systemExecutablePath() {
     std::error_code ec;
     auto p = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : p.string();
-}
-
-std::string programDir() {
-    {
-        std::lock_guard lock(gOverrideMutex);
-        if (!gProgramDirOverride.empty())
-            return gProgramDirOverride;
-    }
-    std::string exe = executablePath();
-    auto pos = exe.rfind('/');
-    return pos == std::string::npos ? std::string("./") : exe.substr(0, pos + 1);
-}
-
-void setProgramDirOverride(const std::string& dir, const std::string& exeName) {
-    std::lock_guard lock(gOverrideMutex);
-    gProgramDirOverride = dir.empty() ? std::string() : withSep(dir);
-    gExeNameOverride = exeName;
 }
 
 std::optional<std::string> getEnv(const std::string& name) {
@@ -108,7 +76,7 @@ std::string appDataValue() {
     if (auto v = nonEmptyEnv("XDG_CONFIG_HOME"); !v.empty())
         return v;
     if (auto home = nonEmptyEnv("HOME"); !home.empty())
-        return withSep(home) + ".config";
+        return withSeparator(home) + ".config";
     return {};
 }
 
@@ -146,31 +114,36 @@ bool forceDirs(const std::string& path) {
     return dirExists(path);
 }
 
+namespace {
+bool writeAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
 bool copyFileNoOverwrite(const std::string& from, const std::string& to) {
     if (!fileExists(from) || fileExists(to) || dirExists(to))
         return false;
     auto bytes = readFile(from);
     if (!bytes)
         return false;
-    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0)
+    Fd fd(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666));
+    if (fd.get() < 0)
         return false;
-    const char* p = bytes->data();
-    size_t left = bytes->size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            ::unlink(to.c_str());
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
-    }
-    bool ok = ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    bool ok = writeAll(fd.get(), *bytes) && ::fsync(fd.get()) == 0;
+    ok = fd.close() && ok;
     if (!ok)
         ::unlink(to.c_str());
     return ok;
@@ -192,17 +165,27 @@ bool removeDirTree(const std::string& path) {
     return !ec && !dirExists(path);
 }
 
-std::vector<std::string> listDir(const std::string& dir) {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        out.push_back(it->path().filename().string());
-    std::sort(out.begin(), out.end());
+std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir) {
+    if (dir.empty())
+        return std::nullopt;
+    const Dir d(::opendir(dir.c_str()));
+    if (!d)
+        return std::nullopt;
+    std::vector<FolderEntry> out;
+    while (const struct dirent* e = ::readdir(d.get())) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry entry;
+        entry.hidden = name[0] == '.';
+        entry.name = std::move(name);
+        out.push_back(std::move(entry));
+    }
     return out;
 }
 
 std::optional<std::string> findNoCase(const std::string& dir, const std::string& name) {
-    std::string d = dir.empty() ? std::string("./") : withSep(dir);
+    std::string d = dir.empty() ? std::string("./") : withSeparator(dir);
     if (fileExists(d + name) || dirExists(d + name))
         return d + name;
     for (const auto& entry : listDir(d))
@@ -241,22 +224,6 @@ namespace {
 const char* const kTempInfix = ".tmp-";
 constexpr std::size_t kTempSuffixSize = 6; // mkstemp's XXXXXX
 
-bool writeAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
-    return true;
-}
-
 // Leftovers of writes that were killed before their rename: every temporary
 // file of this target that nobody holds locked any more. Only within the
 // folder's turn (see FolderTurn).
@@ -267,35 +234,33 @@ void removeStaleTemporaries(const std::string& dir, const std::string& name) {
             entry.compare(0, prefix.size(), prefix) != 0)
             continue;
         const std::string path = dir + "/" + entry;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlink(path.c_str());
-        ::close(fd);
     }
 }
 
 // A rename is durable once the folder that holds the name is on disk too.
 void syncDir(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd); // some file systems refuse; the data itself is already flushed
-    ::close(fd);
+    const Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0)
+        ::fsync(fd.get()); // some file systems refuse; the data itself is already flushed
 }
 
 // The file written where it stands: for a folder in which no new file can be
 // made, as the Windows functions do.
 bool writeInPlace(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0)
         return false;
-    bool ok = writeAll(fd, bytes);
-    ok = ok && ::ftruncate(fd, off_t(bytes.size())) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    return (::close(fd) == 0) && ok;
+    bool ok = writeAll(fd.get(), bytes);
+    ok = ok && ::ftruncate(fd.get(), off_t(bytes.size())) == 0;
+    ok = ok && ::fsync(fd.get()) == 0;
+    return fd.close() && ok;
 }
 
 mode_t currentUmask() {
@@ -363,29 +328,29 @@ bool replaceFile(const Target& t, const std::string& bytes, const FolderTurn& tu
     std::string tmp = t.path + kTempInfix + std::string(kTempSuffixSize, 'X');
     std::vector<char> tmpName(tmp.begin(), tmp.end());
     tmpName.push_back('\0');
-    const int fd = ::mkstemp(tmpName.data());
-    if (fd < 0) {
+    Fd fd(::mkstemp(tmpName.data()));
+    if (fd.get() < 0) {
         if (had && (errno == EACCES || errno == EPERM))
             return writeInPlace(t.path, bytes);
         return false;
     }
     // Also locked until renamed, for a write that could not take its turn.
-    ::flock(fd, LOCK_EX);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ::flock(fd.get(), LOCK_EX);
+    bool ok = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     // The new file keeps the owner of the old one, as a write in place would
     // (best effort: only a privileged process may give a file away).
     if (ok && had) {
-        const bool owned = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+        const bool owned = ::fchown(fd.get(), old.st_uid, old.st_gid) == 0;
         (void)owned;
     }
     if (ok)
-        ::fchmod(fd, had ? (old.st_mode & 07777) : (0666 & ~currentUmask()));
+        ::fchmod(fd.get(), had ? (old.st_mode & 07777) : (0666 & ~currentUmask()));
     ok = ok && ::rename(tmpName.data(), t.path.c_str()) == 0;
     if (ok)
         syncDir(t.dir);
     else
         ::unlink(tmpName.data());
-    return (::close(fd) == 0) && ok;
+    return fd.close() && ok;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 
 #include "common/strutil.h"
+#include "platform/internal.h"
+#include "platform/win32handle.h"
 #include "platform/win32text.h"
 
 #include <windows.h>
@@ -13,37 +15,16 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace vordex::platform {
 
+using detail::isSeparator;
+using detail::withSeparator;
+using win32::FindHandle;
+using win32::Handle;
+using win32::LocalMemory;
+
 namespace {
-std::mutex gOverrideMutex;
-std::string gProgramDirOverride;
-std::string gExeNameOverride;
-
-bool isSep(char c) {
-    return c == '\\' || c == '/';
-}
-
-std::string withSep(std::string dir) {
-    if (dir.empty() || !isSep(dir.back()))
-        dir += '\\';
-    return dir;
-}
-
-// Closes a handle when it goes out of scope.
-struct Handle {
-    HANDLE h;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle() {
-        if (h != INVALID_HANDLE_VALUE && h != nullptr)
-            ::CloseHandle(h);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool ok() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-};
 
 // Attributes of what a path names, links followed; INVALID_FILE_ATTRIBUTES
 // when it is missing (or a link whose target is missing).
@@ -57,14 +38,14 @@ DWORD attributesOf(const std::string& path) {
     Handle h(::CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!h.ok() || !::GetFileInformationByHandle(h.h, &info))
+    if (!h.ok() || !::GetFileInformationByHandle(h.get(), &info))
         return INVALID_FILE_ATTRIBUTES;
     return info.dwFileAttributes;
 }
 
 // The folder part of a path (without its trailing separator), or "".
 std::string parentOf(std::string path) {
-    while (!path.empty() && isSep(path.back()))
+    while (!path.empty() && isSeparator(path.back()))
         path.pop_back();
     const auto sep = path.find_last_of("\\/");
     return sep == std::string::npos ? std::string() : path.substr(0, sep);
@@ -75,12 +56,7 @@ char pathSeparator() {
     return '\\';
 }
 
-std::string executablePath() {
-    {
-        std::lock_guard lock(gOverrideMutex);
-        if (!gProgramDirOverride.empty())
-            return gProgramDirOverride + gExeNameOverride;
-    }
+std::string detail::systemExecutablePath() {
     std::wstring buf(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), DWORD(buf.size()));
@@ -92,23 +68,6 @@ std::string executablePath() {
         }
         buf.resize(buf.size() * 2);
     }
-}
-
-std::string programDir() {
-    {
-        std::lock_guard lock(gOverrideMutex);
-        if (!gProgramDirOverride.empty())
-            return gProgramDirOverride;
-    }
-    const std::string exe = executablePath();
-    const auto pos = exe.find_last_of("\\/");
-    return pos == std::string::npos ? std::string(".\\") : exe.substr(0, pos + 1);
-}
-
-void setProgramDirOverride(const std::string& dir, const std::string& exeName) {
-    std::lock_guard lock(gOverrideMutex);
-    gProgramDirOverride = dir.empty() ? std::string() : withSep(dir);
-    gExeNameOverride = exeName;
 }
 
 std::optional<std::string> getEnv(const std::string& name) {
@@ -225,25 +184,30 @@ bool removeDirTree(const std::string& path) {
     return rc == 0 && !op.fAnyOperationsAborted && attributesOf(path) == INVALID_FILE_ATTRIBUTES;
 }
 
-std::vector<std::string> listDir(const std::string& dir) {
-    std::vector<std::string> out;
-    const std::string pattern = withSep(dir.empty() ? std::string(".") : dir) + "*";
+std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir) {
+    if (dir.empty())
+        return std::nullopt;
     WIN32_FIND_DATAW data{};
-    HANDLE h = ::FindFirstFileW(win32::wide(pattern).c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return out;
+    const FindHandle search(
+        ::FindFirstFileW(win32::wide(withSeparator(dir) + "*.*").c_str(), &data));
+    if (!search.ok())
+        return std::nullopt;
+    std::vector<FolderEntry> out;
     do {
         const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..")
-            out.push_back(win32::utf8(name));
-    } while (::FindNextFileW(h, &data));
-    ::FindClose(h);
-    std::sort(out.begin(), out.end());
+        if (name == L"." || name == L"..")
+            continue;
+        FolderEntry e;
+        e.name = win32::utf8(name);
+        e.hidden = (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+        e.system = (data.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+        out.push_back(std::move(e));
+    } while (::FindNextFileW(search.get(), &data));
     return out;
 }
 
 std::optional<std::string> findNoCase(const std::string& dir, const std::string& name) {
-    const std::string d = dir.empty() ? std::string(".\\") : withSep(dir);
+    const std::string d = dir.empty() ? std::string(".\\") : withSeparator(dir);
     for (const auto& entry : listDir(d))
         if (entry == name)
             return d + entry;
@@ -268,7 +232,7 @@ std::optional<std::string> readFile(const std::string& path, std::string* why) {
     char buf[65536];
     for (;;) {
         DWORD n = 0;
-        if (!::ReadFile(h.h, buf, sizeof buf, &n, nullptr))
+        if (!::ReadFile(h.get(), buf, sizeof buf, &n, nullptr))
             return fail();
         if (n == 0)
             return bytes;
@@ -299,10 +263,10 @@ std::wstring finalPath(const std::wstring& path) {
     if (!h.ok())
         return path;
     std::wstring buf(MAX_PATH, L'\0');
-    DWORD n = ::GetFinalPathNameByHandleW(h.h, buf.data(), DWORD(buf.size()), 0);
+    DWORD n = ::GetFinalPathNameByHandleW(h.get(), buf.data(), DWORD(buf.size()), 0);
     if (n >= buf.size()) {
         buf.resize(n + 1);
-        n = ::GetFinalPathNameByHandleW(h.h, buf.data(), DWORD(buf.size()), 0);
+        n = ::GetFinalPathNameByHandleW(h.get(), buf.data(), DWORD(buf.size()), 0);
     }
     if (n == 0 || n >= buf.size())
         return path;
@@ -336,7 +300,7 @@ bool writeFileAtomic(const std::string& target, const std::string& bytes) {
         Handle h(raw);
         if (!h.ok())
             return false;
-        ok = writeAll(h.h, bytes);
+        ok = writeAll(h.get(), bytes);
     }
     // An existing file is replaced keeping its attributes and security; a new
     // one is moved into place.
@@ -506,12 +470,11 @@ void keepTerminationRequests() {}
 std::vector<std::string> programArguments(int, char**) {
     std::vector<std::string> args;
     int n = 0;
-    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &n);
-    if (!wide)
+    const LocalMemory<LPWSTR*> wide(::CommandLineToArgvW(::GetCommandLineW(), &n));
+    if (!wide.get())
         return args;
     for (int i = 1; i < n; ++i)
-        args.push_back(win32::utf8(wide[i]));
-    ::LocalFree(wide);
+        args.push_back(win32::utf8(wide.get()[i]));
     return args;
 }
 

@@ -2,6 +2,8 @@
 // never fails: it becomes U+FFFD. And the system's text for an error code.
 #pragma once
 
+#include "platform/win32handle.h"
+
 #include <string>
 
 #include <windows.h>
@@ -31,13 +33,11 @@ inline std::string utf8(const std::wstring& text) {
 // The system's text for a Win32 or Winsock error code, without its trailing
 // line break; empty when the system has none.
 inline std::string systemText(DWORD code) {
-    wchar_t* text = nullptr;
+    LocalMemory<wchar_t*> text;
     const DWORD n = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring w = n && text ? std::wstring(text, n) : std::wstring();
-    if (text)
-        ::LocalFree(text);
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(text.receive()), 0, nullptr);
+    std::wstring w = n && text.get() ? std::wstring(text.get(), n) : std::wstring();
     while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' '))
         w.pop_back();
     return utf8(w);

@@ -46,6 +46,10 @@
 
 namespace vordex {
 
+// The settings file that the system's programs share (in the program's folder,
+// and a per-user copy where getPastaIni says), found in any letter case.
+inline constexpr const char* kSettingsFileName = "ZOLT.INI";
+
 class IniFile {
 public:
     // `path` is the full file name; an existing file whose name differs only in

@@ -69,7 +69,7 @@ void IniFile::resolve() const {
             return;
         }
     }
-    path_ = strutil::equalNoCase(name, "ZOLT.INI") ? dir + "ZOLT.INI" : requested_;
+    path_ = strutil::equalNoCase(name, kSettingsFileName) ? dir + kSettingsFileName : requested_;
 }
 
 IniFile::State IniFile::state() const {

@@ -116,8 +116,8 @@ namespace {
 
 // The per-user settings folder of a Terminal Services station, or nullopt
 // for any other station (its settings live in the program's folder).
-std::optional<std::string> pastaPorUsuario(const std::string& programDir) {
-    const IniFile installation(programDir + "ZOLT.INI");
+std::optional<std::string> userCopyFolder(const std::string& programDir) {
+    const IniFile installation(programDir + kSettingsFileName);
     if (trim(installation.readString("ZOLT", "TERMINAL_SERVICES", "N")) != "S")
         return std::nullopt;
     const bool cityFolder =
@@ -133,9 +133,9 @@ std::optional<std::string> pastaPorUsuario(const std::string& programDir) {
 
 } // namespace
 
-std::string localizaPastaIni(const std::string& fileName) {
+std::string locateIniFolder(const std::string& fileName) {
     const std::string programDir = platform::programDir();
-    const auto userDir = pastaPorUsuario(programDir);
+    const auto userDir = userCopyFolder(programDir);
     if (!userDir)
         return programDir;
     if (!existsIn(*userDir, fileName)) {
@@ -149,16 +149,16 @@ std::string localizaPastaIni(const std::string& fileName) {
     return existsIn(*userDir, fileName) ? *userDir : programDir;
 }
 
-std::string localizaPastaIniSemCopia(const std::string& fileName) {
+std::string locateIniFolderWithoutCopy(const std::string& fileName) {
     const std::string programDir = platform::programDir();
-    const auto userDir = pastaPorUsuario(programDir);
+    const auto userDir = userCopyFolder(programDir);
     return userDir && existsIn(*userDir, fileName) ? *userDir : programDir;
 }
 
 std::string getPastaIni(const std::string& fileName) {
     if (getNomeExe() != "norvak_servidor" && ativaAppExceptionHook())
         ativaAppExceptionHook()();
-    return localizaPastaIni(fileName);
+    return locateIniFolder(fileName);
 }
 
 } // namespace vordex

@@ -9,7 +9,7 @@ namespace vordex {
 // Folder (with trailing separator) of the effective copy of `fileName`
 // ("ZOLT.INI"), creating the per-user copy on a Terminal Services station.
 // First calls the hook set by setAtivaAppExceptionHook, unless the running
-// executable is "norvak_servidor"; then does what localizaPastaIni does.
+// executable is "norvak_servidor"; then does what locateIniFolder does.
 // Throws EInOutError ("Unable to create directory: ...") when Terminal Services
 // is on and APPDATA is blank.
 std::string getPastaIni(const std::string& fileName);
@@ -23,12 +23,12 @@ std::string getPastaIni(const std::string& fileName);
 // - on: the per-user folder (perUserFolder below); when `fileName` is not there
 //   yet, the folder is made and the installation file copied in (never over an
 //   existing file); when either fails, the program folder.
-std::string localizaPastaIni(const std::string& fileName);
+std::string locateIniFolder(const std::string& fileName);
 
-// localizaPastaIni without writing anything: with Terminal Services on and no
+// locateIniFolder without writing anything: with Terminal Services on and no
 // per-user copy yet, the program folder (the file that copy would be made
 // from). Throws EInOutError as getPastaIni does when APPDATA is blank.
-std::string localizaPastaIniSemCopia(const std::string& fileName);
+std::string locateIniFolderWithoutCopy(const std::string& fileName);
 
 // The per-user settings folder: APPDATA (platform::appDataValue), a separator,
 // "Tavrosel", a separator, the city folder and a separator when wanted (the

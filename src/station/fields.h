@@ -2,23 +2,34 @@
 // loading and saving are decided here without any window.
 #pragma once
 
+#include "common/erp.h"
+
 #include <bitset>
 #include <cstddef>
 #include <initializer_list>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 namespace vordex::station {
 
 // Folder default of a fresh installation for the data, share, executables'
 // and photos paths.
-inline constexpr const char* kPastaPadrao = "C:\\Tavrosel\\ZOLT_8\\";
+inline constexpr const char* kDefaultFolder = "C:\\Tavrosel\\ZOLT_8\\";
+
+// The choices of the two lists: the server's operating system and what this
+// station is.
+inline constexpr const char* kOsWindows = "WINDOWS";
+inline constexpr const char* kOsLinux = "LINUX";
+inline constexpr const char* kStationServer = "SERVIDOR";
+inline constexpr const char* kStationTerminal = "TERMINAL";
 
 // One member per field of TFRMVORDEX, initialised with the window's design-time
 // contents (year "2010", lists on their first item, other fields empty).
 struct StationFields {
     std::string edAno = "2010";
-    std::string edSO = "WINDOWS";    // "WINDOWS" or "LINUX"
-    std::string cbTipo = "SERVIDOR"; // "SERVIDOR" or "TERMINAL"
+    std::string edSO = kOsWindows;       // or kOsLinux
+    std::string cbTipo = kStationServer; // or kStationTerminal
     std::string edServidor;
     std::string edServidorTABDEF;
     std::string edServidorFOTOS;
@@ -37,7 +48,7 @@ struct StationFields {
     bool operator==(const StationFields&) const = default;
 };
 
-// Names the fields, to say which of them hold a known value.
+// Names the fields: the rows of kFieldTable, in order.
 enum class Field : std::size_t {
     Ano,
     SO,
@@ -58,6 +69,169 @@ enum class Field : std::size_t {
     Cidades,
     Count
 };
+
+// Sections of the settings files that hold the fields.
+inline constexpr const char* kSectionZolt = "ZOLT";
+inline constexpr const char* kSectionCofig = "COFIG";
+inline constexpr const char* kSectionCidades = "ZOLT_CIDADES";
+
+// A key of the installation file's [ZOLT] written beside the Terminal Services
+// switch: it always exists afterwards, and a value "S" is left alone.
+inline constexpr const char* kKeyCidadeExes = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
+
+// The settings file that holds a field's key: the installation file in the
+// program's folder, or the effective file that getPastaIni locates.
+enum class SettingsFile { Installation, Effective };
+
+// One field of the window: its member in StationFields, its key in the
+// settings, and the object name of its control. Loading, saving, the window
+// and the command line all go by this table.
+struct FieldDef {
+    Field field;
+    // The value: a text (an edit's, or the choice of a list) or a switch.
+    std::string StationFields::*text = nullptr;
+    bool StationFields::*ticked = nullptr; // a switch is ticked by the value "S"
+    SettingsFile file = SettingsFile::Effective;
+    const char* section = kSectionZolt;
+    const char* key = nullptr;
+    const char* widget = nullptr;
+    // Loading: a missing or empty key gives `fallback`, or the loaded value of
+    // `fallbackFrom` (a field of an earlier row) when that is set.
+    const char* fallback = "";
+    std::string StationFields::*fallbackFrom = nullptr;
+    // A list of two choices: a stored value other than `fallback` gives this.
+    const char* otherChoice = nullptr;
+};
+
+inline constexpr FieldDef kFieldTable[] = {
+    {.field = Field::Ano,
+     .text = &StationFields::edAno,
+     .key = "Ano",
+     .widget = "edAno",
+     .fallback = "2010"},
+    {.field = Field::SO,
+     .text = &StationFields::edSO,
+     .key = "SO_Servidor",
+     .widget = "edSO",
+     .fallback = kOsWindows,
+     .otherChoice = kOsLinux},
+    {.field = Field::Tipo,
+     .text = &StationFields::cbTipo,
+     .key = "Tipo",
+     .widget = "cbTipo",
+     .fallback = kStationTerminal,
+     .otherChoice = kStationServer},
+    {.field = Field::Servidor,
+     .text = &StationFields::edServidor,
+     .key = "Servidor",
+     .widget = "edServidor",
+     .fallback = kDefaultServer.data()},
+    {.field = Field::ServidorTABDEF,
+     .text = &StationFields::edServidorTABDEF,
+     .key = "ServidorTABDEF",
+     .widget = "edServidorTABDEF",
+     .fallbackFrom = &StationFields::edServidor},
+    {.field = Field::ServidorFOTOS,
+     .text = &StationFields::edServidorFOTOS,
+     .key = "ServidorFOTOS",
+     .widget = "edServidorFOTOS",
+     .fallbackFrom = &StationFields::edServidor},
+    {.field = Field::Caminho,
+     .text = &StationFields::edCaminho,
+     .key = "Caminho_Base_Dados",
+     .widget = "edCaminho",
+     .fallback = kDefaultFolder},
+    {.field = Field::CaminhoTABDEF,
+     .text = &StationFields::edCaminhoTABDEF,
+     .key = "Caminho_Base_Dados_TABDEF",
+     .widget = "edCaminhoTABDEF",
+     .fallbackFrom = &StationFields::edCaminho},
+    {.field = Field::CaminhoFOTOS,
+     .text = &StationFields::edCaminhoFOTOS,
+     .key = "Caminho_Base_Fotos",
+     .widget = "edCaminhoFOTOS",
+     .fallback = kDefaultFolder},
+    {.field = Field::Diretorio,
+     .text = &StationFields::edDiretorio,
+     .key = "Diretorio_Servidor",
+     .widget = "edDiretorio",
+     .fallback = kDefaultFolder},
+    {.field = Field::DiretorioTABDEF,
+     .text = &StationFields::edDiretorioTABDEF,
+     .key = "Diretorio_Servidor_TABDEF",
+     .widget = "edDiretorioTABDEF",
+     .fallbackFrom = &StationFields::edDiretorio},
+    {.field = Field::DiretorioFOTOS,
+     .text = &StationFields::edDiretorioFOTOS,
+     .key = "Diretorio_Servidor_FOTOS",
+     .widget = "edDiretorioFOTOS",
+     .fallbackFrom = &StationFields::edDiretorio},
+    {.field = Field::EXE,
+     .text = &StationFields::edEXE,
+     .section = kSectionCofig,
+     .key = "CAMEXE",
+     .widget = "edEXE",
+     .fallback = kDefaultFolder},
+    {.field = Field::DLL,
+     .text = &StationFields::edCaminhoDLL,
+     .key = "DLL",
+     .widget = "edCaminhoDLL"},
+    {.field = Field::TerminalService,
+     .ticked = &StationFields::EvTerminalService,
+     .file = SettingsFile::Installation,
+     .key = "TERMINAL_SERVICES",
+     .widget = "EvTerminalService"},
+    {.field = Field::SemCompartilhamento,
+     .ticked = &StationFields::EvSemCompartilhamento,
+     .key = "SEM_COMPARTILHAMENTO_REDE",
+     .widget = "EvSemCompartilhamento"},
+    {.field = Field::Cidades,
+     .ticked = &StationFields::EvCidades,
+     .section = kSectionCidades,
+     .key = "Usa",
+     .widget = "EvCidades"},
+};
+
+// The row of a field.
+constexpr const FieldDef& fieldDef(Field f) {
+    return kFieldTable[static_cast<std::size_t>(f)];
+}
+
+// A field's value as text: a switch gives "S" or "N".
+inline std::string valueText(const FieldDef& d, const StationFields& f) {
+    if (d.text)
+        return f.*d.text;
+    return f.*d.ticked ? "S" : "N";
+}
+
+namespace detail {
+// Every field has its row, in the order of Field, holding one member (a text
+// or a switch), a key and a control of its own; a fallback field is an
+// earlier row's.
+constexpr bool tableIsWhole() {
+    if (std::size(kFieldTable) != static_cast<std::size_t>(Field::Count))
+        return false;
+    for (std::size_t i = 0; i < std::size(kFieldTable); ++i) {
+        const FieldDef& d = kFieldTable[i];
+        if (static_cast<std::size_t>(d.field) != i || !d.text == !d.ticked || !d.key || !d.widget)
+            return false;
+        if (d.fallbackFrom) {
+            bool earlier = false;
+            for (std::size_t j = 0; j < i; ++j)
+                earlier = earlier || kFieldTable[j].text == d.fallbackFrom;
+            if (!earlier)
+                return false;
+        }
+        for (std::size_t j = 0; j < i; ++j)
+            if ((d.text && kFieldTable[j].text == d.text) ||
+                (d.ticked && kFieldTable[j].ticked == d.ticked) ||
+                std::string_view(kFieldTable[j].widget) == d.widget)
+                return false;
+    }
+    return true;
+}
+} // namespace detail
+static_assert(detail::tableIsWhole(), "kFieldTable: one row per Field, in its order");
 
 // The fields whose value is known: read from the settings by loading, or set
 // by the user or by the tool afterwards. A field outside the set still holds

@@ -3,142 +3,83 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
-#include "station/save.h"
 
 namespace vordex::station {
 
-namespace {
-
-const char* const kZolt = "ZOLT";
-const char* const kCidades = "ZOLT_CIDADES";
-
-// The value read with the empty default, or `fallback` when that is empty
-// (a missing key and a present empty key alike).
-std::string lerOu(const IniFile& ini, const char* section, const char* key,
-                  const std::string& fallback) {
-    std::string v = ini.readString(section, key, "");
-    return v.empty() ? fallback : v;
+std::string installationFile() {
+    return platform::programDir() + kSettingsFileName;
 }
 
-} // namespace
-
-std::string arquivoInstalacao() {
-    return platform::programDir() + "Zolt.ini";
-}
-
-std::string arquivoEfetivo() {
-    return getPastaIni("ZOLT.INI") + "Zolt.ini";
+std::string effectiveFile() {
+    return getPastaIni(kSettingsFileName) + kSettingsFileName;
 }
 
 void importaParametrosCidades() {
-    const std::string pasta = platform::programDir();
-    auto dat = platform::findNoCase(pasta, "Zolt.dat");
+    const std::string folder = platform::programDir();
+    auto dat = platform::findNoCase(folder, "Zolt.dat");
     if (!dat)
         return;
 
-    const char* const keys[] = {"Ano", "Servidor", "SO_Servidor", "Caminho_Base_Dados",
-                                "Diretorio_Servidor"};
-    std::string values[std::size(keys)];
+    // The keys of [ZOLT] that Zolt.dat holds, under the same names in [ZOLT_CIDADES].
+    const Field fields[] = {Field::Ano, Field::Servidor, Field::SO, Field::Caminho,
+                            Field::Diretorio};
+    std::string values[std::size(fields)];
     {
-        IniFile origem(*dat);
-        for (std::size_t i = 0; i < std::size(keys); ++i)
-            values[i] = origem.readString(kZolt, keys[i], "");
+        IniFile source(*dat);
+        for (std::size_t i = 0; i < std::size(fields); ++i)
+            values[i] = source.readString(kSectionZolt, fieldDef(fields[i]).key, "");
     }
 
-    IniFile destino(arquivoEfetivo());
-    destino.writeString(kCidades, "Usa", "S");
-    for (std::size_t i = 0; i < std::size(keys); ++i)
-        destino.writeString(kCidades, keys[i], values[i]);
+    IniFile target(effectiveFile());
+    target.writeString(kSectionCidades, fieldDef(Field::Cidades).key, "S");
+    for (std::size_t i = 0; i < std::size(fields); ++i)
+        target.writeString(kSectionCidades, fieldDef(fields[i]).key, values[i]);
 
-    platform::renameFile(*dat, pasta + "Zolt_naoUsa.dat");
+    platform::renameFile(*dat, folder + "Zolt_naoUsa.dat");
 }
 
 namespace {
 
-void leTerminalService(StationFields& f, FieldSet& loaded) {
-    IniFile instalacao(arquivoInstalacao());
-    f.EvTerminalService = instalacao.readString(kZolt, "TERMINAL_SERVICES", "") == "S";
-    loaded.add(Field::TerminalService);
+// One field's stored value, or its fallback when the key is missing or empty;
+// a list takes one of its two choices, a switch is ticked by "S".
+void loadField(const FieldDef& d, const IniFile& ini, StationFields& f) {
+    const std::string stored = ini.readString(d.section, d.key, "");
+    if (d.ticked) {
+        f.*d.ticked = stored == "S";
+        return;
+    }
+    std::string& value = f.*d.text;
+    if (stored.empty())
+        value = d.fallbackFrom ? f.*d.fallbackFrom : d.fallback;
+    else if (d.otherChoice)
+        value = stored == d.fallback ? d.fallback : d.otherChoice;
+    else
+        value = stored;
 }
 
-// Every field but the Terminal Services switch, from the effective file.
-void leEfetivo(StationFields& f, FieldSet& loaded, const std::string& efetivo);
+// The fields whose keys `file` holds, in the order of the table; each is added
+// to `loaded` as soon as it holds its stored value.
+void loadFrom(SettingsFile file, const std::string& path, StationFields& f, FieldSet& loaded) {
+    const IniFile ini(path);
+    for (const FieldDef& d : kFieldTable) {
+        if (d.file != file)
+            continue;
+        loadField(d, ini, f);
+        loaded.add(d.field);
+    }
+}
 
 } // namespace
 
 void loadFields(StationFields& f, FieldSet& loaded) {
     importaParametrosCidades();
-    leTerminalService(f, loaded);
-    leEfetivo(f, loaded, arquivoEfetivo());
+    loadFrom(SettingsFile::Installation, installationFile(), f, loaded);
+    loadFrom(SettingsFile::Effective, effectiveFile(), f, loaded);
 }
 
-void leCampos(StationFields& f, FieldSet& loaded, const std::string& efetivo) {
-    leTerminalService(f, loaded);
-    leEfetivo(f, loaded, efetivo);
+void readFields(StationFields& f, FieldSet& loaded, const std::string& effective) {
+    loadFrom(SettingsFile::Installation, installationFile(), f, loaded);
+    loadFrom(SettingsFile::Effective, effective, f, loaded);
 }
-
-namespace {
-
-void leEfetivo(StationFields& f, FieldSet& loaded, const std::string& efetivo) {
-    IniFile ini(efetivo);
-
-    f.EvSemCompartilhamento = ini.readString(kZolt, "SEM_COMPARTILHAMENTO_REDE", "") == "S";
-    loaded.add(Field::SemCompartilhamento);
-
-    f.edAno = lerOu(ini, kZolt, "Ano", "2010");
-    loaded.add(Field::Ano);
-
-    if (ini.readString(kZolt, "SO_Servidor", "").empty())
-        f.edSO = "WINDOWS";
-    else
-        f.edSO = ini.readString(kZolt, "SO_Servidor", "WINDOWS") == "WINDOWS" ? "WINDOWS" : "LINUX";
-    loaded.add(Field::SO);
-
-    if (ini.readString(kZolt, "Tipo", "").empty())
-        f.cbTipo = "TERMINAL";
-    else
-        f.cbTipo =
-            ini.readString(kZolt, "Tipo", "TERMINAL") == "TERMINAL" ? "TERMINAL" : "SERVIDOR";
-    loaded.add(Field::Tipo);
-
-    // The station list's change handler runs here once; the path fields are
-    // not loaded yet, so on the first show it finds nothing to copy.
-    preencheCompartilhamentos(f, loaded);
-
-    f.edServidor = lerOu(ini, kZolt, "Servidor", "localhost/3050");
-    loaded.add(Field::Servidor);
-    // Missing or empty: the data server, which is also what the path codes
-    // take for an empty value.
-    f.edServidorTABDEF = lerOu(ini, kZolt, "ServidorTABDEF", f.edServidor);
-    loaded.add(Field::ServidorTABDEF);
-    f.edServidorFOTOS = lerOu(ini, kZolt, "ServidorFOTOS", f.edServidor);
-    loaded.add(Field::ServidorFOTOS);
-
-    f.edCaminho = lerOu(ini, kZolt, "Caminho_Base_Dados", kPastaPadrao);
-    loaded.add(Field::Caminho);
-    f.edCaminhoTABDEF = lerOu(ini, kZolt, "Caminho_Base_Dados_TABDEF", f.edCaminho);
-    loaded.add(Field::CaminhoTABDEF);
-
-    f.edDiretorio = lerOu(ini, kZolt, "Diretorio_Servidor", kPastaPadrao);
-    loaded.add(Field::Diretorio);
-    f.edDiretorioTABDEF = lerOu(ini, kZolt, "Diretorio_Servidor_TABDEF", f.edDiretorio);
-    loaded.add(Field::DiretorioTABDEF);
-    f.edDiretorioFOTOS = lerOu(ini, kZolt, "Diretorio_Servidor_FOTOS", f.edDiretorio);
-    loaded.add(Field::DiretorioFOTOS);
-
-    f.edEXE = lerOu(ini, "COFIG", "CAMEXE", kPastaPadrao);
-    loaded.add(Field::EXE);
-
-    f.EvCidades = ini.readString(kCidades, "Usa", "") == "S";
-    loaded.add(Field::Cidades);
-
-    f.edCaminhoFOTOS = lerOu(ini, kZolt, "Caminho_Base_Fotos", kPastaPadrao);
-    loaded.add(Field::CaminhoFOTOS);
-
-    f.edCaminhoDLL = ini.readString(kZolt, "DLL", "");
-    loaded.add(Field::DLL);
-}
-
-} // namespace
 
 } // namespace vordex::station

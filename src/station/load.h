@@ -8,9 +8,9 @@
 namespace vordex::station {
 
 // The installation settings file: "Zolt.ini" in the program's folder.
-std::string arquivoInstalacao();
+std::string installationFile();
 // The effective settings file: "Zolt.ini" in the folder getPastaIni gives.
-std::string arquivoEfetivo();
+std::string effectiveFile();
 
 // One-time import of Zolt.dat from the program's folder into [ZOLT_CIDADES] of
 // the effective file, which then renames it to Zolt_naoUsa.dat (a failed
@@ -18,9 +18,9 @@ std::string arquivoEfetivo();
 void importaParametrosCidades();
 
 // The window's loading steps on the record: imports Zolt.dat, reads the
-// Terminal Services switch from the installation file and every other field
-// from the effective file, with the defaults of a fresh installation, and
-// fills blank share paths as the station list's change does.
+// fields of the installation file (the Terminal Services switch), then every
+// other field from the effective file, with the defaults of a fresh
+// installation (kFieldTable).
 //
 // Each field is added to `loaded` as soon as it holds its stored value. When a
 // step throws, `fields` and `loaded` keep what was loaded up to there and the
@@ -28,7 +28,7 @@ void importaParametrosCidades();
 void loadFields(StationFields& fields, FieldSet& loaded);
 
 // The reading steps of loadFields alone, from the effective settings file
-// `efetivo`: nothing is imported or written.
-void leCampos(StationFields& fields, FieldSet& loaded, const std::string& efetivo);
+// `effective`: nothing is imported or written.
+void readFields(StationFields& fields, FieldSet& loaded, const std::string& effective);
 
 } // namespace vordex::station

@@ -13,7 +13,7 @@ namespace vordex::station {
 
 // A blank (after trimming) share path gets its physical path: data, then
 // table definitions, then photos.
-void preencheCompartilhamentos(StationFields& fields, FieldSet& known);
+void fillSharePaths(StationFields& fields, FieldSet& known);
 
 // The "OK" button's writes, before the window closes: the Terminal Services
 // switches in the installation file, the no-network-share switch and its

@@ -1,5 +1,7 @@
 #include "station/text.h"
 
+#include "station/fields.h"
+
 namespace vordex::station {
 
 namespace {
@@ -18,25 +20,25 @@ std::string getPastaPai(const std::string& path, char separator) {
     return text.substr(0, pos + 1);
 }
 
-char separadorServidor(const std::string& edSO) {
-    return edSO == "WINDOWS" ? '\\' : '/';
+char serverSeparator(const std::string& edSO) {
+    return edSO == kOsWindows ? '\\' : '/';
 }
 
-char separadorDoCaminho(const std::string& path) {
+char pathSeparatorOf(const std::string& path) {
     return path.find('/') != std::string::npos ? '/' : '\\';
 }
 
-std::string pastaDoAno(const std::string& edCaminho, const std::string& edAno,
+std::string yearFolder(const std::string& edCaminho, const std::string& edAno,
                        const std::string& edSO) {
     if (edCaminho.empty())
         return {};
     if (isSeparator(edCaminho.back()))
         return edCaminho + "ARQ" + edAno + edCaminho.back();
-    const char sep = separadorServidor(edSO);
+    const char sep = serverSeparator(edSO);
     return edCaminho + sep + "ARQ" + edAno + sep;
 }
 
-std::string semQuebrasDeLinha(const std::string& text) {
+std::string withoutLineBreaks(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (char c : text)

@@ -1,10 +1,12 @@
 // The Test button of the main window, offscreen, against the private Firebird
 // server that the test command starts.
 #include "app/mainwindow.h"
+#include "controls/evcheckbox.h"
 #include "errors/ui/apphandler.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
+#include "support/controls.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
@@ -61,10 +63,20 @@ protected:
         return *window;
     }
     // A click as the user makes it: through the event loop and its handler.
-    void clickTest() { QTest::mouseClick(window->BitBtn2, Qt::LeftButton); }
-    QStringList lines() const { return window->Memo5->toPlainText().split(QLatin1Char('\n')); }
-    QColor memoColour() const { return window->Memo5->palette().color(QPalette::Base); }
-    QColor labelColour() const { return window->lbVrsCon->palette().color(QPalette::Window); }
+    void clickTest() {
+        QTest::mouseClick(test::control<QPushButton>(*window, "BitBtn2"), Qt::LeftButton);
+    }
+    QStringList lines() const {
+        return test::control<QPlainTextEdit>(*window, "Memo5")
+            ->toPlainText()
+            .split(QLatin1Char('\n'));
+    }
+    QColor memoColour() const {
+        return test::control<QPlainTextEdit>(*window, "Memo5")->palette().color(QPalette::Base);
+    }
+    QColor labelColour() const {
+        return test::control<QLabel>(*window, "lbVrsCon")->palette().color(QPalette::Window);
+    }
     std::string read(const std::string& key) const {
         return IniFile(prog.file("ZOLT.INI")).readString("ZOLT", key, "<missing>");
     }
@@ -77,20 +89,23 @@ protected:
 
 TEST_F(TestButton, SucceedsOnEachTab) {
     auto& w = show();
-    ASSERT_FALSE(w.BitBtn1->isEnabled());
+    ASSERT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
     struct Case {
         QWidget* tab;
         std::string database;
         std::string label;
     } cases[] = {
-        {w.TabSheet3, server + ":" + data + "ARQ2024/ZOLT2024.FDB", "BASE ZOLT"},
+        {test::control<QWidget>(w, "TabSheet3"), server + ":" + data + "ARQ2024/ZOLT2024.FDB",
+         "BASE ZOLT"},
         // the photos set-up of the first test named the photos base by its file
-        {w.TabSheet2, server + ":" + data + "ARQ2024/ZOLT2024F.FDB", "BASE FOTOS"},
-        {w.TabSheet4, server + ":" + data + "TABDEF/TABDEF.FDB", "BASE TABDEF"},
+        {test::control<QWidget>(w, "TabSheet2"), server + ":" + data + "ARQ2024/ZOLT2024F.FDB",
+         "BASE FOTOS"},
+        {test::control<QWidget>(w, "TabSheet4"), server + ":" + data + "TABDEF/TABDEF.FDB",
+         "BASE TABDEF"},
     };
     std::string afterFirst;
     for (const auto& c : cases) {
-        w.RzPageControl1->setCurrentWidget(c.tab);
+        test::control<QTabWidget>(w, "RzPageControl1")->setCurrentWidget(c.tab);
         clickTest();
         EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
         const QStringList l = lines();
@@ -102,20 +117,23 @@ TEST_F(TestButton, SucceedsOnEachTab) {
         EXPECT_EQ(l[3], "Conectado em: ");
         EXPECT_EQ(l[4].toStdString(), c.database);
         EXPECT_EQ(memoColour(), QColor(Qt::blue));
-        EXPECT_EQ(w.Memo5->palette().color(QPalette::Text), QColor(Qt::white));
-        EXPECT_FALSE(w.Memo5->font().bold());
+        EXPECT_EQ(test::control<QPlainTextEdit>(w, "Memo5")->palette().color(QPalette::Text),
+                  QColor(Qt::white));
+        EXPECT_FALSE(test::control<QPlainTextEdit>(w, "Memo5")->font().bold());
         EXPECT_EQ(labelColour(), QColor(Qt::blue));
-        EXPECT_EQ(w.lbVrsCon->text(), " Conectado: LI-V3.0.11.33637 Firebird 3.0 ");
-        EXPECT_EQ(w.lbVrsDB->text(), " Base de dados: FireBird 3.0 ");
-        EXPECT_TRUE(w.BitBtn1->isEnabled());
-        EXPECT_TRUE(w.BitBtn2->isEnabled());
-        EXPECT_EQ(w.RzPageControl1->currentWidget(), c.tab);
+        EXPECT_EQ(test::control<QLabel>(w, "lbVrsCon")->text(),
+                  " Conectado: LI-V3.0.11.33637 Firebird 3.0 ");
+        EXPECT_EQ(test::control<QLabel>(w, "lbVrsDB")->text(), " Base de dados: FireBird 3.0 ");
+        EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
+        EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn2")->isEnabled());
+        EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(), c.tab);
         if (afterFirst.empty()) {
-            EXPECT_EQ(w.edServidorFOTOS->text().toStdString(), server);
-            EXPECT_EQ(w.edCaminhoFOTOS->text().toStdString(), data + "ARQ2024/ZOLT2024F.FDB");
+            EXPECT_EQ(test::control<QLineEdit>(w, "edServidorFOTOS")->text().toStdString(), server);
+            EXPECT_EQ(test::control<QLineEdit>(w, "edCaminhoFOTOS")->text().toStdString(),
+                      data + "ARQ2024/ZOLT2024F.FDB");
             EXPECT_EQ(read("FotosDB"), "OK");
             afterFirst = test::readBytes(prog.file("ZOLT.INI"));
-        } else if (c.tab == w.TabSheet2) {
+        } else if (c.tab == test::control<QWidget>(w, "TabSheet2")) {
             EXPECT_EQ(test::readBytes(prog.file("ZOLT.INI")), afterFirst) << "set up once";
         }
     }
@@ -126,8 +144,9 @@ TEST_F(TestButton, SucceedsOnEachTab) {
 TEST_F(TestButton, UnreachableServerShowsTheConnectionFailure) {
     auto& w = show();
     IniFile(prog.file("ZOLT.INI")).writeString("ZOLT", "FotosDB", "OK");
-    w.edServidorFOTOS->setText("127.0.0.1/1"); // nothing listens there
-    w.RzPageControl1->setCurrentWidget(w.TabSheet2);
+    test::control<QLineEdit>(w, "edServidorFOTOS")->setText("127.0.0.1/1"); // nothing listens there
+    test::control<QTabWidget>(w, "RzPageControl1")
+        ->setCurrentWidget(test::control<QWidget>(w, "TabSheet2"));
     clickTest();
     const QStringList l = lines();
     ASSERT_EQ(l.size(), 5) << l.join('|').toStdString();
@@ -135,8 +154,8 @@ TEST_F(TestButton, UnreachableServerShowsTheConnectionFailure) {
     EXPECT_EQ(l[3], "Não conseguiu conectar em: ");
     EXPECT_EQ(memoColour(), QColor(Qt::red));
     EXPECT_EQ(labelColour(), QColor(Qt::red));
-    EXPECT_FALSE(w.BitBtn1->isEnabled());
-    EXPECT_TRUE(w.BitBtn2->isEnabled()) << "a new test can start";
+    EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
+    EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn2")->isEnabled()) << "a new test can start";
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].title, "Atenção");
     EXPECT_EQ(boxes.shown()[0].text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!", 0), 0u)
@@ -147,8 +166,10 @@ TEST_F(TestButton, UnreachableServerShowsTheConnectionFailure) {
 TEST_F(TestButton, FailedTabdefTestAsksWhetherToKeepTheServerVersion) {
     auto& w = show();
     IniFile(prog.file("ZOLT.INI")).writeString("ZOLT", "FotosDB", "OK");
-    w.edCaminhoTABDEF->setText(QString::fromStdString(data + "missing/"));
-    w.RzPageControl1->setCurrentWidget(w.TabSheet4);
+    test::control<QLineEdit>(w, "edCaminhoTABDEF")
+        ->setText(QString::fromStdString(data + "missing/"));
+    test::control<QTabWidget>(w, "RzPageControl1")
+        ->setCurrentWidget(test::control<QWidget>(w, "TabSheet4"));
     for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
         boxes.boxes().shown.clear();
         boxes.boxes().answers.push_back(answer);
@@ -160,7 +181,7 @@ TEST_F(TestButton, FailedTabdefTestAsksWhetherToKeepTheServerVersion) {
                   0u);
         EXPECT_EQ(read("TABDEF_VERSAO"), answer == MsgResult::Yes ? "FB30" : "<missing>");
         EXPECT_EQ(memoColour(), QColor(Qt::red));
-        EXPECT_FALSE(w.BitBtn1->isEnabled());
+        EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
     }
     boxes.boxes().shown.clear();
     clickTest(); // the stored code now matches: nothing asked
@@ -178,22 +199,25 @@ TEST_F(TestButton, ClientLibraryChecksShowTheLibraryTab) {
     auto& w = show();
     for (const auto& c : cases) {
         boxes.boxes().shown.clear();
-        w.Memo5->clear();
-        w.RzPageControl1->setCurrentWidget(w.TabSheet4);
-        w.edCaminhoDLL->setText(QString::fromStdString(c.dll));
+        test::control<QPlainTextEdit>(w, "Memo5")->clear();
+        test::control<QTabWidget>(w, "RzPageControl1")
+            ->setCurrentWidget(test::control<QWidget>(w, "TabSheet4"));
+        test::control<QLineEdit>(w, "edCaminhoDLL")->setText(QString::fromStdString(c.dll));
         clickTest();
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].text.rfind(c.message, 0), 0u);
-        EXPECT_EQ(w.RzPageControl1->currentWidget(), w.TabSheet1);
-        EXPECT_TRUE(w.Memo5->toPlainText().isEmpty()) << "nothing else happens";
-        EXPECT_FALSE(w.BitBtn1->isEnabled());
+        EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(),
+                  test::control<QWidget>(w, "TabSheet1"));
+        EXPECT_TRUE(test::control<QPlainTextEdit>(w, "Memo5")->toPlainText().isEmpty())
+            << "nothing else happens";
+        EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
     }
 }
 
 TEST_F(TestButton, ArgumentOneTestsOnceLoaded) {
     auto& w = show({"vordex", "1"});
     EXPECT_EQ(lines().value(2).left(30), QString("Conexão BASE ZOLT estabelecida"));
-    EXPECT_TRUE(w.BitBtn1->isEnabled());
+    EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
 }
 
 TEST_F(TestButton, WindowKeepsDrawingAndOneTestRunsAtATime) {
@@ -203,10 +227,11 @@ TEST_F(TestButton, WindowKeepsDrawingAndOneTestRunsAtATime) {
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++ticks;
-        if (!w.testando())
+        if (!w.testing())
             return;
         ++whileTesting;
-        buttonEnabledWhileTesting = buttonEnabledWhileTesting && w.BitBtn2->isEnabled();
+        buttonEnabledWhileTesting =
+            buttonEnabledWhileTesting && test::control<QPushButton>(w, "BitBtn2")->isEnabled();
         w.BitBtn2Click(); // a second start is refused
     });
     timer.start(0);
@@ -224,15 +249,16 @@ TEST_F(TestButton, CloseAndOkDuringARunAreCarriedOutAfterIt) {
     for (const bool viaOk : {false, true}) {
         SCOPED_TRACE(viaOk ? "OK" : "close");
         auto& w = show();
-        w.EvCidades->click(); // a switch that only OK writes
+        test::control<controls::TEvCheckBox>(w, "EvCidades")
+            ->click(); // a switch that only OK writes
         bool asked = false;
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (!w.testando() || asked)
+            if (!w.testing() || asked)
                 return;
             asked = true;
             if (viaOk)
-                QTest::mouseClick(w.BitBtn1, Qt::LeftButton);
+                QTest::mouseClick(test::control<QPushButton>(w, "BitBtn1"), Qt::LeftButton);
             else
                 w.close();
             EXPECT_TRUE(w.isVisible()) << "the window stays while the test runs";
@@ -254,7 +280,7 @@ TEST_F(TestButton, CloseAndOkDuringARunAreCarriedOutAfterIt) {
 // nothing reaches the application object's last net.
 TEST_F(TestButton, FailedRunIsHandledAtTheButton) {
     auto& w = show();
-    w.edServidor->setText("127.0.0.1/1"); // nothing listens there
+    test::control<QLineEdit>(w, "edServidor")->setText("127.0.0.1/1"); // nothing listens there
     const int before = ui::VordexApplication::netCatches();
     clickTest();
     EXPECT_EQ(ui::VordexApplication::netCatches(), before);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl-C through the demo script during a clean-up run: the tool ends with its
 # exit save, then the demo's Firebird server stops, and nothing is left running.
-# The tool is the ending test's child in its state "limpeza" (only clicks reach
+# The tool is the ending test's child in its state "cleanup" (only clicks reach
 # a clean-up run in the real program). Usage: demo_ctrlc_test.sh TEST_PROGRAM
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -27,7 +27,7 @@ cat >"$build/src/app/vordex" <<EOF
 #!/bin/sh
 mkdir -p "\$PWD/perfis/u0/.config/Tavrosel/ZOLT_8" "\$PWD/perfis/joao/.config"
 USERNAME=joao APPDATA="\$PWD/perfis/joao/.config" QT_QPA_PLATFORM=offscreen \\
-  exec "$child" --programa limpeza "\$PWD/"
+  exec "$child" --program cleanup "\$PWD/"
 EOF
 chmod +x "$build/src/app/vordex"
 
@@ -36,11 +36,11 @@ VORDEX_DEMO_DIR=$demo setsid bash "$root/scripts/demo.sh" "$build" >"$demo/log" 
 script=$!
 prog=$demo/ZOLT_8
 for _ in $(seq 1 1200); do
-  [ -s "$prog/pronto" ] && break
+  [ -s "$prog/ready" ] && break
   kill -0 "$script" 2>/dev/null || fail "the demo ended before the clean-up ran"
   sleep 0.1
 done
-[ -s "$prog/pronto" ] || fail "the clean-up run did not start"
+[ -s "$prog/ready" ] || fail "the clean-up run did not start"
 server=$(cat "$demo/firebird/firebird.pid")
 kill -0 "$server" 2>/dev/null || fail "the demo's server is not running"
 
@@ -56,7 +56,7 @@ script=
 kill -0 "$server" 2>/dev/null && fail "the demo's server (pid $server) still runs"
 
 # The exit save: the server the user typed, in ZOLT.INI and system.ini.
-typed=$(cat "$prog/pronto")
+typed=$(cat "$prog/ready")
 for ini in ZOLT.INI system.ini; do
   tr -d '\r' <"$prog/$ini" | grep -qxF "Servidor=$typed" || fail "$ini lacks Servidor=$typed"
 done

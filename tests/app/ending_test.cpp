@@ -5,7 +5,7 @@
 // process of this test program: the program's own code from the start to the
 // end, the clicks made by the child once the window is shown.
 #include "app/mainwindow.h"
-#include "app/programa.h"
+#include "app/program.h"
 #include "cleanup/ui/limpausrwin.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "station/fields.h"
+#include "support/controls.h"
 #include "support/tempdir.h"
 #include "support/waitexit.h"
 
@@ -50,68 +51,69 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using test::waitExit;
 
-// Files of the child's program folder: the child writes kPronto, holding the
+// Files of the child's program folder: the child writes kReady, holding the
 // server it typed, once its state is reached (whole: written by a rename).
-constexpr const char* kPronto = "pronto";
-constexpr const char* kPerfis = "perfis/";
+constexpr const char* kReady = "ready";
+constexpr const char* kProfiles = "perfis/";
 // Profiles of the slow first pass: far more than a run can go through within
 // the test's bound.
-constexpr int kPerfisLentos = 80;
-constexpr int kApagaLentoMs = 1000;
+constexpr int kSlowProfiles = 80;
+constexpr int kSlowDeleteMs = 1000;
 
 // ---------------------------------------------------------------- the child
 
 // Blocks every echo until the window cancels it: a ping run that lasts.
-class EcoParado : public net::EchoClient {
+class StoppedEcho : public net::EchoClient {
 public:
     void setHost(const std::string&) override {}
     std::optional<net::ReplyStatus> ping() override {
         std::unique_lock lock(m_);
-        cv_.wait(lock, [&] { return cancelado_; });
+        cv_.wait(lock, [&] { return cancelled_; });
         return std::nullopt;
     }
     void cancel() override {
         std::lock_guard lock(m_);
-        cancelado_ = true;
+        cancelled_ = true;
         cv_.notify_all();
     }
 
 private:
     std::mutex m_;
     std::condition_variable cv_;
-    bool cancelado_ = false;
+    bool cancelled_ = false;
 };
 
 // The boxes of the program, save those a state answers as its user did:
 // the clean-up's question with Yes, or every box.
-class Respostas : public MessageBoxService {
+class Answers : public MessageBoxService {
 public:
-    Respostas(std::shared_ptr<MessageBoxService> real, bool sim, bool todas)
-        : real_(std::move(real)), sim_(sim), todas_(todas) {}
+    Answers(std::shared_ptr<MessageBoxService> real, bool yes, bool all)
+        : real_(std::move(real)), yes_(yes), all_(all) {}
     MsgResult show(const MessageRequest& r) override {
-        if (sim_ && r.icon == MsgIcon::Question && r.buttons == MsgButtons::YesNo)
+        if (yes_ && r.icon == MsgIcon::Question && r.buttons == MsgButtons::YesNo)
             return MsgResult::Yes;
-        if (todas_)
+        if (all_)
             return r.defaultButton;
         return real_->show(r);
     }
 
 private:
     std::shared_ptr<MessageBoxService> real_;
-    bool sim_;
-    bool todas_;
+    bool yes_;
+    bool all_;
 };
 
 // A port that takes no more connections: its queue is full, so a connect
 // to it waits until its own time limit.
-int portaCheia() {
-    const int escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+int fullPort() {
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t n = sizeof a;
-    if (escuta < 0 || ::bind(escuta, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
-        ::listen(escuta, 0) != 0 || ::getsockname(escuta, reinterpret_cast<sockaddr*>(&a), &n))
+    if (listening < 0 || ::bind(listening, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
+        ::listen(listening, 0) != 0 ||
+        ::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &n))
         return -1;
     for (int i = 0; i < 4; ++i) {
         const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -125,133 +127,137 @@ template <class W> W* modal() {
 }
 
 // The clean-up window, running or not, and the status of its first profile.
-bool limpeza(bool executando, const char* statusDoPrimeiro) {
+bool cleaning(bool running, const char* firstStatus) {
     auto* w = cleanup::ui::frmLimpaUsrWin;
-    return w && w->executando() == executando && w->ListView1->topLevelItemCount() > 0 &&
-           w->ListView1->topLevelItem(0)->text(1) == QString::fromUtf8(statusDoPrimeiro);
+    return w && w->running() == running &&
+           test::control<QTreeWidget>(*w, "ListView1")->topLevelItemCount() > 0 &&
+           test::control<QTreeWidget>(*w, "ListView1")->topLevelItem(0)->text(1) ==
+               QString::fromUtf8(firstStatus);
 }
 
 // One state: the click that leads to it, and when it is reached.
-struct Estado {
-    std::function<void(app::TFRMVORDEX&)> clique;
-    std::function<bool(app::TFRMVORDEX&)> pronto;
-    bool sim = false;   // the clean-up's question is answered Yes
-    bool todas = false; // every box is answered at once
+struct State {
+    std::function<void(app::TFRMVORDEX&)> click;
+    std::function<bool(app::TFRMVORDEX&)> ready;
+    bool yes = false; // the clean-up's question is answered Yes
+    bool all = false; // every box is answered at once
 };
 
-void clicaLimpeza(app::TFRMVORDEX& j) {
-    j.sbLimpaUsrWin->click();
+void clickCleanup(app::TFRMVORDEX& j) {
+    test::control<QToolButton>(j, "sbLimpaUsrWin")->click();
 }
 
-const std::map<std::string, Estado>& estados() {
+const std::map<std::string, State>& states() {
     using J = app::TFRMVORDEX;
-    static const std::map<std::string, Estado> m{
+    static const std::map<std::string, State> m{
         // The clean-up's question.
-        {"pergunta", {clicaLimpeza, [](J&) { return modal<QMessageBox>() != nullptr; }}},
+        {"question", {clickCleanup, [](J&) { return modal<QMessageBox>() != nullptr; }}},
         // The run in its waits after starting the batch, the wait window shown.
-        {"limpeza", {clicaLimpeza, [](J&) { return limpeza(true, cleanup::kStatusErro); }, true}},
+        {"cleanup", {clickCleanup, [](J&) { return cleaning(true, cleanup::kStatusError); }, true}},
         // The run in its first pass (reported by the slow deletion itself).
-        {"passada", {clicaLimpeza, [](J&) { return false; }, true}},
+        {"pass", {clickCleanup, [](J&) { return false; }, true}},
         // The run's end box over the clean-up window.
-        {"fim",
-         {clicaLimpeza, [](J&) { return cleanup::ui::frmLimpaUsrWin && modal<QMessageBox>(); },
+        {"end",
+         {clickCleanup, [](J&) { return cleanup::ui::frmLimpaUsrWin && modal<QMessageBox>(); },
           true}},
         // The clean-up window shown, its run not started yet (its timer is
         // made long for that).
-        {"antes",
-         {clicaLimpeza,
+        {"before",
+         {clickCleanup,
           [](J&) {
               auto* w = cleanup::ui::frmLimpaUsrWin;
-              return w && modal<cleanup::ui::TfrmLimpaUsrWin>() == w && w->Timer1->isActive();
+              return w && modal<cleanup::ui::TfrmLimpaUsrWin>() == w &&
+                     test::control<QTimer>(*w, "Timer1")->isActive();
           },
           true}},
         // The clean-up window left open after its run.
-        {"aberta",
-         {clicaLimpeza,
+        {"open",
+         {clickCleanup,
           [](J&) {
-              return limpeza(false, cleanup::kStatusLimpo) &&
+              return cleaning(false, cleanup::kStatusClean) &&
                      modal<cleanup::ui::TfrmLimpaUsrWin>() == cleanup::ui::frmLimpaUsrWin;
           },
           true, true}},
         // A ping run that waits for its echo.
         {"ping",
-         {[](J& j) { j.BitBtn3->click(); },
+         {[](J& j) { test::control<QPushButton>(j, "BitBtn3")->click(); },
           [](J&) {
               auto* w = modal<net::TFRMPING>();
-              return w && w->emExecucao();
+              return w && w->runUnderWay();
           }}},
         // A port probe whose connection waits.
-        {"porta",
-         {[](J& j) { j.BitBtn4->click(); },
-          [](J&) { return net::frmTestaPorta && net::frmTestaPorta->testando(); }}},
+        {"port",
+         {[](J& j) { test::control<QPushButton>(j, "BitBtn4")->click(); },
+          [](J&) { return net::frmTestaPorta && net::frmTestaPorta->testing(); }}},
         // The pickers.
-        {"pasta",
-         {[](J& j) { j.Button1->click(); }, [](J&) { return modal<QFileDialog>() != nullptr; }}},
-        {"arquivo",
-         {[](J& j) { j.Button2->click(); }, [](J&) { return modal<QFileDialog>() != nullptr; }}},
+        {"folder",
+         {[](J& j) { test::control<QPushButton>(j, "Button1")->click(); },
+          [](J&) { return modal<QFileDialog>() != nullptr; }}},
+        {"file",
+         {[](J& j) { test::control<QPushButton>(j, "Button2")->click(); },
+          [](J&) { return modal<QFileDialog>() != nullptr; }}},
         // A box of the connection test (its client library is missing): the
         // window's close waits for the test's end.
-        {"teste",
-         {[](J& j) { j.BitBtn2->click(); },
-          [](J& j) { return j.testando() && modal<QMessageBox>(); }}},
+        {"test",
+         {[](J& j) { test::control<QPushButton>(j, "BitBtn2")->click(); },
+          [](J& j) { return j.testing() && modal<QMessageBox>(); }}},
     };
     return m;
 }
 
-// Runs the program with the clicks that lead to `nome`; writes kPronto, with
+// Runs the program with the clicks that lead to `name`; writes kReady, with
 // the server typed, once the state is reached.
-int filho(const std::string& nome, const std::string& pasta) {
-    const auto it = estados().find(nome);
-    if (it == estados().end())
+int child(const std::string& name, const std::string& folder) {
+    const auto it = states().find(name);
+    if (it == states().end())
         return 91;
-    const Estado& estado = it->second;
-    platform::setProgramDirOverride(pasta);
-    net::setEchoClientFactory([] { return std::make_unique<EcoParado>(); });
+    const State& state = it->second;
+    platform::setProgramDirOverride(folder);
+    net::setEchoClientFactory([] { return std::make_unique<StoppedEcho>(); });
 
-    std::string servidor = "srv-" + nome + "/3051";
-    if (nome == "porta") {
-        const int porta = portaCheia();
+    std::string server = "srv-" + name + "/3051";
+    if (name == "port") {
+        const int porta = fullPort();
         if (porta < 0)
             return 90;
-        servidor = "127.0.0.1/" + std::to_string(porta);
+        server = "127.0.0.1/" + std::to_string(porta);
     }
-    if (nome == "antes")
-        cleanup::ui::TfrmLimpaUsrWin::intervaloTimer() = 60000;
-    auto& ganchos = cleanup::ui::TfrmLimpaUsrWin::ganchosPadrao();
-    ganchos.iniciaProcesso = [](const std::string&, const std::string&, bool) { return true; };
-    if (nome == "limpeza") // every folder survives: the run starts the batch and waits
-        ganchos.apagaAbaixo = [](const std::string&, const std::vector<std::string>&) {
+    if (name == "before")
+        cleanup::ui::TfrmLimpaUsrWin::timerInterval() = 60000;
+    auto& hooks = cleanup::ui::TfrmLimpaUsrWin::defaultHooks();
+    hooks.startProcess = [](const std::string&, const std::string&, bool) { return true; };
+    if (name == "cleanup") // every folder survives: the run starts the batch and waits
+        hooks.removeBelow = [](const std::string&, const std::vector<std::string>&) {
             return false;
         };
     // A slow deletion of each folder, on the window's thread where no event
     // loop runs: the state is reported from the first one.
-    if (nome == "passada")
-        ganchos.apagaAbaixo = [pasta, servidor](const std::string&,
-                                                const std::vector<std::string>&) {
-            if (!platform::fileExists(pasta + kPronto))
-                platform::writeFileAtomic(pasta + kPronto, servidor);
-            std::this_thread::sleep_for(std::chrono::milliseconds(kApagaLentoMs));
+    if (name == "pass")
+        hooks.removeBelow = [folder, server](const std::string&, const std::vector<std::string>&) {
+            if (!platform::fileExists(folder + kReady))
+                platform::writeFileAtomic(folder + kReady, server);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSlowDeleteMs));
             return false;
         };
 
-    static char programa[] = "vordex";
-    static char* argv[] = {programa, nullptr};
-    return app::programa(1, argv, [&](app::TFRMVORDEX& janela) {
-        setMessageBoxService(std::make_shared<Respostas>(
-            std::make_shared<vordex::ui::QtMessageBoxService>(), estado.sim, estado.todas));
+    static char program[] = "vordex";
+    static char* argv[] = {program, nullptr};
+    return app::program(1, argv, [&](app::TFRMVORDEX& window) {
+        setMessageBoxService(std::make_shared<Answers>(
+            std::make_shared<vordex::ui::QtMessageBoxService>(), state.yes, state.all));
         // The user types the server: the exit save must write it.
-        janela.edServidor->setText(QString::fromStdString(servidor));
-        janela.marcaConhecido(station::Field::Servidor);
+        test::control<QLineEdit>(window, "edServidor")->setText(QString::fromStdString(server));
+        window.markKnownField(station::Field::Servidor);
         // Polled from every event loop, the run's waits included.
-        auto* vigia = new QTimer(&janela);
-        QObject::connect(vigia, &QTimer::timeout, [&janela, vigia, &estado, pasta, servidor] {
-            if (!estado.pronto(janela))
+        auto* watcher = new QTimer(&window);
+        QObject::connect(watcher, &QTimer::timeout, [&window, watcher, &state, folder, server] {
+            if (!state.ready(window))
                 return;
-            vigia->stop();
-            platform::writeFileAtomic(pasta + kPronto, servidor);
+            watcher->stop();
+            platform::writeFileAtomic(folder + kReady, server);
         });
-        vigia->start(20);
-        QTimer::singleShot(0, &janela, [&janela, &estado] { estado.clique(janela); });
+        watcher->start(20);
+        QTimer::singleShot(0, &window, [&window, &state] { state.click(window); });
     });
 }
 
@@ -261,23 +267,23 @@ std::string readIni(const std::string& path, const char* section, const char* ke
     return IniFile(path).readString(section, key, "<ausente>");
 }
 
-struct Caso {
-    const char* estado;
-    std::vector<int> sinais; // sent one after the other
+struct Case {
+    const char* state;
+    std::vector<int> sentSignals; // sent one after the other
 };
 
-std::string nomeDoCaso(const Caso& caso) {
-    std::string nome = caso.estado;
-    for (int s : caso.sinais)
-        nome += s == SIGTERM ? "_Term" : "_Int";
-    return nome;
+std::string caseName(const Case& testCase) {
+    std::string name = testCase.state;
+    for (int s : testCase.sentSignals)
+        name += s == SIGTERM ? "_Term" : "_Int";
+    return name;
 }
 
-void PrintTo(const Caso& caso, std::ostream* os) {
-    *os << nomeDoCaso(caso);
+void PrintTo(const Case& testCase, std::ostream* os) {
+    *os << caseName(testCase);
 }
 
-class Encerramento : public ::testing::TestWithParam<Caso> {
+class Termination : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         test::writeBytes(prog.file("ZOLT.INI"),
@@ -286,12 +292,12 @@ protected:
                          "DLL=/opt/fb/libfbclient.so.2\r\n");
         // The clean-up's machine: the current user joao, and profiles whose
         // system folders exist.
-        const std::string estado = GetParam().estado;
-        const int perfis = estado == "passada" ? kPerfisLentos : 1;
-        for (int i = 0; i < perfis; ++i)
-            fs::create_directories(prog.path() + kPerfis + "u" + std::to_string(i) +
+        const std::string state = GetParam().state;
+        const int profiles = state == "pass" ? kSlowProfiles : 1;
+        for (int i = 0; i < profiles; ++i)
+            fs::create_directories(prog.path() + kProfiles + "u" + std::to_string(i) +
                                    "/.config/Tavrosel/ZOLT_8");
-        fs::create_directories(prog.path() + kPerfis + "joao/.config");
+        fs::create_directories(prog.path() + kProfiles + "joao/.config");
     }
 
     pid_t start() {
@@ -300,14 +306,14 @@ protected:
         if (pid == 0) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("USERNAME", "joao", 1);
-            ::setenv("APPDATA", (prog.path() + kPerfis + "joao/.config").c_str(), 1);
+            ::setenv("APPDATA", (prog.path() + kProfiles + "joao/.config").c_str(), 1);
             for (const char* v : {"USERDOMAIN", "VORDEX_MAKER_DOMAIN", "VORDEX_APP_PASSWORD",
                                   "VORDEX_ADMIN_PASSWORD", "FIREBIRD"})
                 ::unsetenv(v);
             if (::chdir(prog.path().c_str()) != 0)
                 ::_exit(126);
-            ::execl(self.c_str(), self.c_str(), "--programa", GetParam().estado,
-                    prog.path().c_str(), static_cast<char*>(nullptr));
+            ::execl(self.c_str(), self.c_str(), "--program", GetParam().state, prog.path().c_str(),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         return pid;
@@ -316,24 +322,24 @@ protected:
     test::TempDir prog;
 };
 
-TEST_P(Encerramento, TerminaComOSalvamentoDeSaida) {
+TEST_P(Termination, EndsWithTheExitSave) {
     const pid_t pid = start();
     ASSERT_GT(pid, 0);
-    const auto ate = Clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(prog.file(kPronto)) && Clock::now() < ate) {
+    const auto upTo = Clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(prog.file(kReady)) && Clock::now() < upTo) {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid)
             FAIL() << "the program ended before its state was reached: " << status;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (!fs::exists(prog.file(kPronto))) {
+    if (!fs::exists(prog.file(kReady))) {
         waitExit(pid, std::chrono::seconds(0));
         FAIL() << "the state was not reached";
     }
-    const std::string servidor = test::readBytes(prog.file(kPronto));
+    const std::string server = test::readBytes(prog.file(kReady));
 
-    for (int sinal : GetParam().sinais) {
-        ASSERT_EQ(::kill(pid, sinal), 0);
+    for (int sig : GetParam().sentSignals) {
+        ASSERT_EQ(::kill(pid, sig), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // Generous: a state that ended by itself takes far longer than this
@@ -341,43 +347,43 @@ TEST_P(Encerramento, TerminaComOSalvamentoDeSaida) {
     EXPECT_EQ(waitExit(pid, std::chrono::seconds(40)), 0);
 
     // The exit save wrote the window's fields: the main settings and system.ini.
-    EXPECT_EQ(readIni(prog.file("ZOLT.INI"), "ZOLT", "Servidor"), servidor);
-    EXPECT_EQ(readIni(prog.file("system.ini"), "SYSTEM", "Servidor"), servidor);
+    EXPECT_EQ(readIni(prog.file("ZOLT.INI"), "ZOLT", "Servidor"), server);
+    EXPECT_EQ(readIni(prog.file("system.ini"), "SYSTEM", "Servidor"), server);
     EXPECT_EQ(readIni(prog.file("system.ini"), "SYSTEM", "Caminho"), "/srv/zolt/ARQ2024/");
     EXPECT_EQ(readIni(prog.file("system.ini"), "SYSTEM", "DLL"), "/opt/fb/libfbclient.so.2");
     // A batch of the clean-up never stays behind.
-    EXPECT_FALSE(fs::exists(prog.file(cleanup::nomeLote())));
+    EXPECT_FALSE(fs::exists(prog.file(cleanup::batchName())));
 }
 
 const std::vector<int> kTerm{SIGTERM};
 const std::vector<int> kInt{SIGINT};
 // Ctrl-C through the demo script: the terminal's SIGINT, then the script's TERM.
-const std::vector<int> kIntETerm{SIGINT, SIGTERM};
+const std::vector<int> kIntAndTerm{SIGINT, SIGTERM};
 
-INSTANTIATE_TEST_SUITE_P(EstadosESinais, Encerramento,
-                         ::testing::ValuesIn(std::vector<Caso>{
-                             {"limpeza", kTerm},  {"limpeza", kInt},  {"limpeza", kIntETerm},
-                             {"passada", kTerm},  {"passada", kInt},  {"passada", kIntETerm},
-                             {"fim", kTerm},      {"fim", kInt},      {"fim", kIntETerm},
-                             {"pergunta", kTerm}, {"pergunta", kInt}, {"pergunta", kIntETerm},
-                             {"ping", kTerm},     {"ping", kInt},     {"ping", kIntETerm},
-                             {"porta", kTerm},    {"porta", kInt},    {"porta", kIntETerm},
-                             {"pasta", kTerm},    {"pasta", kInt},    {"pasta", kIntETerm},
-                             {"arquivo", kTerm},  {"arquivo", kInt},  {"arquivo", kIntETerm},
-                             {"antes", kTerm},    {"antes", kInt},    {"antes", kIntETerm},
-                             {"aberta", kTerm},   {"aberta", kInt},   {"aberta", kIntETerm},
-                             {"teste", kTerm},    {"teste", kInt},    {"teste", kIntETerm},
+INSTANTIATE_TEST_SUITE_P(StatesAndSignals, Termination,
+                         ::testing::ValuesIn(std::vector<Case>{
+                             {"cleanup", kTerm},  {"cleanup", kInt},  {"cleanup", kIntAndTerm},
+                             {"pass", kTerm},     {"pass", kInt},     {"pass", kIntAndTerm},
+                             {"end", kTerm},      {"end", kInt},      {"end", kIntAndTerm},
+                             {"question", kTerm}, {"question", kInt}, {"question", kIntAndTerm},
+                             {"ping", kTerm},     {"ping", kInt},     {"ping", kIntAndTerm},
+                             {"port", kTerm},     {"port", kInt},     {"port", kIntAndTerm},
+                             {"folder", kTerm},   {"folder", kInt},   {"folder", kIntAndTerm},
+                             {"file", kTerm},     {"file", kInt},     {"file", kIntAndTerm},
+                             {"before", kTerm},   {"before", kInt},   {"before", kIntAndTerm},
+                             {"open", kTerm},     {"open", kInt},     {"open", kIntAndTerm},
+                             {"test", kTerm},     {"test", kInt},     {"test", kIntAndTerm},
                          }),
-                         [](const ::testing::TestParamInfo<Caso>& info) {
-                             return nomeDoCaso(info.param);
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return caseName(info.param);
                          });
 
 } // namespace
 } // namespace vordex
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--programa")
-        return vordex::filho(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--program")
+        return vordex::child(argv[2], argv[3]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

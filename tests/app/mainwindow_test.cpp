@@ -2,6 +2,7 @@
 // saving through it with real files in a temporary program folder.
 #include "app/mainwindow.h"
 #include "app/pickers.h"
+#include "controls/evcheckbox.h"
 #include "controls/evhintballoon.h"
 #include "controls/maskedit.h"
 #include "errors/exceptions.h"
@@ -10,10 +11,12 @@
 #include "settings/inifile.h"
 #include "settings/location.h"
 #include "support/boldink.h"
+#include "support/controls.h"
 #include "support/folders.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -204,16 +207,16 @@ TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {
     EXPECT_EQ(so->itemText(0), "WINDOWS");
     EXPECT_EQ(so->itemText(1), "LINUX");
     EXPECT_EQ(so->currentIndex(), 0);
-    auto* tipo = find<QComboBox>("cbTipo");
-    ASSERT_EQ(tipo->count(), 2);
-    EXPECT_EQ(tipo->itemText(0), "SERVIDOR");
-    EXPECT_EQ(tipo->itemText(1), "TERMINAL");
-    EXPECT_EQ(tipo->currentIndex(), 0);
+    auto* stationType = find<QComboBox>("cbTipo");
+    ASSERT_EQ(stationType->count(), 2);
+    EXPECT_EQ(stationType->itemText(0), "SERVIDOR");
+    EXPECT_EQ(stationType->itemText(1), "TERMINAL");
+    EXPECT_EQ(stationType->currentIndex(), 0);
 
-    auto* ano = find<QLineEdit>("edAno");
-    EXPECT_EQ(ano->text(), "2010");
-    EXPECT_EQ(ano->maxLength(), 4);
-    EXPECT_TRUE(ano->font().bold());
+    auto* year = find<QLineEdit>("edAno");
+    EXPECT_EQ(year->text(), "2010");
+    EXPECT_EQ(year->maxLength(), 4);
+    EXPECT_TRUE(year->font().bold());
 
     EXPECT_FALSE(find<QPushButton>("BitBtn1")->isEnabled());
     EXPECT_NE(find<QLabel>("lbVrsCon"), nullptr);
@@ -223,19 +226,48 @@ TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {
     EXPECT_EQ(window_->size(), QSize(652, 605));
 }
 
+// Each row of the field table reaches its own control: a value set through
+// the record shows in the control the row names and comes back unchanged.
+TEST_F(MainWindowTest, EveryFieldOfTheTableTravelsThroughItsControl) {
+    auto& w = create();
+    station::StationFields f;
+    int n = 0;
+    for (const station::FieldDef& d : station::kFieldTable) {
+        ++n;
+        if (d.ticked)
+            f.*d.ticked = n % 2 == 0;
+        else if (d.otherChoice)
+            f.*d.text = d.otherChoice; // the list's second item, not its design-time one
+        else
+            f.*d.text = std::to_string(2000 + n); // digits: the year's mask takes them too
+    }
+    w.showFields(f);
+    EXPECT_EQ(w.fields(), f);
+    for (const station::FieldDef& d : station::kFieldTable) {
+        SCOPED_TRACE(d.widget);
+        if (d.ticked)
+            EXPECT_EQ(test::control<QAbstractButton>(w, d.widget)->isChecked(), f.*d.ticked);
+        else if (d.otherChoice)
+            EXPECT_EQ(test::control<QComboBox>(w, d.widget)->currentText().toStdString(),
+                      f.*d.text);
+        else
+            EXPECT_EQ(test::control<QLineEdit>(w, d.widget)->text().toStdString(), f.*d.text);
+    }
+}
+
 TEST_F(MainWindowTest, HelpMemosHoldTheirLines) {
     create();
-    const QStringList servidor = {
+    const QStringList server = {
         "Se não estiver utilizando o sistema em rede preencha com \"localhost/3055\".",
         "Se rede, coloque o IP (Ex: 192.168.0.1/3055) ou o nome do Servidor (Ex: Server/3055)."};
-    const QStringList caminho = {
+    const QStringList path = {
         "Especificar o caminho que se encontra a base de dados no servidor ou local, sem "
         "especificar o ano e de acordo com sistema ",
         "operacional do servidor. ", "Ex:   WINDOWS (local)  - \"C:\\Tavrosel\\ZOLT_8\\\"",
         "        WINDOWS (rede)  - \"C:\\Tavrosel\\ZOLT_8\\\" (diretório local no servidor.)",
         "        LINUX (rede)          - \"/home/samba/Tavrosel/ZOLT_8/\"         (o Linux "
         "diferencia letras maiúsculas e minúsculas.) "};
-    const QStringList diretorio = {
+    const QStringList share = {
         "Especificar o caminho da Rede que se encontra a base de dados do servidor, sem "
         "especificar o ano e de acordo com sistema ",
         "operacional do servidor. ",
@@ -264,10 +296,9 @@ TEST_F(MainWindowTest, HelpMemosHoldTheirLines) {
         "do \"/home/samba\" acima. Diferencia maiúscula e ",
         QString(70, ' ') + "minúsculas.) "};
     const std::pair<const char*, const QStringList*> memos[] = {
-        {"Memo2", &servidor},   {"Memo6", &servidor},   {"Memo9", &servidor},
-        {"Memo1", &caminho},    {"Memo4", &caminho},    {"Memo7", &caminho},
-        {"Memo19", &diretorio}, {"Memo20", &diretorio}, {"Memo13", &diretorio},
-        {"Memo8", &dll},        {"Memo3", &exe},
+        {"Memo2", &server}, {"Memo6", &server}, {"Memo9", &server}, {"Memo1", &path},
+        {"Memo4", &path},   {"Memo7", &path},   {"Memo19", &share}, {"Memo20", &share},
+        {"Memo13", &share}, {"Memo8", &dll},    {"Memo3", &exe},
     };
     for (auto [name, lines] : memos) {
         auto* m = find<QPlainTextEdit>(name);
@@ -280,84 +311,97 @@ TEST_F(MainWindowTest, HelpMemosHoldTheirLines) {
 
 TEST_F(MainWindowTest, OpensOnTheDataTabWithOkDisabled) {
     auto& w = show();
-    EXPECT_EQ(w.RzPageControl1->currentWidget(), w.TabSheet3);
-    EXPECT_EQ(w.pcDB_ZOLT->currentWidget(), w.tsFisico);
-    EXPECT_FALSE(w.BitBtn1->isEnabled());
+    EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(),
+              test::control<QWidget>(w, "TabSheet3"));
+    EXPECT_EQ(test::control<QTabWidget>(w, "pcDB_ZOLT")->currentWidget(),
+              test::control<QWidget>(w, "tsFisico"));
+    EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
     EXPECT_EQ(w.windowTitle().toStdString(),
               "Configurações de Conexão do Sistema - Versão " + platform::fileVersion());
-    EXPECT_TRUE(w.carregado());
+    EXPECT_TRUE(w.loaded());
 }
 
 TEST_F(MainWindowTest, ShowingATabShowsItsPhysicalPathPage) {
     auto& w = show();
     const std::tuple<QWidget*, QTabWidget*, QWidget*, QWidget*> tabs[] = {
-        {w.TabSheet4, w.pcDB_TABDEF, w.tsFisicoTABDEF, w.tsRedeTABDEF},
-        {w.TabSheet2, w.pcDB_FOTOS, w.tsFisicoFOTOS, w.tsRedeFOTOS},
-        {w.TabSheet3, w.pcDB_ZOLT, w.tsFisico, w.tsRede},
+        {test::control<QWidget>(w, "TabSheet4"), test::control<QTabWidget>(w, "pcDB_TABDEF"),
+         test::control<QWidget>(w, "tsFisicoTABDEF"), test::control<QWidget>(w, "tsRedeTABDEF")},
+        {test::control<QWidget>(w, "TabSheet2"), test::control<QTabWidget>(w, "pcDB_FOTOS"),
+         test::control<QWidget>(w, "tsFisicoFOTOS"), test::control<QWidget>(w, "tsRedeFOTOS")},
+        {test::control<QWidget>(w, "TabSheet3"), test::control<QTabWidget>(w, "pcDB_ZOLT"),
+         test::control<QWidget>(w, "tsFisico"), test::control<QWidget>(w, "tsRede")},
     };
-    for (auto [sheet, inner, fisico, rede] : tabs) {
-        inner->setCurrentWidget(rede);
-        w.RzPageControl1->setCurrentWidget(w.TabSheet1);
-        w.RzPageControl1->setCurrentWidget(sheet);
-        EXPECT_EQ(inner->currentWidget(), fisico) << sheet->objectName().toStdString();
+    for (auto [sheet, inner, physical, share] : tabs) {
+        inner->setCurrentWidget(share);
+        test::control<QTabWidget>(w, "RzPageControl1")
+            ->setCurrentWidget(test::control<QWidget>(w, "TabSheet1"));
+        test::control<QTabWidget>(w, "RzPageControl1")->setCurrentWidget(sheet);
+        EXPECT_EQ(inner->currentWidget(), physical) << sheet->objectName().toStdString();
     }
 }
 
 TEST_F(MainWindowTest, OnlyClicksOnTerminalServicesOrCidadesEnableOk) {
     auto& w = show();
-    w.EvTerminalService->setChecked(true);
-    w.EvCidades->setChecked(true);
-    w.EvSemCompartilhamento->click();
-    EXPECT_FALSE(w.BitBtn1->isEnabled()) << "changes by code and the share option do not";
+    test::control<controls::TEvCheckBox>(w, "EvTerminalService")->setChecked(true);
+    test::control<controls::TEvCheckBox>(w, "EvCidades")->setChecked(true);
+    test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")->click();
+    EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled())
+        << "changes by code and the share option do not";
 
     for (const char* name : {"EvTerminalService", "EvCidades"}) {
         show();
         find<QCheckBox>(name)->click();
-        EXPECT_TRUE(window_->BitBtn1->isEnabled()) << name;
+        EXPECT_TRUE(test::control<QPushButton>(*window_, "BitBtn1")->isEnabled()) << name;
     }
 }
 
 TEST_F(MainWindowTest, NoNetworkShareHidesTheSharePagesAndTheExecutablesFolder) {
     auto& w = show();
     const std::pair<QTabWidget*, QWidget*> pages[] = {
-        {w.pcDB_ZOLT, w.tsRede}, {w.pcDB_TABDEF, w.tsRedeTABDEF}, {w.pcDB_FOTOS, w.tsRedeFOTOS}};
-    for (auto [pc, rede] : pages)
-        pc->setCurrentWidget(rede);
+        {test::control<QTabWidget>(w, "pcDB_ZOLT"), test::control<QWidget>(w, "tsRede")},
+        {test::control<QTabWidget>(w, "pcDB_TABDEF"), test::control<QWidget>(w, "tsRedeTABDEF")},
+        {test::control<QTabWidget>(w, "pcDB_FOTOS"), test::control<QWidget>(w, "tsRedeFOTOS")}};
+    for (auto [pc, share] : pages)
+        pc->setCurrentWidget(share);
 
-    w.EvSemCompartilhamento->click();
-    EXPECT_TRUE(w.gbCamExe->isHidden());
-    for (auto [pc, rede] : pages) {
-        EXPECT_FALSE(pc->isTabVisible(pc->indexOf(rede)));
+    test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")->click();
+    EXPECT_TRUE(test::control<QGroupBox>(w, "gbCamExe")->isHidden());
+    for (auto [pc, share] : pages) {
+        EXPECT_FALSE(pc->isTabVisible(pc->indexOf(share)));
         EXPECT_EQ(pc->currentIndex(), 0);
     }
-    w.EvSemCompartilhamento->click();
-    EXPECT_FALSE(w.gbCamExe->isHidden());
-    for (auto [pc, rede] : pages)
-        EXPECT_TRUE(pc->isTabVisible(pc->indexOf(rede)));
-    EXPECT_FALSE(w.BitBtn1->isEnabled());
+    test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")->click();
+    EXPECT_FALSE(test::control<QGroupBox>(w, "gbCamExe")->isHidden());
+    for (auto [pc, share] : pages)
+        EXPECT_TRUE(pc->isTabVisible(pc->indexOf(share)));
+    EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
 }
 
 TEST_F(MainWindowTest, StationChangeFillsBlankSharePaths) {
     auto& w = show();
-    w.edDiretorio->setText("  ");
-    w.edDiretorioFOTOS->setText("");
-    w.edCaminhoFOTOS->setText("D:\\Fotos\\");
-    w.edDiretorioTABDEF->setText("T:\\");
-    ASSERT_EQ(w.cbTipo->currentText(), "TERMINAL");
-    QTest::keyClick(w.cbTipo, Qt::Key_Up); // the user picks another station type
-    EXPECT_EQ(w.cbTipo->currentText(), "SERVIDOR");
-    EXPECT_EQ(w.edDiretorio->text(), w.edCaminho->text());
-    EXPECT_EQ(w.edDiretorioFOTOS->text(), "D:\\Fotos\\");
-    EXPECT_EQ(w.edDiretorioTABDEF->text(), "T:\\");
+    test::control<QLineEdit>(w, "edDiretorio")->setText("  ");
+    test::control<QLineEdit>(w, "edDiretorioFOTOS")->setText("");
+    test::control<QLineEdit>(w, "edCaminhoFOTOS")->setText("D:\\Fotos\\");
+    test::control<QLineEdit>(w, "edDiretorioTABDEF")->setText("T:\\");
+    ASSERT_EQ(test::control<QComboBox>(w, "cbTipo")->currentText(), "TERMINAL");
+    QTest::keyClick(test::control<QComboBox>(w, "cbTipo"),
+                    Qt::Key_Up); // the user picks another station type
+    EXPECT_EQ(test::control<QComboBox>(w, "cbTipo")->currentText(), "SERVIDOR");
+    EXPECT_EQ(test::control<QLineEdit>(w, "edDiretorio")->text(),
+              test::control<QLineEdit>(w, "edCaminho")->text());
+    EXPECT_EQ(test::control<QLineEdit>(w, "edDiretorioFOTOS")->text(), "D:\\Fotos\\");
+    EXPECT_EQ(test::control<QLineEdit>(w, "edDiretorioTABDEF")->text(), "T:\\");
 }
 
 TEST_F(MainWindowTest, PickersFillTheirFieldOnlyWhenConfirmed) {
     auto& w = show();
-    const std::pair<QPushButton*, QLineEdit*> pickersOf[] = {{w.Button1, w.edDiretorio},
-                                                             {w.Button4, w.edDiretorioTABDEF},
-                                                             {w.Button3, w.edDiretorioFOTOS},
-                                                             {w.btnEXE, w.edEXE},
-                                                             {w.Button2, w.edCaminhoDLL}};
+    const std::pair<QPushButton*, QLineEdit*> pickersOf[] = {
+        {test::control<QPushButton>(w, "Button1"), test::control<QLineEdit>(w, "edDiretorio")},
+        {test::control<QPushButton>(w, "Button4"),
+         test::control<QLineEdit>(w, "edDiretorioTABDEF")},
+        {test::control<QPushButton>(w, "Button3"), test::control<QLineEdit>(w, "edDiretorioFOTOS")},
+        {test::control<QPushButton>(w, "btnEXE"), test::control<QLineEdit>(w, "edEXE")},
+        {test::control<QPushButton>(w, "Button2"), test::control<QLineEdit>(w, "edCaminhoDLL")}};
     for (auto [button, field] : pickersOf) {
         const QString before = field->text();
         button->click(); // cancelled
@@ -371,12 +415,14 @@ TEST_F(MainWindowTest, PickersFillTheirFieldOnlyWhenConfirmed) {
 
 TEST_F(MainWindowTest, ResultLabelsFollowTheMemoColour) {
     auto& w = show();
-    QPalette p = w.Memo5->palette();
+    QPalette p = test::control<QPlainTextEdit>(w, "Memo5")->palette();
     p.setColor(QPalette::Base, Qt::red);
-    w.Memo5->setPalette(p);
-    w.Memo5->appendPlainText("falha");
-    EXPECT_EQ(w.lbVrsCon->palette().color(QPalette::Window), QColor(Qt::red));
-    EXPECT_EQ(w.lbVrsDB->palette().color(QPalette::Window), QColor(Qt::red));
+    test::control<QPlainTextEdit>(w, "Memo5")->setPalette(p);
+    test::control<QPlainTextEdit>(w, "Memo5")->appendPlainText("falha");
+    EXPECT_EQ(test::control<QLabel>(w, "lbVrsCon")->palette().color(QPalette::Window),
+              QColor(Qt::red));
+    EXPECT_EQ(test::control<QLabel>(w, "lbVrsDB")->palette().color(QPalette::Window),
+              QColor(Qt::red));
 }
 
 // The user types into the year field from its start.
@@ -390,39 +436,41 @@ TEST_F(MainWindowTest, IncompleteYearRaisesTheEditErrorOnlyWhenTyped) {
     writeBytes(progIni(), "[ZOLT]\r\nAno=20\r\n");
     auto& w = show();
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-    ASSERT_EQ(w.edAno->text(), "20");
-    QApplication::sendEvent(w.edAno, &leave);
+    ASSERT_EQ(test::control<QLineEdit>(w, "edAno")->text(), "20");
+    QApplication::sendEvent(test::control<QLineEdit>(w, "edAno"), &leave);
     EXPECT_TRUE(boxes_.shown().empty()) << "a stored value left untouched is not checked";
 
-    typeYear(w.edAno, "20");
-    QApplication::sendEvent(w.edAno, &leave); // the application's handler reports it
+    typeYear(test::control<QLineEdit>(w, "edAno"), "20");
+    QApplication::sendEvent(test::control<QLineEdit>(w, "edAno"),
+                            &leave); // the application's handler reports it
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].text, "Invalid input value.  Use escape key to abandon changes");
     EXPECT_EQ(boxes_.shown()[0].title, "Atenção");
 
-    QTest::keyClicks(w.edAno, "24");
-    ASSERT_EQ(w.edAno->text(), "2024");
-    QApplication::sendEvent(w.edAno, &leave);
+    QTest::keyClicks(test::control<QLineEdit>(w, "edAno"), "24");
+    ASSERT_EQ(test::control<QLineEdit>(w, "edAno")->text(), "2024");
+    QApplication::sendEvent(test::control<QLineEdit>(w, "edAno"), &leave);
     EXPECT_EQ(boxes_.shown().size(), 1u);
     // The window losing activation does not check.
-    typeYear(w.edAno, "2");
+    typeYear(test::control<QLineEdit>(w, "edAno"), "2");
     QFocusEvent deactivate(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-    QApplication::sendEvent(w.edAno, &deactivate);
+    QApplication::sendEvent(test::control<QLineEdit>(w, "edAno"), &deactivate);
     EXPECT_EQ(boxes_.shown().size(), 1u);
 }
 
 TEST_F(MainWindowTest, IncompleteYearIsNeverSaved) {
     writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\n");
     auto& w = show();
-    w.EvCidades->click();
-    w.edAno->setText("20");
-    QTest::mouseClick(w.BitBtn1, Qt::LeftButton); // errors of events reach the handler
+    test::control<controls::TEvCheckBox>(w, "EvCidades")->click();
+    test::control<QLineEdit>(w, "edAno")->setText("20");
+    QTest::mouseClick(test::control<QPushButton>(w, "BitBtn1"),
+                      Qt::LeftButton); // errors of events reach the handler
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].text, "Invalid input value.  Use escape key to abandon changes");
     EXPECT_EQ(read("ZOLT_CIDADES", "Usa"), "<missing>") << "OK stopped before any write";
     EXPECT_TRUE(w.isVisible());
 
-    w.edServidor->setText("novo/3050");
+    test::control<QLineEdit>(w, "edServidor")->setText("novo/3050");
     closeAndDestroy();
     EXPECT_EQ(read("ZOLT", "Ano"), "2024");
     EXPECT_EQ(read("ZOLT", "Servidor"), "novo/3050");
@@ -443,22 +491,23 @@ TEST_F(MainWindowTest, LoadsTheFieldsAndArgumentOneClicksTheTest) {
                           "TERMINAL_SERVICES=N\r\n[ZOLT_CIDADES]\r\nUsa=S\r\n");
     {
         auto& w = create({"vordex"});
-        QSignalSpy clicks(w.BitBtn2, &QPushButton::clicked);
+        QSignalSpy clicks(test::control<QPushButton>(w, "BitBtn2"), &QPushButton::clicked);
         w.show();
         EXPECT_EQ(clicks.count(), 0);
-        EXPECT_EQ(w.edAno->text(), "2024");
-        EXPECT_EQ(w.edSO->currentText(), "LINUX");
-        EXPECT_EQ(w.cbTipo->currentText(), "SERVIDOR");
-        EXPECT_EQ(w.edServidorTABDEF->text(), "srv/3050");
-        EXPECT_EQ(w.edCaminhoDLL->text(), "/x/lib.so");
-        EXPECT_TRUE(w.EvSemCompartilhamento->isChecked());
-        EXPECT_TRUE(w.EvCidades->isChecked());
-        EXPECT_FALSE(w.EvTerminalService->isChecked());
-        EXPECT_TRUE(w.gbCamExe->isHidden());
-        EXPECT_FALSE(w.BitBtn1->isEnabled()) << "ticking by loading is no click";
+        EXPECT_EQ(test::control<QLineEdit>(w, "edAno")->text(), "2024");
+        EXPECT_EQ(test::control<QComboBox>(w, "edSO")->currentText(), "LINUX");
+        EXPECT_EQ(test::control<QComboBox>(w, "cbTipo")->currentText(), "SERVIDOR");
+        EXPECT_EQ(test::control<QLineEdit>(w, "edServidorTABDEF")->text(), "srv/3050");
+        EXPECT_EQ(test::control<QLineEdit>(w, "edCaminhoDLL")->text(), "/x/lib.so");
+        EXPECT_TRUE(test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")->isChecked());
+        EXPECT_TRUE(test::control<controls::TEvCheckBox>(w, "EvCidades")->isChecked());
+        EXPECT_FALSE(test::control<controls::TEvCheckBox>(w, "EvTerminalService")->isChecked());
+        EXPECT_TRUE(test::control<QGroupBox>(w, "gbCamExe")->isHidden());
+        EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled())
+            << "ticking by loading is no click";
     }
     auto& w = create({"vordex", "1"});
-    QSignalSpy clicks(w.BitBtn2, &QPushButton::clicked);
+    QSignalSpy clicks(test::control<QPushButton>(w, "BitBtn2"), &QPushButton::clicked);
     w.show();
     EXPECT_EQ(clicks.count(), 1);
 }
@@ -466,8 +515,8 @@ TEST_F(MainWindowTest, LoadsTheFieldsAndArgumentOneClicksTheTest) {
 TEST_F(MainWindowTest, TitleBarCloseSavesTheFieldsButNotTheSwitches) {
     writeBytes(progIni(), "[ZOLT]\r\nServidor=srv/3050\r\nTERMINAL_SERVICES=N\r\n");
     auto& w = show();
-    w.edServidor->setText("novo/3050");
-    w.EvTerminalService->click();
+    test::control<QLineEdit>(w, "edServidor")->setText("novo/3050");
+    test::control<controls::TEvCheckBox>(w, "EvTerminalService")->click();
     closeAndDestroy();
     EXPECT_EQ(read("ZOLT", "Servidor"), "novo/3050");
     EXPECT_EQ(read("ZOLT", "TERMINAL_SERVICES"), "N");
@@ -477,13 +526,13 @@ TEST_F(MainWindowTest, TitleBarCloseSavesTheFieldsButNotTheSwitches) {
 
 TEST_F(MainWindowTest, OkSavesTheSwitchesAndClosesTheWindow) {
     auto& w = show();
-    w.EvCidades->click();
-    w.EvSemCompartilhamento->click();
-    w.cbTipo->setCurrentText("TERMINAL");
-    w.BitBtn1->click();
+    test::control<controls::TEvCheckBox>(w, "EvCidades")->click();
+    test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")->click();
+    test::control<QComboBox>(w, "cbTipo")->setCurrentText("TERMINAL");
+    test::control<QPushButton>(w, "BitBtn1")->click();
     EXPECT_FALSE(w.isVisible()) << "OK closes the window";
-    EXPECT_EQ(w.edEXE->text().toStdString(), prog_.path());
-    EXPECT_EQ(w.edDiretorio->text().toStdString(), prog_.path());
+    EXPECT_EQ(test::control<QLineEdit>(w, "edEXE")->text().toStdString(), prog_.path());
+    EXPECT_EQ(test::control<QLineEdit>(w, "edDiretorio")->text().toStdString(), prog_.path());
     window_.reset();
     EXPECT_EQ(read("ZOLT", "TERMINAL_SERVICES"), "N");
     EXPECT_EQ(read("ZOLT", "SEM_COMPARTILHAMENTO_REDE"), "S");
@@ -499,41 +548,42 @@ TEST_F(MainWindowTest, ExitAfterAFailedLoadKeepsTheStoredSettings) {
     writeBytes(progIni(), "[ZOLT]\r\nTERMINAL_SERVICES=S\r\n");
     platform::setEnv("APPDATA", "  ");
     auto& w = show();
-    EXPECT_FALSE(w.carregado());
+    EXPECT_FALSE(w.loaded());
     ASSERT_EQ(boxes_.shown().size(), 1u) << "the error was reported";
-    EXPECT_TRUE(w.EvTerminalService->isChecked());
-    EXPECT_EQ(w.edAno->text(), "2010") << "design-time text";
+    EXPECT_TRUE(test::control<controls::TEvCheckBox>(w, "EvTerminalService")->isChecked());
+    EXPECT_EQ(test::control<QLineEdit>(w, "edAno")->text(), "2010") << "design-time text";
 
     // The cause goes away; the stored settings are there at exit.
     platform::setEnv("APPDATA", appData_.path());
     const std::string stored = "[ZOLT]\r\nAno=2024\r\nServidor=srv/3050\r\nTipo=TERMINAL\r\n"
                                "Caminho_Base_Dados=C:\\Z\\\r\n";
-    const std::string copia = appData_.path() + "Tavrosel/ZOLT_8/ZOLT.INI";
+    const std::string copy = appData_.path() + "Tavrosel/ZOLT_8/ZOLT.INI";
     platform::forceDirs(appData_.path() + "Tavrosel/ZOLT_8/");
-    writeBytes(copia, stored);
+    writeBytes(copy, stored);
 
-    w.edServidor->setFocus();
-    QTest::keyClicks(w.edServidor, "novo/3050"); // typed by the user: saved
+    test::control<QLineEdit>(w, "edServidor")->setFocus();
+    QTest::keyClicks(test::control<QLineEdit>(w, "edServidor"),
+                     "novo/3050"); // typed by the user: saved
     closeAndDestroy();
     std::string expected = stored;
     expected.replace(expected.find("srv/3050"), 8, "novo/3050");
-    EXPECT_EQ(readBytes(copia), expected);
+    EXPECT_EQ(readBytes(copy), expected);
 }
 
 TEST_F(MainWindowTest, FieldsTakeNoLineBreaks) {
     auto& w = show();
     QApplication::clipboard()->setText(QStringLiteral("\r\n/srv/dados/\r\n"));
-    w.edCaminho->clear();
-    w.edCaminho->setFocus();
-    w.edCaminho->paste();
-    EXPECT_EQ(w.edCaminho->text(), "/srv/dados/");
-    w.edServidor->setText(QStringLiteral("srv"));
-    w.edServidor->setCursorPosition(3);
-    w.edServidor->insert(QStringLiteral("\n/3050\n"));
-    EXPECT_EQ(w.edServidor->text(), "srv/3050");
-    EXPECT_EQ(w.edServidor->cursorPosition(), 8);
-    QTest::keyClick(w.edServidor, Qt::Key_Return);
-    EXPECT_EQ(w.edServidor->text(), "srv/3050");
+    test::control<QLineEdit>(w, "edCaminho")->clear();
+    test::control<QLineEdit>(w, "edCaminho")->setFocus();
+    test::control<QLineEdit>(w, "edCaminho")->paste();
+    EXPECT_EQ(test::control<QLineEdit>(w, "edCaminho")->text(), "/srv/dados/");
+    test::control<QLineEdit>(w, "edServidor")->setText(QStringLiteral("srv"));
+    test::control<QLineEdit>(w, "edServidor")->setCursorPosition(3);
+    test::control<QLineEdit>(w, "edServidor")->insert(QStringLiteral("\n/3050\n"));
+    EXPECT_EQ(test::control<QLineEdit>(w, "edServidor")->text(), "srv/3050");
+    EXPECT_EQ(test::control<QLineEdit>(w, "edServidor")->cursorPosition(), 8);
+    QTest::keyClick(test::control<QLineEdit>(w, "edServidor"), Qt::Key_Return);
+    EXPECT_EQ(test::control<QLineEdit>(w, "edServidor")->text(), "srv/3050");
     closeAndDestroy();
     EXPECT_EQ(read("ZOLT", "Caminho_Base_Dados"), "/srv/dados/");
     EXPECT_EQ(read("ZOLT", "Servidor"), "srv/3050");
@@ -548,8 +598,8 @@ TEST_F(MainWindowTest, SaveGoesOnPastAKeyThatFails) {
     ASSERT_EQ(::chmod(prog_.file("system.ini").c_str(), 0444), 0);
     ui::setApplicationExceptionHandler(&TFRMVORDEX::AppException);
     auto& w = show();
-    w.edServidor->setText("novo/3050");
-    w.edCaminho->setText("/srv/dados/");
+    test::control<QLineEdit>(w, "edServidor")->setText("novo/3050");
+    test::control<QLineEdit>(w, "edCaminho")->setText("/srv/dados/");
     closeAndDestroy();
     EXPECT_EQ(read("ZOLT", "Servidor"), "novo/3050");
     EXPECT_EQ(read("ZOLT", "Caminho_Base_Dados"), "/srv/dados/");
@@ -576,8 +626,9 @@ TEST_F(MainWindowTest, HandlersCatchAtTheirOwnBoundary) {
     });
     ASSERT_EQ(::chmod(progIni().c_str(), 0444), 0);
     const int before = ui::VordexApplication::netCatches();
-    w.EvCidades->click();
-    QTest::mouseClick(w.BitBtn1, Qt::LeftButton); // OK: its writes fail
+    test::control<controls::TEvCheckBox>(w, "EvCidades")->click();
+    QTest::mouseClick(test::control<QPushButton>(w, "BitBtn1"),
+                      Qt::LeftButton); // OK: its writes fail
     EXPECT_EQ(ui::VordexApplication::netCatches(), before);
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0], "Unable to write to " + progIni());
@@ -588,11 +639,12 @@ TEST_F(MainWindowTest, HandlersCatchAtTheirOwnBoundary) {
 
 TEST_F(MainWindowTest, OptionsShowThePictureOfTheirState) {
     auto& w = show();
-    w.EvTerminalService->setChecked(true);
-    w.EvSemCompartilhamento->setChecked(false);
-    w.EvCidades->setChecked(true);
+    test::control<controls::TEvCheckBox>(w, "EvTerminalService")->setChecked(true);
+    test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")->setChecked(false);
+    test::control<controls::TEvCheckBox>(w, "EvCidades")->setChecked(true);
     // Pressed and held: the pressed picture until the button goes up.
-    QTest::mousePress(w.EvSemCompartilhamento, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mousePress(test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento"),
+                      Qt::LeftButton, {}, QPoint(5, 5));
 
     // A pixel of each 23 x 19 picture, at the left of its option: on the
     // tick, on the white face, on the pressed face.
@@ -601,9 +653,9 @@ TEST_F(MainWindowTest, OptionsShowThePictureOfTheirState) {
         controls::TEvCheckBox* option;
         QColor colour;
     } cases[] = {
-        {w.EvTerminalService, QColor(0, 150, 0)},
-        {w.EvSemCompartilhamento, QColor(212, 208, 200)},
-        {w.EvCidades, QColor(0, 150, 0)},
+        {test::control<controls::TEvCheckBox>(w, "EvTerminalService"), QColor(0, 150, 0)},
+        {test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento"), QColor(212, 208, 200)},
+        {test::control<controls::TEvCheckBox>(w, "EvCidades"), QColor(0, 150, 0)},
     };
     for (const auto& c : cases) {
         const QPoint picture = c.option->mapTo(&w, QPoint(0, (c.option->height() - 19) / 2)) *
@@ -611,13 +663,19 @@ TEST_F(MainWindowTest, OptionsShowThePictureOfTheirState) {
         EXPECT_EQ(image.pixelColor(picture + QPoint(9, 13)), c.colour)
             << c.option->objectName().toStdString();
     }
-    QTest::mouseRelease(w.EvSemCompartilhamento, Qt::LeftButton, {}, QPoint(5, 500));
-    EXPECT_EQ(w.grab().toImage().pixelColor(w.EvSemCompartilhamento->mapTo(
-                  &w, QPoint(9, 13 + (w.EvSemCompartilhamento->height() - 19) / 2))),
+    QTest::mouseRelease(test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento"),
+                        Qt::LeftButton, {}, QPoint(5, 500));
+    EXPECT_EQ(w.grab().toImage().pixelColor(
+                  test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")
+                      ->mapTo(&w, QPoint(9, 13 + (test::control<controls::TEvCheckBox>(
+                                                      w, "EvSemCompartilhamento")
+                                                      ->height() -
+                                                  19) /
+                                                     2))),
               QColor(255, 255, 255))
         << "released outside: unchecked again";
-    EXPECT_FALSE(w.EvSemCompartilhamento->isChecked());
-    EXPECT_FALSE(w.BitBtn1->isEnabled()) << "no click handler ran";
+    EXPECT_FALSE(test::control<controls::TEvCheckBox>(w, "EvSemCompartilhamento")->isChecked());
+    EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled()) << "no click handler ran";
 }
 
 TEST_F(MainWindowTest, ButtonsWearGlyphsOfTheirOwn) {
@@ -628,10 +686,16 @@ TEST_F(MainWindowTest, ButtonsWearGlyphsOfTheirOwn) {
         QPoint at;
         QColor colour;
     } cases[] = {
-        {w.BitBtn2, {4, 2}, QColor(128, 128, 0)}, // the database's rim
-        {w.BitBtn3, {5, 5}, QColor(0, 128, 128)}, // the computer's screen
-        {w.BitBtn4, {7, 13}, QColor(0, 0, 255)},  // the socket's cable
-        {w.BitBtn1, {5, 11}, QColor(0, 128, 0)},  // the tick
+        {test::control<QPushButton>(w, "BitBtn2"),
+         {4, 2},
+         QColor(128, 128, 0)}, // the database's rim
+        {test::control<QPushButton>(w, "BitBtn3"),
+         {5, 5},
+         QColor(0, 128, 128)}, // the computer's screen
+        {test::control<QPushButton>(w, "BitBtn4"),
+         {7, 13},
+         QColor(0, 0, 255)}, // the socket's cable
+        {test::control<QPushButton>(w, "BitBtn1"), {5, 11}, QColor(0, 128, 0)}, // the tick
     };
     for (const auto& c : cases) {
         const QImage glyph = c.button->icon().pixmap(16, 16).toImage();
@@ -644,53 +708,69 @@ TEST_F(MainWindowTest, ButtonsWearGlyphsOfTheirOwn) {
 TEST_F(MainWindowTest, BoldTextsDrawBoldInTheWindowsFace) {
     // The year, the result panel's caption and its two lines.
     auto& w = create();
-    const QFontInfo janela(w.font());
-    for (QWidget* x :
-         std::initializer_list<QWidget*>{w.edAno, w.GroupBox6, w.lbVrsCon, w.lbVrsDB}) {
+    const QFontInfo window(w.font());
+    for (QWidget* x : std::initializer_list<QWidget*>{
+             test::control<QLineEdit>(w, "edAno"), test::control<QGroupBox>(w, "GroupBox6"),
+             test::control<QLabel>(w, "lbVrsCon"), test::control<QLabel>(w, "lbVrsDB")}) {
         const QFontInfo info(x->font());
-        EXPECT_EQ(info.family().toStdString(), janela.family().toStdString())
+        EXPECT_EQ(info.family().toStdString(), window.family().toStdString())
             << x->objectName().toStdString();
-        EXPECT_EQ(info.pixelSize(), janela.pixelSize()) << x->objectName().toStdString();
+        EXPECT_EQ(info.pixelSize(), window.pixelSize()) << x->objectName().toStdString();
         EXPECT_TRUE(test::drawsBold(x->font())) << x->objectName().toStdString();
     }
-    EXPECT_FALSE(w.Memo5->font().bold()) << "the result memo keeps its own font";
+    EXPECT_FALSE(test::control<QPlainTextEdit>(w, "Memo5")->font().bold())
+        << "the result memo keeps its own font";
 }
 
 TEST_F(MainWindowTest, ButtonHintShowsAsABalloon) {
     auto& w = show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    const QPoint centre = w.BitBtn2->rect().center();
-    QMouseEvent move(QEvent::MouseMove, QPointF(centre), QPointF(w.BitBtn2->mapToGlobal(centre)),
+    const QPoint centre = test::control<QPushButton>(w, "BitBtn2")->rect().center();
+    QMouseEvent move(QEvent::MouseMove, QPointF(centre),
+                     QPointF(test::control<QPushButton>(w, "BitBtn2")->mapToGlobal(centre)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w.BitBtn2, &move);
-    auto* wakeUp = w.EvHintBalloon1->findChild<QTimer*>(QStringLiteral("hintWakeUp"));
+    QCoreApplication::sendEvent(test::control<QPushButton>(w, "BitBtn2"), &move);
+    auto* wakeUp = test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")
+                       ->findChild<QTimer*>(QStringLiteral("hintWakeUp"));
     ASSERT_NE(wakeUp, nullptr);
     EXPECT_EQ(wakeUp->interval(), 800);
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return w.EvHintBalloon1->hintWindow() && w.EvHintBalloon1->hintWindow()->isVisible();
+            return test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")->hintWindow() &&
+                   test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")
+                       ->hintWindow()
+                       ->isVisible();
         },
         10000));
-    const auto* balloon = w.EvHintBalloon1->hintWindow();
+    const auto* balloon =
+        test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")->hintWindow();
     EXPECT_EQ(balloon->lines(),
               QStringList{QStringLiteral("Verifica conexão do banco de dados com o gerenciador.")});
-    EXPECT_EQ(balloon->geometry().left(), w.BitBtn2->mapToGlobal(centre).x());
-    EXPECT_EQ(w.EvHintBalloon1->findChild<QTimer*>(QStringLiteral("hintHide"))->interval(), 4000);
+    EXPECT_EQ(balloon->geometry().left(),
+              test::control<QPushButton>(w, "BitBtn2")->mapToGlobal(centre).x());
+    EXPECT_EQ(test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")
+                  ->findChild<QTimer*>(QStringLiteral("hintHide"))
+                  ->interval(),
+              4000);
 }
 
 TEST_F(MainWindowTest, DisabledOkShowsItsHintAsABalloon) {
     // OK is disabled at the start; the mouse resting on it shows its hint.
     auto& w = show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_FALSE(w.BitBtn1->isEnabled());
-    QTest::mouseMove(w.BitBtn1, w.BitBtn1->rect().center());
+    ASSERT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
+    QTest::mouseMove(test::control<QPushButton>(w, "BitBtn1"),
+                     test::control<QPushButton>(w, "BitBtn1")->rect().center());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return w.EvHintBalloon1->hintWindow() && w.EvHintBalloon1->hintWindow()->isVisible();
+            return test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")->hintWindow() &&
+                   test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")
+                       ->hintWindow()
+                       ->isVisible();
         },
         10000));
-    EXPECT_EQ(w.EvHintBalloon1->hintWindow()->lines(),
+    EXPECT_EQ(test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")->hintWindow()->lines(),
               QStringList{QStringLiteral("Salva configurações.")});
 }
 

@@ -77,7 +77,7 @@ protected:
         return pid;
     }
 
-    std::string fotosDb() const {
+    std::string photosDb() const {
         return IniFile(prog.file("ZOLT.INI")).readString("ZOLT", "FotosDB", "");
     }
 
@@ -91,9 +91,9 @@ TEST_P(Signals, EndTheProgramAsItsCloseBoxDoes) {
     // The argument "1" runs a connection test at once; its first connection
     // records FotosDB=OK, so the client has attached once it shows.
     const auto until = Clock::now() + std::chrono::seconds(60);
-    while ((fotosDb() != "OK" || !catches(pid, GetParam())) && Clock::now() < until)
+    while ((photosDb() != "OK" || !catches(pid, GetParam())) && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_EQ(fotosDb(), "OK") << "the connection test did not attach";
+    ASSERT_EQ(photosDb(), "OK") << "the connection test did not attach";
     ASSERT_EQ(::kill(pid, GetParam()), 0);
     EXPECT_EQ(waitExit(pid, std::chrono::seconds(30)), 0);
     // The close saved the settings, as a close by the close box does.

@@ -18,24 +18,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LimpezaPlataforma, ListaMarcaOcultos) {
+TEST(CleanupPlatform, ListMarksHidden) {
     test::TempDir dir;
     fs::create_directories(dir.path() + "ana");
     fs::create_directories(dir.path() + ".oculta");
     test::writeBytes(dir.path() + "arquivo", "");
-    auto lista = listFolderEntries(dir.path());
-    ASSERT_TRUE(lista);
-    std::map<std::string, bool> ocultos;
-    for (const auto& e : *lista) {
-        ocultos[e.name] = e.hidden;
+    auto list = listFolderEntries(dir.path());
+    ASSERT_TRUE(list);
+    std::map<std::string, bool> hidden;
+    for (const auto& e : *list) {
+        hidden[e.name] = e.hidden;
         EXPECT_FALSE(e.system);
     }
-    EXPECT_EQ(ocultos,
+    EXPECT_EQ(hidden,
               (std::map<std::string, bool>{{".oculta", true}, {"ana", false}, {"arquivo", false}}));
     EXPECT_FALSE(listFolderEntries(dir.path() + "nada"));
 }
 
-TEST(LimpezaPlataforma, AlcanceSemSeguirLigacoes) {
+TEST(CleanupPlatform, ReachWithoutFollowingLinks) {
     test::TempDir dir;
     fs::create_directories(dir.path() + "a/b");
     fs::create_directory_symlink(dir.path() + "a", dir.path() + "la");
@@ -56,29 +56,29 @@ TEST(LimpezaPlataforma, AlcanceSemSeguirLigacoes) {
     EXPECT_TRUE(fs::is_symlink(dir.path() + "la"));
 }
 
-TEST(LimpezaPlataforma, SoODonoEscreve) {
+TEST(CleanupPlatform, OnlyTheOwnerWrites) {
     test::TempDir dir;
     const std::string p = dir.path() + "p/";
     const std::string q = p + "q/";
     fs::create_directories(q);
-    struct Caso {
-        mode_t pai, pasta;
-        bool esperado;
+    struct Case {
+        mode_t parent, folder;
+        bool expectedValue;
     };
-    const Caso casos[] = {
+    const Case cases[] = {
         {0755, 0755, true},  {0755, 0700, true},  {0755, 0775, false},  {0755, 0777, false},
         {0777, 0755, false}, {01777, 0755, true}, {0755, 01777, false}, {0775, 0755, false},
     };
-    for (const auto& c : casos) {
-        ::chmod(p.c_str(), c.pai);
-        ::chmod(q.c_str(), c.pasta);
-        EXPECT_EQ(onlyOwnerCanWrite(q), c.esperado) << std::oct << c.pai << " " << c.pasta;
+    for (const auto& c : cases) {
+        ::chmod(p.c_str(), c.parent);
+        ::chmod(q.c_str(), c.folder);
+        EXPECT_EQ(onlyOwnerCanWrite(q), c.expectedValue) << std::oct << c.parent << " " << c.folder;
     }
     ::chmod(p.c_str(), 0755);
     EXPECT_FALSE(onlyOwnerCanWrite(dir.path() + "nada/"));
 }
 
-TEST(LimpezaPlataforma, ArquivoNovoNuncaPorCimaDeOutro) {
+TEST(CleanupPlatform, NewFileNeverOverAnother) {
     test::TempDir dir;
     const std::string f = dir.path() + "lote";
     EXPECT_TRUE(createNewFile(f, "a\n"));
@@ -94,7 +94,7 @@ TEST(LimpezaPlataforma, ArquivoNovoNuncaPorCimaDeOutro) {
     EXPECT_FALSE(fs::exists(dir.path() + "nada"));
 }
 
-TEST(LimpezaPlataforma, PastaTemporariaPrivada) {
+TEST(CleanupPlatform, PrivateTemporaryFolder) {
     test::TempDir dir;
     test::EnvGuard env;
     env.set("TMPDIR", dir.path());
@@ -109,19 +109,19 @@ TEST(LimpezaPlataforma, PastaTemporariaPrivada) {
 
 // The interpreter starts on its own; the path with blanks and quotes is one
 // argument.
-TEST(LimpezaPlataforma, IniciaOLoteSemEsperar) {
+TEST(CleanupPlatform, StartsTheBatchWithoutWaiting) {
     test::TempDir dir;
-    const std::string pasta = dir.path() + "a b'c$(x)/";
-    fs::create_directories(pasta);
-    const std::string lote = pasta + "LimpaUsrWin.sh";
-    test::writeBytes(lote, "echo ok > '" + dir.path() + "feito'\n");
-    ASSERT_TRUE(startBatch("/bin/sh", lote, false));
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!fs::exists(dir.path() + "feito") && std::chrono::steady_clock::now() < limite)
+    const std::string folder = dir.path() + "a b'c$(x)/";
+    fs::create_directories(folder);
+    const std::string batch = folder + "LimpaUsrWin.sh";
+    test::writeBytes(batch, "echo ok > '" + dir.path() + "feito'\n");
+    ASSERT_TRUE(startBatch("/bin/sh", batch, false));
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(dir.path() + "feito") && std::chrono::steady_clock::now() < bound)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(fs::exists(dir.path() + "feito"));
-    EXPECT_FALSE(startBatch(dir.path() + "nao-existe", lote, false));
-    EXPECT_EQ(shortPath(lote), lote);
+    EXPECT_FALSE(startBatch(dir.path() + "nao-existe", batch, false));
+    EXPECT_EQ(shortPath(batch), batch);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 // attributes, the shell's delete to the recycle bin, the batch created new in
 // the ANSI code page, and cmd.exe started on it; then one whole run whose
 // batch cmd.exe carries out. Everything stays inside the test's own folders.
-#include "cleanup/limpeza.h"
 #include "cleanup/rule.h"
+#include "cleanup/run.h"
 #include "platform/cleanup.h"
 #include "platform/platform.h"
 #include "settings/envguard.h"
@@ -77,26 +77,26 @@ protected:
     test::TempDir dir;
 };
 
-TEST(LimpezaWin32, ListaMarcaOcultosESistema) {
+TEST(CleanupWin32, ListMarksHiddenAndSystem) {
     test::TempDir dir;
     for (const char* n : {"ana", "oculta", "sistema"})
         makeDirs(dir.file(n));
     test::writeBytes(dir.file("arquivo"), "");
     ASSERT_TRUE(::SetFileAttributesW(wide(dir.file("oculta")).c_str(), FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(::SetFileAttributesW(wide(dir.file("sistema")).c_str(), FILE_ATTRIBUTE_SYSTEM));
-    const auto lista = listFolderEntries(dir.path());
-    ASSERT_TRUE(lista);
-    std::map<std::string, std::pair<bool, bool>> marcas;
-    for (const auto& e : *lista)
-        marcas[e.name] = {e.hidden, e.system};
-    EXPECT_EQ(marcas, (std::map<std::string, std::pair<bool, bool>>{{"ana", {false, false}},
-                                                                    {"arquivo", {false, false}},
-                                                                    {"oculta", {true, false}},
-                                                                    {"sistema", {false, true}}}));
+    const auto list = listFolderEntries(dir.path());
+    ASSERT_TRUE(list);
+    std::map<std::string, std::pair<bool, bool>> marks;
+    for (const auto& e : *list)
+        marks[e.name] = {e.hidden, e.system};
+    EXPECT_EQ(marks, (std::map<std::string, std::pair<bool, bool>>{{"ana", {false, false}},
+                                                                   {"arquivo", {false, false}},
+                                                                   {"oculta", {true, false}},
+                                                                   {"sistema", {false, true}}}));
     EXPECT_FALSE(listFolderEntries(dir.file("nada")));
 }
 
-TEST_F(ShellDelete, ApagaSoAPastaNomeadaAbaixoDaBase) {
+TEST_F(ShellDelete, DeletesOnlyTheNamedFolderBelowTheBase) {
     const std::string base = dir.path();
     makeDirs(dir.file("perfis/ana maria/sub/mais"));
     makeDirs(dir.file("perfis/ana"));
@@ -105,10 +105,10 @@ TEST_F(ShellDelete, ApagaSoAPastaNomeadaAbaixoDaBase) {
     EXPECT_EQ(reachBelow(base, {"perfis", "ana maria"}), Reach::Folder);
     EXPECT_EQ(reachBelow(base, {"perfis", "arquivo"}), Reach::NotAFolder);
     EXPECT_EQ(reachBelow(base, {"perfis", "nada"}), Reach::Missing);
-    for (const std::vector<std::string>& fora :
+    for (const std::vector<std::string>& outside :
          {std::vector<std::string>{}, {"perfis", "..", "perfis"}, {"perfis", ""}, {"a\\b"}}) {
-        EXPECT_EQ(reachBelow(base, fora), Reach::ThroughLink);
-        EXPECT_FALSE(removeFolderBelow(base, fora));
+        EXPECT_EQ(reachBelow(base, outside), Reach::ThroughLink);
+        EXPECT_FALSE(removeFolderBelow(base, outside));
     }
     EXPECT_FALSE(removeFolderBelow(base, {"perfis", "arquivo"}));
     EXPECT_TRUE(removeFolderBelow(base, {"perfis", "ana maria"}));
@@ -118,7 +118,7 @@ TEST_F(ShellDelete, ApagaSoAPastaNomeadaAbaixoDaBase) {
     EXPECT_FALSE(removeFolderBelow(base, {"perfis", "ana maria"})) << "gone already";
 }
 
-TEST_F(ShellDelete, LigacaoNoCaminhoNaoESeguida) {
+TEST_F(ShellDelete, LinkOnThePathIsNotFollowed) {
     makeDirs(dir.file("alvo/ZOLT_8"));
     test::writeBytes(dir.file("alvo/ZOLT_8/f.txt"), "f");
     makeDirs(dir.file("perfis"));
@@ -134,25 +134,25 @@ TEST_F(ShellDelete, LigacaoNoCaminhoNaoESeguida) {
     EXPECT_TRUE(exists(dir.file("alvo/ZOLT_8/f.txt")));
 }
 
-TEST(LimpezaWin32, LoteCriadoNovoNaPaginaAnsi) {
+TEST(CleanupWin32, BatchCreatedNewInTheAnsiPage) {
     test::TempDir dir;
-    const std::string lote = dir.file("LimpaUsrWin.BAT");
+    const std::string batch = dir.file("LimpaUsrWin.BAT");
     const auto bytes = batchBytes("RD \"C:\\Usuários\\José\" /s /q\r\n");
     ASSERT_TRUE(bytes);
     if (::GetACP() == 1252) {
         EXPECT_EQ(*bytes, "RD \"C:\\Usu\xE1rios\\Jos\xE9\" /s /q\r\n");
     }
-    EXPECT_TRUE(createNewFile(lote, *bytes));
-    EXPECT_EQ(test::readBytes(lote), *bytes);
-    EXPECT_FALSE(createNewFile(lote, "outro")) << "never over an existing file";
-    EXPECT_EQ(test::readBytes(lote), *bytes);
+    EXPECT_TRUE(createNewFile(batch, *bytes));
+    EXPECT_EQ(test::readBytes(batch), *bytes);
+    EXPECT_FALSE(createNewFile(batch, "outro")) << "never over an existing file";
+    EXPECT_EQ(test::readBytes(batch), *bytes);
     EXPECT_TRUE(batchCanCarry("C:\\Users\\por%cento%\\x"));
-    for (const char* nao : {"C:\\a\"b", "C:\\a\r\nRD C:\\", "C:\\\xE2\x98\x83"}) // ☃: no ANSI
-        EXPECT_FALSE(batchCanCarry(nao)) << nao;
+    for (const char* no : {"C:\\a\"b", "C:\\a\r\nRD C:\\", "C:\\\xE2\x98\x83"}) // ☃: no ANSI
+        EXPECT_FALSE(batchCanCarry(no)) << no;
     EXPECT_TRUE(batchCanCarry("C:\\Users\\ana maria\\AppData"));
 }
 
-TEST(LimpezaWin32, PastaTemporariaPrivada) {
+TEST(CleanupWin32, PrivateTemporaryFolder) {
     const std::string p = makePrivateTempDir();
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(p.back(), '\\');
@@ -164,17 +164,17 @@ TEST(LimpezaWin32, PastaTemporariaPrivada) {
 
 // cmd.exe runs the batch from its own folder, whose name holds what cmd.exe
 // would otherwise read ("&", "%", blanks), by both ways of starting it.
-TEST(LimpezaWin32, CmdExeRodaOLoteSemEsperar) {
+TEST(CleanupWin32, CmdExeRunsTheBatchWithoutWaiting) {
     test::TempDir dir;
     ASSERT_TRUE(fileExists(cmdExe())) << cmdExe();
     for (bool shellOpen : {false, true}) {
         SCOPED_TRACE(shellOpen ? "ShellExecuteW" : "CreateProcessW");
-        const std::string pasta = dir.file(shellOpen ? "b c&d%x" : "a b&c%OS%") + "\\";
-        makeDirs(pasta);
-        const std::string lote = pasta + "LimpaUsrWin.BAT";
-        ASSERT_TRUE(createNewFile(lote, "echo ok> feito.txt\r\n"));
-        ASSERT_TRUE(startBatch(cmdExe(), lote, shellOpen));
-        EXPECT_TRUE(within30s([&] { return test::readBytes(pasta + "feito.txt") == "ok\r\n"; }));
+        const std::string folder = dir.file(shellOpen ? "b c&d%x" : "a b&c%OS%") + "\\";
+        makeDirs(folder);
+        const std::string batch = folder + "LimpaUsrWin.BAT";
+        ASSERT_TRUE(createNewFile(batch, "echo ok> feito.txt\r\n"));
+        ASSERT_TRUE(startBatch(cmdExe(), batch, shellOpen));
+        EXPECT_TRUE(within30s([&] { return test::readBytes(folder + "feito.txt") == "ok\r\n"; }));
     }
     EXPECT_FALSE(startBatch(dir.file("nao.exe"), dir.file("a b&c%OS%\\LimpaUsrWin.BAT"), false));
     // The shell would run it in the folder that %OS% expands to.
@@ -182,17 +182,17 @@ TEST(LimpezaWin32, CmdExeRodaOLoteSemEsperar) {
     test::writeBytes(dir.file("x&y.bat"), "echo x\r\n");
     EXPECT_FALSE(startBatch(cmdExe(), dir.file("x&y.bat"), false))
         << "a batch name cmd.exe would read otherwise";
-    const std::string curto = shortPath(dir.file("a b&c%OS%\\LimpaUsrWin.BAT"));
-    EXPECT_FALSE(curto.empty());
-    EXPECT_TRUE(fileExists(curto)) << curto;
+    const std::string shortForm = shortPath(dir.file("a b&c%OS%\\LimpaUsrWin.BAT"));
+    EXPECT_FALSE(shortForm.empty());
+    EXPECT_TRUE(fileExists(shortForm)) << shortForm;
     EXPECT_EQ(shortPath(dir.file("nada.bat")), "");
 }
 
 // The lines the clean-up writes, run by cmd.exe: each removes its own folder,
 // whatever "%", "&" or blanks its name holds, and nothing else.
-TEST(LimpezaWin32, LinhasRdRemovemSoASuaPasta) {
+TEST(CleanupWin32, RdLinesRemoveOnlyTheirFolder) {
     test::TempDir dir;
-    const std::vector<std::string> nomes = {"ana maria",     "por%cento%", "%PATH%", "e&comercial",
+    const std::vector<std::string> names = {"ana maria",     "por%cento%", "%PATH%", "e&comercial",
                                             "ponto;virgula", "chap^eu",    "a)b(c",  "!bang!"};
     // A name whose ANSI bytes cmd.exe would read as other characters (it
     // reads the OEM code page) gets no line.
@@ -200,93 +200,93 @@ TEST(LimpezaWin32, LinhasRdRemovemSoASuaPasta) {
         EXPECT_FALSE(batchCanCarry(dir.file("perfis/São José")));
     }
     makeDirs(dir.file("perfis/ana/ficar"));
-    std::string texto;
-    for (const auto& n : nomes) {
+    std::string text;
+    for (const auto& n : names) {
         makeDirs(dir.file("perfis/" + n + "/sub"));
         test::writeBytes(dir.file("perfis/" + n + "/sub/x.txt"), "x");
-        const auto linha = cleanup::linhaLoteCmd(dir.file("perfis/" + n) + "\\");
-        ASSERT_TRUE(linha) << n;
+        const auto line = cleanup::cmdBatchLine(dir.file("perfis/" + n) + "\\");
+        ASSERT_TRUE(line) << n;
         ASSERT_TRUE(batchCanCarry(dir.file("perfis/" + n))) << n;
-        texto += *linha + "\r\n";
+        text += *line + "\r\n";
     }
-    const auto bytes = batchBytes(texto);
+    const auto bytes = batchBytes(text);
     ASSERT_TRUE(bytes);
     makeDirs(dir.file("lote"));
-    const std::string lote = dir.file("lote/LimpaUsrWin.BAT");
-    ASSERT_TRUE(createNewFile(lote, *bytes));
-    ASSERT_TRUE(startBatch(cmdExe(), lote, false));
+    const std::string batch = dir.file("lote/LimpaUsrWin.BAT");
+    ASSERT_TRUE(createNewFile(batch, *bytes));
+    ASSERT_TRUE(startBatch(cmdExe(), batch, false));
     EXPECT_TRUE(within30s([&] {
-        for (const auto& n : nomes)
+        for (const auto& n : names)
             if (exists(dir.file("perfis/" + n)))
                 return false;
         return true;
-    })) << texto;
-    std::vector<std::string> ficaram;
+    })) << text;
+    std::vector<std::string> remaining;
     for (const auto& e : fs::directory_iterator(wide(dir.file("perfis")))) {
         const std::u8string u = e.path().filename().u8string();
-        ficaram.emplace_back(u.begin(), u.end());
+        remaining.emplace_back(u.begin(), u.end());
     }
-    EXPECT_EQ(ficaram, std::vector<std::string>{"ana"});
+    EXPECT_EQ(remaining, std::vector<std::string>{"ana"});
     EXPECT_TRUE(exists(dir.file("perfis/ana/ficar")));
 }
 
 // One whole run on a fake machine: the shell delete takes the free folders,
 // a refused one goes to the batch that cmd.exe runs; the batch is gone at the
 // end and the second pass sees the folder gone.
-TEST_F(ShellDelete, UmaLimpezaInteira) {
+TEST_F(ShellDelete, AWholeCleanup) {
     test::EnvGuard env;
     env.set("USERDOMAIN", std::nullopt);
-    const std::string perfis = dir.file("perfis") + "\\";
-    const std::string programa = dir.file("programa") + "\\";
-    makeDirs(programa);
-    auto sistema = [&](const std::string& n) {
-        return perfis + n + "\\AppData\\Roaming\\Tavrosel\\ZOLT_8\\";
+    const std::string profiles = dir.file("perfis") + "\\";
+    const std::string program = dir.file("programa") + "\\";
+    makeDirs(program);
+    auto system = [&](const std::string& n) {
+        return profiles + n + "\\AppData\\Roaming\\Tavrosel\\ZOLT_8\\";
     };
     for (const char* n : {"alice", "preso dois%x%"}) {
-        makeDirs(sistema(n) + "sub");
-        test::writeBytes(sistema(n) + "sub\\f.txt", "f");
+        makeDirs(system(n) + "sub");
+        test::writeBytes(system(n) + "sub\\f.txt", "f");
     }
-    makeDirs(perfis + "bob\\AppData\\Roaming");
-    platform::setProgramDirOverride(programa, "vordex.exe");
-    struct Restaura {
-        ~Restaura() { platform::setProgramDirOverride(""); }
-    } restaura;
+    makeDirs(profiles + "bob\\AppData\\Roaming");
+    platform::setProgramDirOverride(program, "vordex.exe");
+    struct Restore {
+        ~Restore() { platform::setProgramDirOverride(""); }
+    } restore;
 
-    cleanup::Ganchos g;
-    std::vector<std::string> lotes;
-    g.iniciaProcesso = [&](const std::string& i, const std::string& l, bool shell) {
-        lotes.push_back(l);
+    cleanup::Hooks g;
+    std::vector<std::string> batches;
+    g.startProcess = [&](const std::string& i, const std::string& l, bool shell) {
+        batches.push_back(l);
         return startBatch(i, l, shell);
     };
     // The first wait lasts until cmd.exe is done with the batch: the folder is
     // gone and the batch file is no longer held open.
-    int esperas = 0;
-    g.espera = [&](int ms) {
-        EXPECT_EQ(ms, cleanup::kEsperaLoteMs);
-        if (esperas++ == 0) {
-            EXPECT_TRUE(within30s([&] { return !exists(sistema("preso dois%x%")); }));
-            EXPECT_TRUE(within30s([&] { return lotes.empty() || released(lotes[0]); }));
+    int waits = 0;
+    g.wait = [&](int ms) {
+        EXPECT_EQ(ms, cleanup::kBatchWaitMs);
+        if (waits++ == 0) {
+            EXPECT_TRUE(within30s([&] { return !exists(system("preso dois%x%")); }));
+            EXPECT_TRUE(within30s([&] { return batches.empty() || released(batches[0]); }));
         }
     };
-    g.apagaAbaixo = [](const std::string& base, const std::vector<std::string>& partes) {
-        return partes.front() != "preso dois%x%" && removeFolderBelow(base, partes);
+    g.removeBelow = [](const std::string& base, const std::vector<std::string>& parts) {
+        return parts.front() != "preso dois%x%" && removeFolderBelow(base, parts);
     };
-    cleanup::Observador obs;
-    cleanup::Limpeza limpeza({perfis, "\\AppData\\Roaming", false, programa, '\\'}, obs, g);
-    limpeza.limpar();
+    cleanup::Observer obs;
+    cleanup::CleanupRun cleaning({profiles, "\\AppData\\Roaming", false, program, '\\'}, obs, g);
+    cleaning.limpar();
 
     std::map<std::string, std::string> status;
-    for (const auto& e : limpeza.entradas())
-        status[e.nome] = e.status;
+    for (const auto& e : cleaning.entries())
+        status[e.name] = e.status;
     EXPECT_EQ(status,
               (std::map<std::string, std::string>{
                   {"alice", "Limpo"}, {"bob", "Não encontrado"}, {"preso dois%x%", "Limpo"}}));
-    EXPECT_EQ(esperas, 2);
-    ASSERT_EQ(lotes.size(), 1u);
-    EXPECT_FALSE(exists(lotes[0])) << "the batch is deleted after its start";
-    EXPECT_TRUE(exists(perfis + "bob\\AppData\\Roaming"));
-    EXPECT_TRUE(exists(perfis + "alice\\AppData\\Roaming\\Tavrosel"));
-    EXPECT_TRUE(fs::is_empty(wide(programa)));
+    EXPECT_EQ(waits, 2);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_FALSE(exists(batches[0])) << "the batch is deleted after its start";
+    EXPECT_TRUE(exists(profiles + "bob\\AppData\\Roaming"));
+    EXPECT_TRUE(exists(profiles + "alice\\AppData\\Roaming\\Tavrosel"));
+    EXPECT_TRUE(fs::is_empty(wide(program)));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The command-line program against the private Firebird server that the test
 // command starts: a healthy station, a stopped server, and a diagnosis that
 // stops at each step in turn. Only loopback addresses are used.
-#include "station.h"
+#include "programfolder.h"
 
 #include "db/fb/fb.h"
 #include "net/netns.h"
@@ -47,7 +47,7 @@ protected:
     }
 
     // Every output of a test is free of the tool's passwords.
-    void expectNoPassword(const test::Saida& r) const {
+    void expectNoPassword(const test::Output& r) const {
         for (const std::string* secret : {&app, &admin}) {
             EXPECT_EQ(r.out.find(*secret), std::string::npos);
             EXPECT_EQ(r.err.find(*secret), std::string::npos);
@@ -208,38 +208,38 @@ TEST_F(CliServer, CheckEndsEachBaseWithinItsBoundWhateverTheNetworkDoes) {
     test::PrivateNetwork net;
     net.dropTcpPort(3050);
     net.hangNameLookups();
-    const std::string semResposta = "O servidor 127.0.0.1/3050 não respondeu em 10 s.";
+    const std::string unanswered = "O servidor 127.0.0.1/3050 não respondeu em 10 s.";
     struct Case {
-        const char* servidor;
+        const char* serverText;
         const char* base;
         std::size_t bases;
-        std::string causa;
+        std::string cause;
     } cases[] = {
-        {"127.0.0.1/3050", "dados", 1, semResposta},
-        {"127.0.0.1/3050", "all", 3, semResposta},
+        {"127.0.0.1/3050", "dados", 1, unanswered},
+        {"127.0.0.1/3050", "all", 3, unanswered},
         {"vordex-dns-hang.invalid/3050", "dados", 1,
          "O nome vordex-dns-hang.invalid não foi resolvido em 10 s"},
     };
     // Twice the bound per base: slack for a loaded machine, far below the
     // system's own waits (minutes).
-    const auto limite = 2 * fb::kConnectTimeout;
+    const auto bound = 2 * fb::kConnectTimeout;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.servidor) + " " + c.base);
-        s.set("Servidor", c.servidor);
-        const auto inicio = std::chrono::steady_clock::now();
+        SCOPED_TRACE(std::string(c.serverText) + " " + c.base);
+        s.set("Servidor", c.serverText);
+        const auto start = std::chrono::steady_clock::now();
         const auto r = s.run({"check", "--json", "--base", c.base});
-        const auto levou = std::chrono::steady_clock::now() - inicio;
+        const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_LT(levou, static_cast<int>(c.bases) * limite);
+        EXPECT_LT(took, static_cast<int>(c.bases) * bound);
         const auto j = r.json();
         ASSERT_EQ(j["bases"].size(), c.bases);
         for (const auto& b : j["bases"]) {
             EXPECT_EQ(b["ok"], false);
-            const std::string erro = b["error"].get<std::string>();
-            EXPECT_NE(erro.find(c.causa), std::string::npos) << erro;
-            EXPECT_EQ(erro.find("rejected"), std::string::npos) << erro;
+            const std::string error = b["error"].get<std::string>();
+            EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+            EXPECT_EQ(error.find("rejected"), std::string::npos) << error;
             EXPECT_LT(b["elapsed_ms"].get<std::int64_t>(),
-                      std::chrono::duration_cast<std::chrono::milliseconds>(limite).count());
+                      std::chrono::duration_cast<std::chrono::milliseconds>(bound).count());
         }
     }
 }
@@ -248,22 +248,22 @@ TEST_F(CliServer, CheckEndsEachBaseWithinItsBoundWhateverTheNetworkDoes) {
 // records: the failure path does not ask the same silent server for its
 // version again, so the run costs one bound and one connect request.
 TEST_F(CliServer, CheckSaveOfASilentTabdefServerCostsOneBound) {
-    test::SilentServer silencioso;
-    const std::string servidor = "127.0.0.1/" + std::to_string(silencioso.port());
-    s.set("ServidorTABDEF", servidor);
-    const std::string antes = test::readBytes(s.ini());
-    const auto inicio = std::chrono::steady_clock::now();
+    test::SilentServer silent;
+    const std::string serverText = "127.0.0.1/" + std::to_string(silent.port());
+    s.set("ServidorTABDEF", serverText);
+    const std::string before = test::readBytes(s.ini());
+    const auto start = std::chrono::steady_clock::now();
     const auto r = s.run({"check", "--json", "--base", "tabdef", "--save"});
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 2 * fb::kConnectTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * fb::kConnectTimeout);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_EQ(silencioso.requests(), 1);
+    EXPECT_EQ(silent.requests(), 1);
     const auto b = r.json()["bases"][0];
     EXPECT_NE(
-        b["error"].get<std::string>().find("O servidor " + servidor + " não respondeu em 10 s."),
+        b["error"].get<std::string>().find("O servidor " + serverText + " não respondeu em 10 s."),
         std::string::npos)
         << b.dump(2);
     EXPECT_TRUE(b["messages"].empty()) << "no question about the versions";
-    EXPECT_EQ(test::readBytes(s.ini()), antes);
+    EXPECT_EQ(test::readBytes(s.ini()), before);
 }
 
 // Every step of a diagnosis addresses the server that the connection itself
@@ -274,55 +274,55 @@ TEST_F(CliServer, CheckSaveOfASilentTabdefServerCostsOneBound) {
 TEST_F(CliServer, DiagnoseAddressesTheServerOfTheConnection) {
     const std::string porta = env("VORDEX_TEST_FB_PORT");
     struct Servidor {
-        std::string campo, alvo;
-        bool responde;
-    } servidores[] = {
+        std::string field, target;
+        bool answers;
+    } servers[] = {
         {"127.0.0.1/" + porta, "127.0.0.1/" + porta, true},
         {"127.0.0.1", "127.0.0.1/3050", false},
     };
     struct Caminho {
-        std::string campo;
-        bool existe;
-    } caminhos[] = {{data, true}, {"C:\\Sys\\Bases\\", false}};
+        std::string field;
+        bool exists;
+    } paths[] = {{data, true}, {"C:\\Sys\\Bases\\", false}};
     for (const char* so : {"LINUX", "WINDOWS"})
-        for (const auto& caminho : caminhos)
-            for (const auto& servidor : servidores) {
-                SCOPED_TRACE(std::string(so) + " " + caminho.campo + " " + servidor.campo);
+        for (const auto& path : paths)
+            for (const auto& serverText : servers) {
+                SCOPED_TRACE(std::string(so) + " " + path.field + " " + serverText.field);
                 s.set("SO_Servidor", so);
-                s.set("Caminho_Base_Dados", caminho.campo);
-                s.set("Servidor", servidor.campo);
+                s.set("Caminho_Base_Dados", path.field);
+                s.set("Servidor", serverText.field);
                 const auto d = diagnose();
                 const std::string sep = std::string(so) == "WINDOWS" ? "\\" : "/";
-                const std::string ano = env("VORDEX_TEST_FB_YEAR");
-                EXPECT_EQ(d["connection"], servidor.campo + ":" + caminho.campo + "ARQ" + ano +
-                                               sep + "ZOLT" + ano + ".FDB");
+                const std::string year = env("VORDEX_TEST_FB_YEAR");
+                EXPECT_EQ(d["connection"], serverText.field + ":" + path.field + "ARQ" + year +
+                                               sep + "ZOLT" + year + ".FDB");
                 // The steps that reach the network, each with the server it tried.
-                const std::set<std::string> naRede = {"nome", "eco", "porta", "servico", "base"};
-                std::set<std::string> passos;
+                const std::set<std::string> onShare = {"nome", "eco", "porta", "servico", "base"};
+                std::set<std::string> steps;
                 for (const auto& p : d["steps"]) {
-                    const std::string passo = p["step"];
-                    passos.insert(passo);
-                    if (!naRede.count(passo)) {
+                    const std::string step = p["step"];
+                    steps.insert(step);
+                    if (!onShare.count(step)) {
                         EXPECT_TRUE(p["target"].is_null()) << p.dump(2);
                         continue;
                     }
-                    EXPECT_EQ(p["target"], passo == "eco" ? "127.0.0.1" : servidor.alvo)
+                    EXPECT_EQ(p["target"], step == "eco" ? "127.0.0.1" : serverText.target)
                         << p.dump(2);
                 }
-                for (const char* passo : {"nome", "eco", "porta"})
-                    EXPECT_TRUE(passos.count(passo)) << passo;
-                if (!servidor.responde)
+                for (const char* step : {"nome", "eco", "porta"})
+                    EXPECT_TRUE(steps.count(step)) << step;
+                if (!serverText.answers)
                     continue;
                 // The services manager answered, and the base step ran there.
                 ASSERT_GE(d["steps"].size(), 8u) << d.dump(2);
                 EXPECT_EQ(d["steps"][5]["status"], "ok") << d.dump(2);
                 EXPECT_EQ(d["steps"][7]["step"], "base");
-                const bool abre = caminho.existe && std::string(so) == "LINUX";
-                EXPECT_EQ(d["steps"][7]["status"], abre ? "ok" : "failed") << d.dump(2);
-                if (!abre) { // refused by that server, not lost on the way
-                    const std::string causa = d["steps"][7]["cause"];
-                    EXPECT_EQ(causa.find("Unable to complete network request"), std::string::npos)
-                        << causa;
+                const bool open = path.exists && std::string(so) == "LINUX";
+                EXPECT_EQ(d["steps"][7]["status"], open ? "ok" : "failed") << d.dump(2);
+                if (!open) { // refused by that server, not lost on the way
+                    const std::string cause = d["steps"][7]["cause"];
+                    EXPECT_EQ(cause.find("Unable to complete network request"), std::string::npos)
+                        << cause;
                 }
             }
 }

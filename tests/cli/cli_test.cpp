@@ -1,9 +1,9 @@
 // The command-line program without a server: its JSON, its version rules, its
 // usage errors, and the commands that read only the settings files.
 #include "cli/diagnose.h"
-#include "cli/estacao.h"
 #include "cli/json.h"
-#include "station.h"
+#include "cli/station.h"
+#include "programfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(CliJson, HostileTextsSurviveAParser) {
 }
 
 TEST(CliText, TerminalGetsNoControlCharacters) {
-    EXPECT_EQ(paraTerminal("a\rb\x1b]0;x\x07"), "a\nb\\x1B]0;x\\x07");
+    EXPECT_EQ(forTerminal("a\rb\x1b]0;x\x07"), "a\nb\\x1B]0;x\\x07");
 }
 
 TEST(CliVersions, ClientAgainstServer) {
@@ -52,19 +52,19 @@ TEST(CliVersions, ClientAgainstServer) {
         {"", "LI-V3.0.11.33637 Firebird 3.0", "", true}, // unknown client: nothing to judge
     };
     for (const auto& c : cases)
-        EXPECT_EQ(clienteNaoServe(c.client, c.server, c.required).empty(), c.fits)
+        EXPECT_EQ(clientMismatch(c.client, c.server, c.required).empty(), c.fits)
             << c.client << " / " << c.server;
-    EXPECT_EQ(versaoNumerica("LI-V6.3.11.33637 Firebird 3.0"), (std::pair{3, 0}));
-    EXPECT_EQ(versaoNumerica("sem versão"), std::nullopt);
+    EXPECT_EQ(numericVersion("LI-V6.3.11.33637 Firebird 3.0"), (std::pair{3, 0}));
+    EXPECT_EQ(numericVersion("sem versão"), std::nullopt);
 }
 
 TEST(CliVersions, OldClientNamedAsTheCause) {
     const std::intptr_t login = 335544472, wirecrypt = 335545064, ioError = 335544344;
-    EXPECT_TRUE(causaDoCliente("WI-V6.3.9.27139 Firebird 2.5", {login}));
-    EXPECT_FALSE(causaDoCliente("LI-V6.3.11.33637 Firebird 3.0", {login}))
+    EXPECT_TRUE(clientCause("WI-V6.3.9.27139 Firebird 2.5", {login}));
+    EXPECT_FALSE(clientCause("LI-V6.3.11.33637 Firebird 3.0", {login}))
         << "a new client refused: the password is the cause";
-    EXPECT_TRUE(causaDoCliente("LI-V6.3.11.33637 Firebird 3.0", {wirecrypt}));
-    EXPECT_FALSE(causaDoCliente("WI-V6.3.9.27139 Firebird 2.5", {ioError}));
+    EXPECT_TRUE(clientCause("LI-V6.3.11.33637 Firebird 3.0", {wirecrypt}));
+    EXPECT_FALSE(clientCause("WI-V6.3.9.27139 Firebird 2.5", {ioError}));
 }
 
 TEST(CliUsage, ErrorsAreStatusTwoAndHelpIsEverywhere) {
@@ -93,10 +93,10 @@ TEST(CliUsage, ErrorsAreStatusTwoAndHelpIsEverywhere) {
 // text still goes to standard error); help is an object too.
 TEST(CliJsonOutput, ErrorsAreOneJsonDocument) {
     CliStation s; // no ZOLT.INI
-    CliStation semSenha;
-    semSenha.set("Ano", "2024");
-    CliStation anoRuim;
-    anoRuim.set("Ano", "dois mil");
+    CliStation withoutPassword;
+    withoutPassword.set("Ano", "2024");
+    CliStation badYear;
+    badYear.set("Ano", "dois mil");
     const struct {
         std::vector<std::string> args;
         const CliStation* station; // nullptr: run without --dir
@@ -113,8 +113,8 @@ TEST(CliJsonOutput, ErrorsAreOneJsonDocument) {
         {{"check", "--json"}, &s, "settings", "check"},
         {{"path", "BK", "--json"}, &s, "settings", "path"},
         {{"settings", "--json"}, &s, "settings", "settings"},
-        {{"check", "--json"}, &semSenha, "settings", "check"},
-        {{"path", "BA", "--json"}, &anoRuim, "settings", "path"},
+        {{"check", "--json"}, &withoutPassword, "settings", "check"},
+        {{"path", "BA", "--json"}, &badYear, "settings", "path"},
     };
     for (const auto& c : cases) {
         std::string shown;

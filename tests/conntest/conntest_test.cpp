@@ -36,7 +36,7 @@ TEST(ConnTest, ConnectionTextPerBase) {
         {Base::Tabdef, {"", "/x/", ""}, "windows", "/x/TABDEF/TABDEF.FDB"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(connectionText(c.base, c.fields, serverSeparator(c.os)), c.expected);
+        EXPECT_EQ(connectionText(c.base, c.fields, serverSeparatorText(c.os)), c.expected);
 }
 
 TEST(ConnTest, VersionWarningRule) {

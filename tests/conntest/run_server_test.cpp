@@ -71,7 +71,7 @@ protected:
         ini.writeString("ZOLT", "Servidor", server);
         ini.writeString("ZOLT", "Caminho_Base_Dados", data);
         ini.writeString("ZOLT", "Diretorio_Servidor", data);
-        conexao.setParams(conexaoParams(env("VORDEX_TEST_FB_APP_PASSWORD")));
+        connection.setParams(connectionParams(env("VORDEX_TEST_FB_APP_PASSWORD")));
     }
     void TearDown() override { platform::setProgramDirOverride(""); }
 
@@ -80,14 +80,14 @@ protected:
         return IniFile(ini_path()).readString(section, key, "<missing>");
     }
     bool run(Tab tab) {
-        ConnectionTestRun r(f, conexao, view, state);
+        ConnectionTestRun r(f, connection, view, state);
         return r.run(tab);
     }
 
     test::TempDir dir;
     test::MessageBoxCapture boxes;
     station::StationFields f;
-    TFDConnection conexao;
+    TFDConnection connection;
     RecordingView view;
     RunState state;
     std::string data, server;
@@ -110,7 +110,7 @@ TEST_F(ConnTestRun, DataBaseSucceedsAndSetsUpPhotosOnce) {
     EXPECT_EQ(view.labelCon, " Conectado: LI-V3.0.11.33637 Firebird 3.0 ");
     EXPECT_EQ(view.labelDb, " Base de dados: FireBird 3.0 ");
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
-    EXPECT_FALSE(conexao.connected());
+    EXPECT_FALSE(connection.connected());
     EXPECT_GT(view.blockingCalls, 0) << "database work runs through the view";
 
     // Photos set-up: main server, "BK" folder of the year, written once.

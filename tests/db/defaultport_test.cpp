@@ -23,10 +23,10 @@ protected:
         if (!platform::getEnv("VORDEX_TEST_FB_NETNS"))
             GTEST_SKIP() << "runs inside tests/db/in_netns.sh (a private server on port 3050)";
         client = platform::getEnv("VORDEX_TEST_FB_CLIENT").value_or("");
-        dados = platform::getEnv("VORDEX_TEST_FB_DB_DADOS").value_or("");
+        data = platform::getEnv("VORDEX_TEST_FB_DB_DADOS").value_or("");
         admin = platform::getEnv("VORDEX_TEST_FB_ADMIN_PASSWORD").value_or("");
         app = platform::getEnv("VORDEX_TEST_FB_APP_PASSWORD").value_or("");
-        ASSERT_FALSE(client.empty() || dados.empty() || admin.empty() || app.empty());
+        ASSERT_FALSE(client.empty() || data.empty() || admin.empty() || app.empty());
         ASSERT_EQ(platform::getEnv("VORDEX_TEST_FB_PORT").value_or(""), "3050");
         platform::setEnv("VORDEX_ADMIN_PASSWORD", admin);
         platform::setEnv("VORDEX_APP_PASSWORD", app);
@@ -34,21 +34,21 @@ protected:
         platform::setEnv("FIREBIRD", std::nullopt);
     }
 
-    std::vector<std::string> conexao(const std::string& database, const std::string& password) {
+    std::vector<std::string> connection(const std::string& database, const std::string& password) {
         return {"DriverID=FB",          "Database=" + database, "User_Name=IZHXKEZ3",
                 "Password=" + password, "CharacterSet=WIN1252", "SQLDialect=3"};
     }
 
-    std::string client, dados, admin, app;
+    std::string client, data, admin, app;
 };
 
 TEST_F(DefaultPort, ServerFieldWithoutPortReachesPort3050) {
     // The connection text of a server field "localhost" and of a field left blank.
-    for (const std::string& text : {"localhost:" + dados, dados}) {
+    for (const std::string& text : {"localhost:" + data, data}) {
         SCOPED_TRACE(text);
         ASSERT_NO_THROW(provisionAppAccount(text, client));
         TFDConnection c;
-        c.setParams(conexao(text, app));
+        c.setParams(connection(text, app));
         c.setVendorLib(client);
         ASSERT_NO_THROW(c.open());
         TFDQuery q(&c);
@@ -58,10 +58,10 @@ TEST_F(DefaultPort, ServerFieldWithoutPortReachesPort3050) {
         EXPECT_NE(q.fieldByName("PROTO"), ""); // through the server, not in this process
         q.close();
         c.close();
-        std::string sigla, required;
-        EXPECT_EQ(CNX_VERSAO_FIREBIRD(conexao(text, app), client, sigla, required),
+        std::string acronym, required;
+        EXPECT_EQ(CNX_VERSAO_FIREBIRD(connection(text, app), client, acronym, required),
                   "LI-V3.0.11.33637 Firebird 3.0");
-        EXPECT_EQ(VERSAO_FIREBIRD(conexao(text, app), client), "FireBird 3.0");
+        EXPECT_EQ(VERSAO_FIREBIRD(connection(text, app), client), "FireBird 3.0");
     }
 }
 
@@ -71,7 +71,7 @@ TEST_F(DefaultPort, ServerFieldWithoutPortReachesPort3050) {
 TEST_F(DefaultPort, WrongAdministratorPasswordIsRefusedByTheServer) {
     const auto before = platform::readFile(kMachineSecurityDb);
     platform::setEnv("VORDEX_ADMIN_PASSWORD", std::string("wrong-admin"));
-    for (const std::string& text : {"localhost:" + dados, dados}) {
+    for (const std::string& text : {"localhost:" + data, data}) {
         SCOPED_TRACE(text);
         try {
             provisionAppAccount(text, client);
@@ -81,7 +81,7 @@ TEST_F(DefaultPort, WrongAdministratorPasswordIsRefusedByTheServer) {
             EXPECT_EQ(e.message().find("wrong-admin"), std::string::npos);
         }
         TFDConnection c;
-        c.setParams(conexao(text, "wrong-app"));
+        c.setParams(connection(text, "wrong-app"));
         c.setVendorLib(client);
         EXPECT_THROW(c.open(), EFDException);
     }

@@ -119,7 +119,7 @@ TEST(SplitScript, QuotedStringRightAfterTheTerminator) {
         EXPECT_EQ(db::splitScript(script), expected) << script;
 }
 
-TEST(TabelaIgnoraLog, ListRules) {
+TEST(IgnoredTable, ListRules) {
     struct Case {
         std::string list, name;
         std::optional<std::string> expected;
@@ -142,7 +142,7 @@ TEST(TabelaIgnoraLog, ListRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list + " | " + c.name);
-        EXPECT_EQ(tabelaIgnoraLogList(c.list, c.name), c.expected);
+        EXPECT_EQ(ignoredTableList(c.list, c.name), c.expected);
     }
 }
 

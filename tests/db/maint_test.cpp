@@ -26,7 +26,7 @@ const test::FbServer& env() {
     return test::fbServer();
 }
 
-using Linhas = TFDScripts::TLinhas;
+using LineList = TFDScripts::LineList;
 
 class Maint : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
         folder = dir.path() + "pasta d'agua/";
         ASSERT_TRUE(platform::createDir(folder));
         base = folder + "base d'teste.fdb";
-        ASSERT_TRUE(platform::copyFileNoOverwrite(env().modeloDb, base));
+        ASSERT_TRUE(platform::copyFileNoOverwrite(env().modelDb, base));
     }
     void TearDown() override { platform::setProgramDirOverride(""); }
 
@@ -86,11 +86,11 @@ protected:
 // ---- Backup and restore ---------------------------------------------------------
 
 // Records, with each line, how big the backup file was when the line arrived.
-struct Watcher : Linhas {
+struct Watcher : LineList {
     std::string file;
     std::vector<std::uintmax_t> sizes;
     void Add(const std::string& line) override {
-        Linhas::Add(line);
+        LineList::Add(line);
         const auto bytes = platform::readFile(file);
         sizes.push_back(bytes ? bytes->size() : 0);
     }
@@ -107,12 +107,12 @@ TEST_F(Maint, BackupAndRestoreRoundTrip) {
     f->pErrorBackupExec() = "old";
     ASSERT_TRUE(f->execBackup("  " + fbk + " ", false, &w));
     EXPECT_EQ(f->pErrorBackupExec(), "");
-    ASSERT_GT(w.Linhas.size(), 10u);
+    ASSERT_GT(w.lines.size(), 10u);
     // Lines are handed over while the server still writes the file.
     const auto finalSize = platform::readFile(fbk).value_or("").size();
     ASSERT_GT(finalSize, 0u);
     EXPECT_LT(w.sizes.front(), finalSize);
-    for (const auto& l : w.Linhas) {
+    for (const auto& l : w.lines) {
         EXPECT_EQ(l, db::trim(l));
         EXPECT_FALSE(l.empty());
     }
@@ -120,14 +120,14 @@ TEST_F(Maint, BackupAndRestoreRoundTrip) {
     // Changed after the backup: gone after the restore over the base.
     f->connection().execSQL("INSERT INTO CLIENTES VALUES (5002, 'Depois do backup')");
     f->closeCnx();
-    const std::string novo = folder + "nova base.fdb";
-    for (const std::string& target : {base, novo}) {
+    const std::string fresh = folder + "nova base.fdb";
+    for (const std::string& target : {base, fresh}) {
         SCOPED_TRACE(target);
         auto r = helper(tcp(target));
-        Linhas lines;
+        LineList lines;
         ASSERT_TRUE(r->execRestore(fbk, true, &lines));
         EXPECT_EQ(r->pErrorRestoreExec(), "");
-        EXPECT_GT(lines.Linhas.size(), 10u);
+        EXPECT_GT(lines.lines.size(), 10u);
         EXPECT_EQ(column(tcp(target), "SELECT NOME FROM CLIENTES WHERE ID IN (1000, 5001, 5002) "
                                       "ORDER BY ID"),
                   (std::vector<std::string>{"Conceição d'Ávila", "Antes do backup"}));
@@ -143,12 +143,12 @@ TEST_F(Maint, ProgressMasksUserNamesUnlessAsked) {
         auto f = helper(tcp(base));
         f->_paramsConfig.Default_User_Name = " gbak ";
         f->setParamsConfig();
-        Linhas lines;
+        LineList lines;
         ASSERT_TRUE(f->execBackup(fbk + (show ? "1" : "2"), show, &lines));
-        const auto with = std::count_if(lines.Linhas.begin(), lines.Linhas.end(), [](auto& l) {
+        const auto with = std::count_if(lines.lines.begin(), lines.lines.end(), [](auto& l) {
             return l.find("gbak") != std::string::npos;
         });
-        const auto masked = std::count_if(lines.Linhas.begin(), lines.Linhas.end(), [](auto& l) {
+        const auto masked = std::count_if(lines.lines.begin(), lines.lines.end(), [](auto& l) {
             return l.find("*****") != std::string::npos;
         });
         EXPECT_EQ(with > 0, show);
@@ -160,17 +160,17 @@ TEST_F(Maint, BlankPathsDoNothing) {
     auto f = helper(tcp(base));
     f->pErrorBackupExec() = "a";
     f->pErrorRestoreExec() = "b";
-    Linhas lines;
+    LineList lines;
     EXPECT_FALSE(f->execBackup(" \t", false, &lines));
     EXPECT_FALSE(f->execRestore("", false, &lines));
     EXPECT_EQ(f->pErrorBackupExec(), "");
     EXPECT_EQ(f->pErrorRestoreExec(), "");
-    EXPECT_TRUE(lines.Linhas.empty());
+    EXPECT_TRUE(lines.lines.empty());
 }
 
 TEST_F(Maint, FailuresRaiseAndKeepTheServerMessage) {
     auto f = helper(tcp(base));
-    Linhas lines;
+    LineList lines;
     const std::string missing = dir.path() + "nao existe/sub/x.fbk";
     try {
         f->execBackup(missing, false, &lines);
@@ -286,13 +286,13 @@ TEST_F(Restore, CutOrForeignFilesLeaveTheBase) {
             const std::string file = folder + "ruim " + c.name + ".fbk";
             test::writeBytes(file, c.content);
             auto r = helper(tcp(base, host));
-            Linhas lines;
+            LineList lines;
             try {
                 r->execRestore(file, false, &lines);
                 ADD_FAILURE() << "no exception";
             } catch (const EFDException& e) {
                 EXPECT_NE(e.message().find(file), std::string::npos) << e.message();
-                EXPECT_NE(e.message().find(db::kBaseNaoAlterada), std::string::npos) << e.message();
+                EXPECT_NE(e.message().find(db::kBaseNotChanged), std::string::npos) << e.message();
                 EXPECT_EQ(r->pErrorRestoreExec(), e.message());
             }
             expectOldBase();
@@ -310,12 +310,11 @@ TEST_F(Restore, CutOrForeignFilesLeaveTheBase) {
     for (const std::string& host : {env().host, env().host2}) {
         SCOPED_TRACE(host);
         auto r = helper(tcp(base, host));
-        Linhas lines;
+        LineList lines;
         r->pErrorRestoreExec() = "old";
         ASSERT_TRUE(r->execRestore(fbk, false, &lines));
         EXPECT_EQ(r->pErrorRestoreExec(), "");
-        EXPECT_NE(std::find(lines.Linhas.begin(), lines.Linhas.end(), kGbakEnd),
-                  lines.Linhas.end());
+        EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), kGbakEnd), lines.lines.end());
         EXPECT_EQ(
             column(tcp(base), "SELECT COUNT(*) FROM CLIENTES WHERE ID >= 100000 OR ID = 5002"),
             std::vector<std::string>{std::to_string(kRows)});
@@ -324,11 +323,11 @@ TEST_F(Restore, CutOrForeignFilesLeaveTheBase) {
 }
 
 // Cuts the backup file short once it has been read whole for the first time.
-struct CutAfterFirstRead : Linhas {
+struct CutAfterFirstRead : LineList {
     std::string file, prefix;
     bool cut = false;
     void Add(const std::string& line) override {
-        Linhas::Add(line);
+        LineList::Add(line);
         if (!cut && line == kGbakEnd) {
             test::writeBytes(file, prefix);
             cut = true;
@@ -362,18 +361,18 @@ TEST_F(Maint, SweepAndIndexStatistics) {
     // An index whose name needs its quotes.
     f->connection().execSQL("CREATE INDEX \"Ix \"\"nome\"\"\" ON CLIENTES (ID, NOME)");
     f->closeCnx();
-    Linhas lines;
+    LineList lines;
     EXPECT_TRUE(f->execAnalyze(true, &lines));
     std::vector<std::string> expected;
     for (const auto& n : column(tcp(base), "SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE "
                                            "RDB$RELATION_NAME NOT LIKE 'RDB$%'"))
         expected.push_back("Processed index [" + db::trim(n) + "]");
-    EXPECT_EQ(lines.Linhas, expected);
-    EXPECT_NE(std::find(lines.Linhas.begin(), lines.Linhas.end(), "Processed index [Ix \"nome\"]"),
-              lines.Linhas.end());
+    EXPECT_EQ(lines.lines, expected);
+    EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "Processed index [Ix \"nome\"]"),
+              lines.lines.end());
     EXPECT_NE(
-        std::find(lines.Linhas.begin(), lines.Linhas.end(), "Processed index [IX_CLIENTES_NOME]"),
-        lines.Linhas.end());
+        std::find(lines.lines.begin(), lines.lines.end(), "Processed index [IX_CLIENTES_NOME]"),
+        lines.lines.end());
 }
 
 TEST_F(Maint, ServerFolderAsAdministrator) {
@@ -394,21 +393,21 @@ TEST_F(Maint, ServerFolderAsAdministrator) {
 // Folders and files named as Brazilian installations name them: the names
 // reach the server as written, for a connection, a backup and a restore.
 TEST_F(Maint, NonAsciiFolderAndFileNames) {
-    const std::string pasta = dir.path() + "Prefeitura São José/";
-    ASSERT_TRUE(platform::createDir(pasta));
-    const std::string nome = pasta + "Exercício ção.fdb";
-    ASSERT_TRUE(platform::copyFileNoOverwrite(env().modeloDb, nome));
-    EXPECT_EQ(column(tcp(nome), "SELECT NOME FROM CLIENTES WHERE ID = 1000"),
+    const std::string ownFolder = dir.path() + "Prefeitura São José/";
+    ASSERT_TRUE(platform::createDir(ownFolder));
+    const std::string baseName = ownFolder + "Exercício ção.fdb";
+    ASSERT_TRUE(platform::copyFileNoOverwrite(env().modelDb, baseName));
+    EXPECT_EQ(column(tcp(baseName), "SELECT NOME FROM CLIENTES WHERE ID = 1000"),
               std::vector<std::string>{"Conceição d'Ávila"});
-    auto f = helper(tcp(nome));
-    const std::string fbk = pasta + "cópia.fbk";
-    Linhas lines;
+    auto f = helper(tcp(baseName));
+    const std::string fbk = ownFolder + "cópia.fbk";
+    LineList lines;
     ASSERT_TRUE(f->execBackup(fbk, false, &lines));
     EXPECT_TRUE(platform::fileExists(fbk));
-    const std::string restaurada = pasta + "restaurada ã.fdb";
-    auto r = helper(tcp(restaurada));
+    const std::string restored = ownFolder + "restaurada ã.fdb";
+    auto r = helper(tcp(restored));
     ASSERT_TRUE(r->execRestore(fbk, false, &lines));
-    EXPECT_EQ(column(tcp(restaurada), "SELECT COUNT(*) FROM CLIENTES WHERE ID = 1000"),
+    EXPECT_EQ(column(tcp(restored), "SELECT COUNT(*) FROM CLIENTES WHERE ID = 1000"),
               std::vector<std::string>{"1"});
 }
 
@@ -561,12 +560,12 @@ TEST_F(Scripts, BlankScriptKeepsThePreviousRun) {
 // Apostrophes written as the overlong pair C0 A7 around a subquery: the
 // system user's name must never reach the SQL as quotes.
 TEST_F(Scripts, OverlongApostropheInTheUserNameRunsNothing) {
-    const std::string ataque =
+    const std::string attack =
         "x\xC0\xA7 || (SELECT LIST(SEC$USER_NAME) FROM SEC$USERS) || CURRENT_USER || \xC0\xA7y";
     auto f = helper(text);
     EXPECT_FALSE(f->execScripts("EXECUTE PROCEDURE ADDLOG('pelo script', 'MSG', NULL, 3);"
                                 "INSERT INTO T VALUES (1, 'a');",
-                                5, true, true, ataque));
+                                5, true, true, attack));
     EXPECT_EQ(column(text, "SELECT USUARIO FROM LOG_ZOLT"), std::vector<std::string>{});
     EXPECT_EQ(rows(), std::vector<std::string>{});
     EXPECT_EQ(f->pErrorScriptExec(),
@@ -583,18 +582,18 @@ TEST_F(Scripts, TextTheCharsetCannotHoldRunsNothing) {
         std::string script;
         std::string error;
     };
-    const std::string antes = "INSERT INTO T VALUES (1, 'a');\n";
+    const std::string before = "INSERT INTO T VALUES (1, 'a');\n";
     const std::vector<Case> cases = {
-        {"outside WIN1252", antes + "INSERT INTO T VALUES (2, 'Ωmega ő');",
+        {"outside WIN1252", before + "INSERT INTO T VALUES (2, 'Ωmega ő');",
          "O caractere “Ω” (U+03A9) no byte 58 do script não existe no conjunto de caracteres "
          "WIN1252 da conexão."},
-        {"last character outside WIN1252", antes + "INSERT INTO T VALUES (2, 'mega ő');",
+        {"last character outside WIN1252", before + "INSERT INTO T VALUES (2, 'mega ő');",
          "O caractere “ő” (U+0151) no byte 63 do script não existe no conjunto de caracteres "
          "WIN1252 da conexão."},
-        {"WIN1252 bytes", antes + "INSERT INTO T VALUES (2, 'Concei\xE7\xE3o');",
+        {"WIN1252 bytes", before + "INSERT INTO T VALUES (2, 'Concei\xE7\xE3o');",
          "Sequência UTF-8 inválida (E7) no byte 64 do script: o texto não é enviado ao banco de "
          "dados."},
-        {"truncated at the end", antes + "INSERT INTO T VALUES (2, 'a'); -- \xC3",
+        {"truncated at the end", before + "INSERT INTO T VALUES (2, 'a'); -- \xC3",
          "Sequência UTF-8 inválida (C3) no byte 66 do script: o texto não é enviado ao banco de "
          "dados."},
     };
@@ -717,7 +716,7 @@ TEST_F(Maint, ConnectedProcesses) {
 
 class LogDB : public Maint {
 protected:
-    std::string contexto(TFDConnection& c, const std::string& name) {
+    std::string contextValue(TFDConnection& c, const std::string& name) {
         TFDQuery q(&c);
         q.setSQL("SELECT RDB$GET_CONTEXT('USER_SESSION', '" + name + "') AS V FROM RDB$DATABASE");
         q.open();
@@ -747,34 +746,34 @@ TEST_F(LogDB, BindingWritesTheStartOfSession) {
     auto c = connect(tcp(base));
     auto log = TLogDB::GetInstance(c.get());
     ASSERT_TRUE(c->connected());
-    const std::string computador = platform::computerName() + " (" + platform::ownIpv4() + ")";
+    const std::string computer = platform::computerName() + " (" + platform::ownIpv4() + ")";
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"SESSION_WEB", "S"},
         {"SESSION_PROCESSO_CAM", dir.path() + "o'brien.DLL"},
         {"SESSION_PROCESSO_NOME", "o'brien.DLL"},
         {"SESSION_PROCESSO_VRS", platform::fileVersion()},
-        {"SESSION_COMPUTADOR", computador},
+        {"SESSION_COMPUTADOR", computer},
         {"SESSION_TIPOCNX", "SERVIDOR"},
         {"SESSION_USER_SO", platform::userName()},
         {"SESSION_CONECTADO_FB", "LI-V3.0.11.33637 Firebird 3.0"},
         {"SESSION_LOG", "<null>"},
     };
     for (const auto& [name, value] : expected)
-        EXPECT_EQ(contexto(*c, name), value) << name;
+        EXPECT_EQ(contextValue(*c, name), value) << name;
 
     // An open connection is only remembered; a new attachment starts empty.
     c->close();
     c->open();
     TLogDB::GetInstance(c.get())->logLigado();
-    EXPECT_EQ(contexto(*c, "SESSION_WEB"), "<null>");
-    EXPECT_EQ(contexto(*c, "SESSION_LOG"), "S");
+    EXPECT_EQ(contextValue(*c, "SESSION_WEB"), "<null>");
+    EXPECT_EQ(contextValue(*c, "SESSION_LOG"), "S");
 
     // Without the settings file: the default station type; an ordinary name.
     platform::setProgramDirOverride(dir.path() + "pasta d'agua", "vordex");
     TLogDB::GetInstance(c.get())->iniciaLog()->logDesligado();
-    EXPECT_EQ(contexto(*c, "SESSION_TIPOCNX"), "TERMINAL");
-    EXPECT_EQ(contexto(*c, "SESSION_WEB"), "N");
-    EXPECT_EQ(contexto(*c, "SESSION_LOG"), "N");
+    EXPECT_EQ(contextValue(*c, "SESSION_TIPOCNX"), "TERMINAL");
+    EXPECT_EQ(contextValue(*c, "SESSION_WEB"), "N");
+    EXPECT_EQ(contextValue(*c, "SESSION_LOG"), "N");
 
     // A closed connection on a server that does not answer: the error passes.
     auto dead = connect(env().host + "/1:" + base);
@@ -785,7 +784,7 @@ TEST_F(LogDB, BindingWritesTheStartOfSession) {
 // after the value had been quoted: every value of the session log refuses it,
 // and nothing of it is stored.
 TEST_F(LogDB, OverlongApostropheNeverBecomesAQuote) {
-    const std::string ataque =
+    const std::string attack =
         "x\xC0\xA7 || (SELECT COUNT(*) FROM CLIENTES) || CURRENT_USER || \xC0\xA7y";
     struct Case {
         const char* name;
@@ -793,38 +792,37 @@ TEST_F(LogDB, OverlongApostropheNeverBecomesAQuote) {
         std::string stored; // SQL that reads what the call stored
         std::string error;
     };
-    const std::string naoEnviado = ": o texto não é enviado ao banco de dados.";
+    const std::string notSent = ": o texto não é enviado ao banco de dados.";
     const std::vector<Case> cases = {
-        {"system user", [&](ILogDB& l) { l.logNomeUsuarioZOLT(ataque); },
+        {"system user", [&](ILogDB& l) { l.logNomeUsuarioZOLT(attack); },
          "SELECT COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_USER'), '<null>') FROM "
          "RDB$DATABASE",
-         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro SESSION_USER" + naoEnviado},
-        {"CPF", [&](ILogDB& l) { l.logCpfUsuarioZOLT(ataque); },
+         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro SESSION_USER" + notSent},
+        {"CPF", [&](ILogDB& l) { l.logCpfUsuarioZOLT(attack); },
          "SELECT COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_CPF'), '<null>') FROM "
          "RDB$DATABASE",
-         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro SESSION_CPF" + naoEnviado},
-        {"left-out table", [&](ILogDB& l) { l.addTabelaIgnoraLog(ataque); },
+         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro SESSION_CPF" + notSent},
+        {"left-out table", [&](ILogDB& l) { l.addTabelaIgnoraLog(attack); },
          "SELECT COALESCE(RDB$GET_CONTEXT('USER_SESSION', 'SESSION_EXCEPT_TABLES'), '<null>') "
          "FROM RDB$DATABASE",
-         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro SESSION_EXCEPT_TABLES" +
-             naoEnviado},
+         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro SESSION_EXCEPT_TABLES" + notSent},
         {"table of a log entry",
-         [&](ILogDB& l) { l.addTextoLog("entrada", TAcaoLogDB::EXCLUIU, ataque, 1); },
+         [&](ILogDB& l) { l.addTextoLog("entrada", TAcaoLogDB::EXCLUIU, attack, 1); },
          "SELECT COALESCE(MAX(TABELA), '<null>') FROM LOG_ZOLT",
-         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro TABELA" + naoEnviado},
+         "Sequência UTF-8 inválida (C0 A7) no byte 2 do parâmetro TABELA" + notSent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto conexao = connect(tcp(base));
-        conexao->open();
-        auto log = TLogDB::GetInstance(conexao.get());
+        auto connection = connect(tcp(base));
+        connection->open();
+        auto log = TLogDB::GetInstance(connection.get());
         try {
             c.call(*log);
             ADD_FAILURE() << "no error";
         } catch (const EFDException& e) {
             EXPECT_EQ(e.message(), c.error);
         }
-        TFDQuery q(conexao.get());
+        TFDQuery q(connection.get());
         q.setSQL(c.stored);
         q.open();
         EXPECT_EQ(q.fieldByName(q.fieldDefs().at(0).name), "<null>");
@@ -839,7 +837,7 @@ TEST_F(LogDB, TextTheCharsetCannotHoldIsRefused) {
     auto log = TLogDB::GetInstance(c.get());
     log->logNomeUsuarioZOLT("antes");
     const std::string omega = "O caractere “Ω” (U+03A9) no byte 1 do ";
-    const std::string falta = " não existe no conjunto de caracteres WIN1252 da conexão.";
+    const std::string missing = " não existe no conjunto de caracteres WIN1252 da conexão.";
     struct Case {
         const char* name;
         std::function<void()> call;
@@ -847,13 +845,13 @@ TEST_F(LogDB, TextTheCharsetCannotHoldIsRefused) {
     };
     const std::vector<Case> cases = {
         {"system user", [&] { log->logNomeUsuarioZOLT("Ωmega ő"); },
-         omega + "parâmetro SESSION_USER" + falta},
+         omega + "parâmetro SESSION_USER" + missing},
         {"log entry", [&] { log->addTextoLog(" Ωmega ő", 1); },
-         omega + "parâmetro TEXTOLOG" + falta},
+         omega + "parâmetro TEXTOLOG" + missing},
         {"left-out table", [&] { log->addTabelaIgnoraLog("Ωmega"); },
-         omega + "parâmetro SESSION_EXCEPT_TABLES" + falta},
+         omega + "parâmetro SESSION_EXCEPT_TABLES" + missing},
         {"statement", [&] { c->execSQL("INSERT INTO CLIENTES VALUES (9001, 'Ωmega ő')"); },
-         "O caractere “Ω” (U+03A9) no byte 37 do comando SQL" + falta},
+         "O caractere “Ω” (U+03A9) no byte 37 do comando SQL" + missing},
         {"WIN1252 bytes in a log entry", [&] { log->addTextoLog("Concei\xE7\xE3o", 1); },
          "Sequência UTF-8 inválida (E7) no byte 7 do parâmetro TEXTOLOG: o texto não é enviado "
          "ao banco de dados."},
@@ -867,8 +865,8 @@ TEST_F(LogDB, TextTheCharsetCannotHoldIsRefused) {
             EXPECT_EQ(e.message(), k.error);
         }
     }
-    EXPECT_EQ(contexto(*c, "SESSION_USER"), "antes");
-    EXPECT_EQ(contexto(*c, "SESSION_EXCEPT_TABLES"), "<null>");
+    EXPECT_EQ(contextValue(*c, "SESSION_USER"), "antes");
+    EXPECT_EQ(contextValue(*c, "SESSION_EXCEPT_TABLES"), "<null>");
     TFDQuery q(c.get());
     q.setSQL("SELECT (SELECT COUNT(*) FROM LOG_ZOLT) || '|' || (SELECT COUNT(*) FROM CLIENTES "
              "WHERE ID = 9001) FROM RDB$DATABASE");
@@ -881,8 +879,8 @@ TEST_F(LogDB, UserNamesListsAndEntries) {
     c->open();
     auto log = TLogDB::GetInstance(c.get());
     log->logNomeUsuarioZOLT("  D'Ávila ")->logCpfUsuarioZOLT(" 123.456.789-00 ");
-    EXPECT_EQ(contexto(*c, "SESSION_USER"), "D'Ávila");
-    EXPECT_EQ(contexto(*c, "SESSION_CPF"), "123.456.789-00");
+    EXPECT_EQ(contextValue(*c, "SESSION_USER"), "D'Ávila");
+    EXPECT_EQ(contextValue(*c, "SESSION_CPF"), "123.456.789-00");
 
     const std::vector<std::pair<std::string, std::string>> steps = {
         {"CLIENTES", "CLIENTES"},
@@ -894,7 +892,7 @@ TEST_F(LogDB, UserNamesListsAndEntries) {
     };
     for (const auto& [name, list] : steps) {
         log->addTabelaIgnoraLog(name);
-        EXPECT_EQ(contexto(*c, "SESSION_EXCEPT_TABLES"), list) << name;
+        EXPECT_EQ(contextValue(*c, "SESSION_EXCEPT_TABLES"), list) << name;
     }
 
     log->addTextoLog("  ", 1)
@@ -920,8 +918,7 @@ TEST_F(LogDB, UserNamesListsAndEntries) {
     ASSERT_TRUE(direct);
     EXPECT_THROW(
         try {
-            direct->executaSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, 'MSG', NULL, 1)", {"TEXTOLOG"},
-                               {});
+            direct->runSQL("EXECUTE PROCEDURE ADDLOG(:TEXTOLOG, 'MSG', NULL, 1)", {"TEXTOLOG"}, {});
         } catch (const Exception& e) {
             EXPECT_EQ(e.message(), "Quantidade de parametros e valores diferente.");
             throw;

@@ -100,7 +100,7 @@ TEST(ConnectionText, ServicesAttachmentAndAddressAgree) {
     };
     for (const auto& [text, address] : cases) {
         SCOPED_TRACE(text);
-        const net::HostPorta hp = serverAddress(text);
+        const net::HostPort hp = serverAddress(text);
         EXPECT_EQ(hp.host + "/" + hp.porta, address);
         TFDScripts s;
         s._paramsConfig.Server_Port_Database = text;
@@ -243,7 +243,7 @@ TEST(ClientLib, Normalisation) {
 
 TEST(Versions, OdsTable) {
     struct Case {
-        std::string ods, desc, sigla;
+        std::string ods, desc, acronym;
     };
     const Case cases[] = {
         {"10.0", "FireBird 1.0", "FB10"},
@@ -261,13 +261,13 @@ TEST(Versions, OdsTable) {
     for (const auto& c : cases) {
         const VersionName n = odsVersionName(c.ods);
         EXPECT_EQ(n.desc, c.desc) << c.ods;
-        EXPECT_EQ(n.sigla, c.sigla) << c.ods;
+        EXPECT_EQ(n.acronym, c.acronym) << c.ods;
     }
 }
 
 TEST(Versions, ServerTable) {
     struct Case {
-        std::string text, ods, desc, sigla, client;
+        std::string text, ods, desc, acronym, client;
     };
     const Case cases[] = {
         {"WI-V1.0.3.972 Firebird 1.0", "", "FireBird 1.0", "FB10", ""},
@@ -289,7 +289,7 @@ TEST(Versions, ServerTable) {
     for (const auto& c : cases) {
         const ServerVersionName n = serverVersionName(c.text, c.ods);
         EXPECT_EQ(n.desc, c.desc) << c.text;
-        EXPECT_EQ(n.sigla, c.sigla) << c.text;
+        EXPECT_EQ(n.acronym, c.acronym) << c.text;
         EXPECT_EQ(n.clientRequired, c.client) << c.text;
     }
 }

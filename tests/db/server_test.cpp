@@ -69,8 +69,8 @@ protected:
         return f;
     }
 
-    static std::vector<std::string> conexao(const std::string& db, const std::string& user,
-                                            const std::string& pw) {
+    static std::vector<std::string> connection(const std::string& db, const std::string& user,
+                                               const std::string& pw) {
         return {"DriverID=FB",    "Database=" + db,       "User_Name=" + user,
                 "Password=" + pw, "CharacterSet=WIN1252", "ServerCharSet=WIN1252",
                 "SQLDialect=3",   "UseUnicode=False"};
@@ -116,7 +116,7 @@ protected:
         auto attachment = std::async(std::launch::async, [&] {
             return timed([&] {
                 TFDConnection c;
-                c.setParams(conexao(text, "SYSDBA", server().adminPassword));
+                c.setParams(connection(text, "SYSDBA", server().adminPassword));
                 c.setVendorLib(server().client);
                 c.open();
             });
@@ -130,7 +130,7 @@ protected:
 };
 
 TEST_F(DbServer, QueryOverTcpReadsTextAndFieldRules) {
-    auto f = scripts(server().tcp(server().dadosDb));
+    auto f = scripts(server().tcp(server().dataDb));
     ASSERT_TRUE(f->testCnx(true));
     TFDQuery& q = *f->_qrConsulta;
     q.setSQL("SELECT FOTOS, DESCRICAO FROM PARAMPATRI WHERE ID = 1");
@@ -182,7 +182,7 @@ TEST_F(DbServer, LocalNameGoesToTheServerWithItsPassword) {
 TEST_F(DbServer, TransactionsCommitAutomaticallyAndOnDisconnect) {
     const std::string table = uniqueName("T_");
     TFDConnection c;
-    c.setParams(conexao(server().tcp(server().dadosDb), "SYSDBA", server().adminPassword));
+    c.setParams(connection(server().tcp(server().dataDb), "SYSDBA", server().adminPassword));
     c.setVendorLib(server().client);
     c.execSQL("CREATE TABLE " + table + " (PK_ID INTEGER NOT NULL, NOME VARCHAR(20))");
     EXPECT_FALSE(c.inTransaction()); // automatic transaction ended with the statement
@@ -220,7 +220,7 @@ TEST_F(DbServer, TransactionsCommitAutomaticallyAndOnDisconnect) {
 
 TEST_F(DbServer, ProcedureOutputsAreOneRow) {
     const std::string proc = uniqueName("P_");
-    auto f = scripts(server().tcp(server().dadosDb));
+    auto f = scripts(server().tcp(server().dataDb));
     f->connection().execSQL("CREATE PROCEDURE " + proc +
                             " (A INTEGER) RETURNS (PK_X INTEGER, NOME VARCHAR(20)) AS BEGIN "
                             "PK_X = A + 1; NOME = 'saída'; END");
@@ -236,7 +236,7 @@ TEST_F(DbServer, ProcedureOutputsAreOneRow) {
 }
 
 TEST_F(DbServer, VersionsOfServerAndDatabase) {
-    auto f = scripts(server().tcp(server().dadosDb));
+    auto f = scripts(server().tcp(server().dataDb));
     EXPECT_EQ(f->getVrsFD(), "LI-V3.0.11.33637 Firebird 3.0");
     EXPECT_EQ(f->_getParams.GetDescFD, "FireBird 3.0");
     EXPECT_EQ(f->_getParams.GetSiglaFD, "FB30");
@@ -251,26 +251,27 @@ TEST_F(DbServer, VersionsOfServerAndDatabase) {
 }
 
 TEST_F(DbServer, VersionFramesFromConnectionParameters) {
-    const auto params = conexao(server().tcp(server().tabdefDb), "SYSDBA", server().adminPassword);
+    const auto params =
+        connection(server().tcp(server().tabdefDb), "SYSDBA", server().adminPassword);
     EXPECT_EQ(VERSAO_FIREBIRD(params, server().client), "FireBird 3.0");
-    std::string sigla = "old", required = "old";
-    EXPECT_EQ(CNX_VERSAO_FIREBIRD(params, server().client, sigla, required),
+    std::string acronym = "old", required = "old";
+    EXPECT_EQ(CNX_VERSAO_FIREBIRD(params, server().client, acronym, required),
               "LI-V3.0.11.33637 Firebird 3.0");
-    EXPECT_EQ(sigla, "FB30");
+    EXPECT_EQ(acronym, "FB30");
     EXPECT_EQ(required, "");
 
     // Path-only text: the services go to localhost/3050, where nothing of ours listens.
-    const auto local = conexao(server().localDb, "SYSDBA", server().adminPassword);
-    sigla = "old";
+    const auto local = connection(server().localDb, "SYSDBA", server().adminPassword);
+    acronym = "old";
     required = "old";
-    EXPECT_THROW(CNX_VERSAO_FIREBIRD(local, server().client, sigla, required), EFDException);
-    EXPECT_EQ(sigla, "");
+    EXPECT_THROW(CNX_VERSAO_FIREBIRD(local, server().client, acronym, required), EFDException);
+    EXPECT_EQ(acronym, "");
     EXPECT_EQ(required, "");
 }
 
 TEST_F(DbServer, MissingAccountIsCreatedAndExistingOneLeftAlone) {
     const std::string user = uniqueName("VDX");
-    const std::string text = server().tcp(server().dadosDb);
+    const std::string text = server().tcp(server().dataDb);
     {
         auto f = scripts(text);
         f->_paramsConfig.User_Name = user;
@@ -302,9 +303,9 @@ TEST_F(DbServer, MissingAccountIsCreatedAndExistingOneLeftAlone) {
 
 TEST_F(DbServer, ProvisioningStepForTheSystemAccount) {
     // Twice: created (or found), then found.
-    provisionAppAccount(server().tcp(server().dadosDb), server().client);
-    provisionAppAccount(server().tcp(server().dadosDb), server().client);
-    auto f = scripts(server().tcp(server().dadosDb));
+    provisionAppAccount(server().tcp(server().dataDb), server().client);
+    provisionAppAccount(server().tcp(server().dataDb), server().client);
+    auto f = scripts(server().tcp(server().dataDb));
     TFDQuery& q = *f->_qrConsulta;
     q.setSQL("SELECT SEC$USER_NAME FROM SEC$USERS WHERE SEC$USER_NAME = 'IZHXKEZ3'");
     q.open();
@@ -314,19 +315,19 @@ TEST_F(DbServer, ProvisioningStepForTheSystemAccount) {
 TEST_F(DbServer, MissingPasswordsStopProvisioning) {
     platform::setEnv("VORDEX_ADMIN_PASSWORD", std::nullopt);
     try {
-        auto f = scripts(server().tcp(server().dadosDb));
+        auto f = scripts(server().tcp(server().dataDb));
         f->verifFD_addUsrDB();
         ADD_FAILURE() << "no error";
     } catch (const EArgumentException& e) {
         EXPECT_NE(std::string(e.what()).find("VORDEX_ADMIN_PASSWORD"), std::string::npos);
     }
     platform::setEnv("VORDEX_APP_PASSWORD", std::nullopt);
-    EXPECT_THROW(provisionAppAccount(server().tcp(server().dadosDb), server().client),
+    EXPECT_THROW(provisionAppAccount(server().tcp(server().dataDb), server().client),
                  EArgumentException);
 }
 
 TEST_F(DbServer, WrongAdministratorPassword) {
-    auto f = scripts(server().tcp(server().dadosDb));
+    auto f = scripts(server().tcp(server().dataDb));
     f->_paramsConfig.Default_Password = "wrong-password";
     f->setParamsConfig();
     const EFDException e = expectFD([&] { f->verifFD_addUsrDB(); });
@@ -343,7 +344,7 @@ TEST_F(DbServer, WrongAdministratorPassword) {
 }
 
 TEST_F(DbServer, NothingListeningOnThePort) {
-    auto f = scripts(server().host + "/1:" + server().dadosDb);
+    auto f = scripts(server().host + "/1:" + server().dataDb);
     const EFDException e = expectFD([&] { f->testCnx(true); });
     EXPECT_NE(e.message().find("Unable to complete network request"), std::string::npos)
         << e.message();
@@ -430,7 +431,7 @@ TEST_F(DbServer, UserListReachesPastTheFirstAnswer) {
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
 
     for (const auto& [user, password] : {std::pair{last, "last1"}, std::pair{added, "new1"}}) {
-        auto f = scripts(server().tcp(server().dadosDb));
+        auto f = scripts(server().tcp(server().dataDb));
         f->_paramsConfig.User_Name = user;
         f->_paramsConfig.Password = password;
         f->setParamsConfig();
@@ -458,7 +459,7 @@ TEST_F(DbServer, LibraryThatIsNoFirebirdClient) {
     for (const std::string& lib :
          {dir.file("fbfake.so"), std::string("/lib/x86_64-linux-gnu/libz.so.1")}) {
         SCOPED_TRACE(lib);
-        auto f = scripts(server().tcp(server().dadosDb));
+        auto f = scripts(server().tcp(server().dataDb));
         f->_paramsConfig.ClientLib = lib;
         f->setParamsConfig();
         ASSERT_EQ(f->connection().vendorLib(), lib);

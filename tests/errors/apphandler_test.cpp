@@ -211,55 +211,56 @@ protected:
     }
     // Texts of the buttons of a real box, sorted, without the accelerator
     // mark, and the text of its default button.
-    static std::pair<std::vector<std::string>, std::string> botoes(MsgButtons buttons,
-                                                                   MsgResult padrao) {
-        const auto texto = [](const QAbstractButton* b) {
+    static std::pair<std::vector<std::string>, std::string> boxButtons(MsgButtons buttons,
+                                                                       MsgResult defaultText) {
+        const auto text = [](const QAbstractButton* b) {
             return b->text().remove(QLatin1Char('&')).toStdString();
         };
-        std::vector<std::string> textos;
-        std::string textoPadrao;
+        std::vector<std::string> texts;
+        std::string defaultButtonText;
         QTimer::singleShot(0, &test::application(), [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box)
                 return;
             for (const QAbstractButton* b : box->buttons())
-                textos.push_back(texto(b));
-            std::sort(textos.begin(), textos.end());
+                texts.push_back(text(b));
+            std::sort(texts.begin(), texts.end());
             if (box->defaultButton())
-                textoPadrao = texto(box->defaultButton());
+                defaultButtonText = text(box->defaultButton());
             box->buttons().front()->click();
         });
         QTimer::singleShot(3000, &test::application(), [] {
             if (QWidget* w = QApplication::activeModalWidget())
                 w->close();
         });
-        ui::QtMessageBoxService().show({"Atenção", "texto", MsgIcon::Question, buttons, padrao});
-        return {textos, textoPadrao};
+        ui::QtMessageBoxService().show(
+            {"Atenção", "texto", MsgIcon::Question, buttons, defaultText});
+        return {texts, defaultButtonText};
     }
 };
 
 TEST_F(QtTranslation, BoxButtonsReadSimNaoAndOk) {
-    const QString arquivo = ui::installQtTranslation();
-    ASSERT_FALSE(arquivo.isEmpty()) << "qtbase_pt_BR.qm (Debian package qt6-translations-l10n)";
-    using Textos = std::vector<std::string>;
-    EXPECT_EQ(botoes(MsgButtons::YesNo, MsgResult::No),
-              std::make_pair(Textos{"Não", "Sim"}, "Não"s));
-    EXPECT_EQ(botoes(MsgButtons::YesNo, MsgResult::Yes).second, "Sim");
-    EXPECT_EQ(botoes(MsgButtons::Ok, MsgResult::Ok), std::make_pair(Textos{"OK"}, "OK"s));
+    const QString file = ui::installQtTranslation();
+    ASSERT_FALSE(file.isEmpty()) << "qtbase_pt_BR.qm (Debian package qt6-translations-l10n)";
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(boxButtons(MsgButtons::YesNo, MsgResult::No),
+              std::make_pair(Texts{"Não", "Sim"}, "Não"s));
+    EXPECT_EQ(boxButtons(MsgButtons::YesNo, MsgResult::Yes).second, "Sim");
+    EXPECT_EQ(boxButtons(MsgButtons::Ok, MsgResult::Ok), std::make_pair(Texts{"OK"}, "OK"s));
 }
 
 TEST_F(QtTranslation, FoundInTheTranslationsFolderBesideTheProgram) {
     // As windeployqt lays a program out: translations/qt_pt_BR.qm beside it.
-    test::TempDir programa;
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(programa.path() + "translations")));
-    const QString copia = QString::fromStdString(programa.path() + "translations/qt_pt_BR.qm");
+    test::TempDir program;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(program.path() + "translations")));
+    const QString copy = QString::fromStdString(program.path() + "translations/qt_pt_BR.qm");
     ASSERT_TRUE(QFile::copy(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
                                 QStringLiteral("/qtbase_pt_BR.qm"),
-                            copia));
-    platform::setProgramDirOverride(programa.path());
+                            copy));
+    platform::setProgramDirOverride(program.path());
     EXPECT_EQ(QDir::fromNativeSeparators(ui::installQtTranslation()).toStdString(),
-              QDir::fromNativeSeparators(copia).toStdString());
-    EXPECT_EQ(botoes(MsgButtons::YesNo, MsgResult::No).first,
+              QDir::fromNativeSeparators(copy).toStdString());
+    EXPECT_EQ(boxButtons(MsgButtons::YesNo, MsgResult::No).first,
               (std::vector<std::string>{"Não", "Sim"}));
 }
 

@@ -8,6 +8,7 @@
 #include "net/fakeecho.h"
 #include "platform/platform.h"
 #include "settings/location.h"
+#include "support/controls.h"
 #include "support/folders.h"
 #include "support/qtapp.h"
 #include "support/tempdir.h"
@@ -56,13 +57,11 @@ protected:
         setAtivaAppExceptionHook({});
         window_ = std::make_unique<TFRMVORDEX>(QStringList{QStringLiteral("vordex")});
     }
-    void TearDown() override {
-        window_.reset();
-    }
-    void fields(const char* dados, const char* tabdef, const char* fotos) {
-        window_->edServidor->setText(dados);
-        window_->edServidorTABDEF->setText(tabdef);
-        window_->edServidorFOTOS->setText(fotos);
+    void TearDown() override { window_.reset(); }
+    void fields(const char* data, const char* tabdef, const char* photos) {
+        test::control<QLineEdit>(*window_, "edServidor")->setText(data);
+        test::control<QLineEdit>(*window_, "edServidorTABDEF")->setText(tabdef);
+        test::control<QLineEdit>(*window_, "edServidorFOTOS")->setText(photos);
     }
     int warnings() const {
         int n = 0;
@@ -84,37 +83,47 @@ TEST_F(ButtonsTest, PingOpensTheWindowForTheFieldOfTheTabInView) {
     TFRMVORDEX& w = *window_;
     struct Case {
         QWidget* page;
-        const char *dados, *tabdef, *fotos;
+        const char *data, *tabdef, *photos;
         const char* pinged; // nullptr: warning, no window
         QWidget* pageAfter;
     };
     const Case cases[] = {
-        {w.TabSheet3, "Server/3055", "T", "F", "Server/3055", w.TabSheet3},
-        {w.TabSheet3, "   ", "T", "F", "   ", w.TabSheet3}, // blanks count as filled
-        {w.TabSheet1, "S1", "T", "F", "S1", w.TabSheet1},
-        {w.TabSheet3, "", "T", "F", nullptr, w.TabSheet3},
-        {w.TabSheet1, "", "T", "F", nullptr, w.TabSheet3},
-        {w.TabSheet4, "D", "T/1", "F", "T/1", w.TabSheet4},
-        {w.TabSheet4, "D", "", "F", nullptr, w.TabSheet4},
-        {w.TabSheet2, "D", "T", "F", "F", w.TabSheet2},
-        {w.TabSheet2, "D", "T", "", nullptr, w.TabSheet2},
+        {test::control<QWidget>(w, "TabSheet3"), "Server/3055", "T", "F", "Server/3055",
+         test::control<QWidget>(w, "TabSheet3")},
+        {test::control<QWidget>(w, "TabSheet3"), "   ", "T", "F", "   ",
+         test::control<QWidget>(w, "TabSheet3")}, // blanks count as filled
+        {test::control<QWidget>(w, "TabSheet1"), "S1", "T", "F", "S1",
+         test::control<QWidget>(w, "TabSheet1")},
+        {test::control<QWidget>(w, "TabSheet3"), "", "T", "F", nullptr,
+         test::control<QWidget>(w, "TabSheet3")},
+        {test::control<QWidget>(w, "TabSheet1"), "", "T", "F", nullptr,
+         test::control<QWidget>(w, "TabSheet3")},
+        {test::control<QWidget>(w, "TabSheet4"), "D", "T/1", "F", "T/1",
+         test::control<QWidget>(w, "TabSheet4")},
+        {test::control<QWidget>(w, "TabSheet4"), "D", "", "F", nullptr,
+         test::control<QWidget>(w, "TabSheet4")},
+        {test::control<QWidget>(w, "TabSheet2"), "D", "T", "F", "F",
+         test::control<QWidget>(w, "TabSheet2")},
+        {test::control<QWidget>(w, "TabSheet2"), "D", "T", "", nullptr,
+         test::control<QWidget>(w, "TabSheet2")},
     };
     for (const Case& c : cases) {
-        fields(c.dados, c.tabdef, c.fotos);
-        w.RzPageControl1->setCurrentWidget(c.page);
+        fields(c.data, c.tabdef, c.photos);
+        test::control<QTabWidget>(w, "RzPageControl1")->setCurrentWidget(c.page);
         const int warned = warnings();
         QStringList pinged;
         {
-            Catcher<net::TFRMPING> catcher(
-                [&](net::TFRMPING& p) { pinged.append(p.edEndereco->text()); });
-            w.BitBtn3->click();
+            Catcher<net::TFRMPING> catcher([&](net::TFRMPING& p) {
+                pinged.append(test::control<QLineEdit>(p, "edEndereco")->text());
+            });
+            test::control<QPushButton>(w, "BitBtn3")->click();
         }
         if (c.pinged)
             EXPECT_EQ(pinged, QStringList{c.pinged});
         else
             EXPECT_TRUE(pinged.isEmpty());
-        EXPECT_EQ(warnings() - warned, c.pinged ? 0 : 1) << c.dados << c.tabdef << c.fotos;
-        EXPECT_EQ(w.RzPageControl1->currentWidget(), c.pageAfter);
+        EXPECT_EQ(warnings() - warned, c.pinged ? 0 : 1) << c.data << c.tabdef << c.photos;
+        EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(), c.pageAfter);
     }
     EXPECT_TRUE(w.findChildren<net::TFRMPING*>().isEmpty()); // destroyed when closed
 }
@@ -123,35 +132,40 @@ TEST_F(ButtonsTest, TelNetProbesTheFieldOfTheTabInViewOncePerClick) {
     TFRMVORDEX& w = *window_;
     struct Case {
         QWidget* page;
-        const char *dados, *tabdef, *fotos;
+        const char *data, *tabdef, *photos;
         const char *host, *porta, *label;
         QWidget* pageAfter;
     };
     const Case cases[] = {
-        {w.TabSheet3, "Server/3055", "T", "F", "Server", "3055", "Server/3055", w.TabSheet3},
-        {w.TabSheet1, "192.168.0.1/3055", "T", "F", "192.168.0.1", "3055", "192.168.0.1/3055",
-         w.TabSheet3},
-        {w.TabSheet3, "  ", "T", "F", "localhost", "3050", "localhost/3050", w.TabSheet3},
-        {w.TabSheet4, "D", "T", "F", "T", "3050", "T/3050", w.TabSheet4},
-        {w.TabSheet2, "D", "T", "/3056", "localhost", "3056", "localhost/3056", w.TabSheet2},
-        {w.TabSheet2, "D", "T", "F/", "F", "3050", "F/3050", w.TabSheet2},
+        {test::control<QWidget>(w, "TabSheet3"), "Server/3055", "T", "F", "Server", "3055",
+         "Server/3055", test::control<QWidget>(w, "TabSheet3")},
+        {test::control<QWidget>(w, "TabSheet1"), "192.168.0.1/3055", "T", "F", "192.168.0.1",
+         "3055", "192.168.0.1/3055", test::control<QWidget>(w, "TabSheet3")},
+        {test::control<QWidget>(w, "TabSheet3"), "  ", "T", "F", "localhost", "3050",
+         "localhost/3050", test::control<QWidget>(w, "TabSheet3")},
+        {test::control<QWidget>(w, "TabSheet4"), "D", "T", "F", "T", "3050", "T/3050",
+         test::control<QWidget>(w, "TabSheet4")},
+        {test::control<QWidget>(w, "TabSheet2"), "D", "T", "/3056", "localhost", "3056",
+         "localhost/3056", test::control<QWidget>(w, "TabSheet2")},
+        {test::control<QWidget>(w, "TabSheet2"), "D", "T", "F/", "F", "3050", "F/3050",
+         test::control<QWidget>(w, "TabSheet2")},
     };
     for (const Case& c : cases) {
-        fields(c.dados, c.tabdef, c.fotos);
-        w.RzPageControl1->setCurrentWidget(c.page);
+        fields(c.data, c.tabdef, c.photos);
+        test::control<QTabWidget>(w, "RzPageControl1")->setCurrentWidget(c.page);
         QStringList seen;
         int catches = 0;
         {
             Catcher<net::TfrmTestaPorta> catcher([&](net::TfrmTestaPorta& p) {
                 EXPECT_EQ(net::frmTestaPorta, &p);
-                seen << p.host << p.porta << p.Label2->text();
+                seen << p.host << p.porta << test::control<QLabel>(p, "Label2")->text();
             });
-            w.BitBtn4->click();
+            test::control<QPushButton>(w, "BitBtn4")->click();
             catches = catcher.count;
         }
         EXPECT_EQ(catches, 1);
-        EXPECT_EQ(seen, (QStringList{c.host, c.porta, c.label})) << c.dados << c.fotos;
-        EXPECT_EQ(w.RzPageControl1->currentWidget(), c.pageAfter);
+        EXPECT_EQ(seen, (QStringList{c.host, c.porta, c.label})) << c.data << c.photos;
+        EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(), c.pageAfter);
         EXPECT_EQ(net::frmTestaPorta, nullptr);
     }
     EXPECT_TRUE(boxes_.shown().empty()); // closed before any probe

@@ -331,10 +331,10 @@ TEST(IcmpClient, NoSocketAllowedNamesWhatIsMissing) {
 
 // ---- the port probe ----
 
-TEST(HostPorta, SplitOfTheServerField) {
+TEST(HostPort, SplitOfTheServerField) {
     struct Case {
         const char* field;
-        HostPorta split;
+        HostPort split;
     };
     const Case cases[] = {
         {"", {"localhost", "3050"}},
@@ -349,21 +349,21 @@ TEST(HostPorta, SplitOfTheServerField) {
         {"Server/ 3055 ", {"Server", " 3055 "}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hostPortaDoServidor(c.field), c.split) << c.field;
+        EXPECT_EQ(hostPortOfServer(c.field), c.split) << c.field;
 }
 
-TEST(HostPorta, DefaultsOnShow) {
-    EXPECT_EQ(comPadroes({"", "3055"}), (HostPorta{"localhost", "3055"}));
-    EXPECT_EQ(comPadroes({"Server", ""}), (HostPorta{"Server", "3050"}));
-    EXPECT_EQ(comPadroes({"  ", " "}), (HostPorta{"localhost", "3050"}));
-    EXPECT_EQ(comPadroes({" Server", " 3055"}), (HostPorta{" Server", " 3055"}));
+TEST(HostPort, DefaultsOnShow) {
+    EXPECT_EQ(withDefaults({"", "3055"}), (HostPort{"localhost", "3055"}));
+    EXPECT_EQ(withDefaults({"Server", ""}), (HostPort{"Server", "3050"}));
+    EXPECT_EQ(withDefaults({"  ", " "}), (HostPort{"localhost", "3050"}));
+    EXPECT_EQ(withDefaults({" Server", " 3055"}), (HostPort{" Server", " 3055"}));
 }
 
-TEST(HostPorta, PortConversion) {
-    EXPECT_EQ(portaTcp("3050"), 3050);
-    EXPECT_EQ(portaTcp(" 3055 "), 3055);
-    EXPECT_EQ(portaTcp("1"), 1);
-    EXPECT_EQ(portaTcp("65535"), 65535);
+TEST(HostPort, PortConversion) {
+    EXPECT_EQ(tcpPort("3050"), 3050);
+    EXPECT_EQ(tcpPort(" 3055 "), 3055);
+    EXPECT_EQ(tcpPort("1"), 1);
+    EXPECT_EQ(tcpPort("65535"), 65535);
     struct Case {
         const char* porta;
         const char* message;
@@ -379,7 +379,7 @@ TEST(HostPorta, PortConversion) {
     };
     for (const Case& c : cases) {
         try {
-            portaTcp(c.porta);
+            tcpPort(c.porta);
             ADD_FAILURE() << c.porta;
         } catch (const EConvertError& e) {
             EXPECT_STREQ(e.what(), c.message);
@@ -387,22 +387,22 @@ TEST(HostPorta, PortConversion) {
     }
 }
 
-TEST(TestaPorta, ListeningLoopbackPortSucceeds) {
+TEST(ProbePort, ListeningLoopbackPortSucceeds) {
     test::LoopbackPort listening(true);
     const auto r = testaPorta("127.0.0.1", " " + std::to_string(listening.port()) + " ");
-    EXPECT_EQ(r.status, ResultadoTeste::Status::Sucesso) << r.erro;
-    const MessageRequest box = mensagemTeste(r);
+    EXPECT_EQ(r.status, ProbeResult::Status::Success) << r.error;
+    const MessageRequest box = probeMessage(r);
     EXPECT_EQ(box.title, "Atenção");
     EXPECT_EQ(box.text, "Teste do servidor / porta concluído com sucesso!");
     EXPECT_EQ(box.icon, MsgIcon::Information);
     EXPECT_EQ(box.buttons, MsgButtons::Ok);
 }
 
-TEST(TestaPorta, FailuresCarryTheirOwnMessage) {
+TEST(ProbePort, FailuresCarryTheirOwnMessage) {
     test::LoopbackPort closed(false);
     struct Case {
         std::string porta;
-        std::string erro;
+        std::string error;
     };
     const Case cases[] = {
         {std::to_string(closed.port()), "Connection refused"},
@@ -412,13 +412,13 @@ TEST(TestaPorta, FailuresCarryTheirOwnMessage) {
     };
     for (const Case& c : cases) {
         const auto r = testaPorta("127.0.0.1", c.porta);
-        EXPECT_EQ(r.status, ResultadoTeste::Status::Falha) << c.porta;
-        EXPECT_EQ(r.erro, c.erro);
+        EXPECT_EQ(r.status, ProbeResult::Status::Failure) << c.porta;
+        EXPECT_EQ(r.error, c.error);
     }
 }
 
-TEST(TestaPorta, FailureBoxText) {
-    const MessageRequest box = mensagemTeste({ResultadoTeste::Status::Falha, "Connection refused"});
+TEST(ProbePort, FailureBoxText) {
+    const MessageRequest box = probeMessage({ProbeResult::Status::Failure, "Connection refused"});
     EXPECT_EQ(box.title, "Atenção");
     EXPECT_EQ(box.icon, MsgIcon::Error);
     EXPECT_EQ(box.buttons, MsgButtons::Ok);
@@ -434,7 +434,7 @@ TEST(TestaPorta, FailureBoxText) {
 
 static_assert(kConnectTimeout > std::chrono::seconds(0) && kConnectTimeout <= 15s);
 
-TEST(TestaPorta, DroppingPortEndsWithinTheTimeOut) {
+TEST(ProbePort, DroppingPortEndsWithinTheTimeOut) {
     VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
     test::PrivateNetwork netns;
     test::LoopbackPort listening(true);
@@ -442,13 +442,13 @@ TEST(TestaPorta, DroppingPortEndsWithinTheTimeOut) {
     const auto start = Clock::now();
     const auto r = testaPorta("127.0.0.1", std::to_string(listening.port()), 400ms);
     const auto waited = Clock::now() - start;
-    EXPECT_EQ(r.status, ResultadoTeste::Status::Falha);
-    EXPECT_EQ(r.erro, "Connection timed out");
+    EXPECT_EQ(r.status, ProbeResult::Status::Failure);
+    EXPECT_EQ(r.error, "Connection timed out");
     EXPECT_GE(waited, 400ms);
     EXPECT_LT(waited, 3s);
 }
 
-TEST(TestaPorta, CancelEndsAHangingConnect) {
+TEST(ProbePort, CancelEndsAHangingConnect) {
     VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
     test::PrivateNetwork netns;
     test::LoopbackPort listening(true);
@@ -460,15 +460,15 @@ TEST(TestaPorta, CancelEndsAHangingConnect) {
     std::this_thread::sleep_for(100ms);
     cancel.raise();
     ASSERT_EQ(run.wait_for(2s), std::future_status::ready);
-    EXPECT_EQ(run.get().status, ResultadoTeste::Status::Cancelado);
+    EXPECT_EQ(run.get().status, ProbeResult::Status::Cancelled);
 }
 
-TEST(TestaPorta, HostThatCannotBeResolvedFails) {
+TEST(ProbePort, HostThatCannotBeResolvedFails) {
     VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
     test::PrivateNetwork netns;
     const auto r = testaPorta("vordex-no-such-host.invalid", "3050", 1s);
-    EXPECT_EQ(r.status, ResultadoTeste::Status::Falha);
-    EXPECT_EQ(r.erro.rfind("'vordex-no-such-host.invalid': ", 0), 0u) << r.erro;
+    EXPECT_EQ(r.status, ProbeResult::Status::Failure);
+    EXPECT_EQ(r.error.rfind("'vordex-no-such-host.invalid': ", 0), 0u) << r.error;
 }
 
 // ---- names whose name server never answers ----
@@ -510,19 +510,19 @@ TEST(NameLookup, HangingNameServerIsBoundedAndCancellable) {
                  client.ping();
                  ADD_FAILURE() << "no error";
              } catch (const ENetError& e) {
-                 EXPECT_EQ(std::string(e.what()), textoNomeSemResposta(kHangingName, 300ms));
+                 EXPECT_EQ(std::string(e.what()), nameUnansweredText(kHangingName, 300ms));
              }
          }},
         {"probe",
          [] {
              const auto r = testaPorta(kHangingName, "3050", 300ms);
-             EXPECT_EQ(r.status, ResultadoTeste::Status::Falha);
-             EXPECT_EQ(r.erro, "O nome vordex-dns-hang.invalid não foi resolvido em 0,3 s: o "
-                               "servidor de nomes (DNS) não respondeu.");
+             EXPECT_EQ(r.status, ProbeResult::Status::Failure);
+             EXPECT_EQ(r.error, "O nome vordex-dns-hang.invalid não foi resolvido em 0,3 s: o "
+                                "servidor de nomes (DNS) não respondeu.");
          }},
         {"reach", [] {
-             EXPECT_EQ(alcancaServidor(kHangingName, "3050", Clock::now() + 300ms),
-                       Alcance::NomeSemResposta);
+             EXPECT_EQ(reachServer(kHangingName, "3050", Clock::now() + 300ms),
+                       PortReach::NameUnanswered);
          }}};
     for (const auto& c : bounded) {
         SCOPED_TRACE(c.what);
@@ -550,36 +550,36 @@ TEST(NameLookup, HangingNameServerIsBoundedAndCancellable) {
     ASSERT_EQ(probe.wait_for(1s), std::future_status::ready);
     EXPECT_EQ(lookup.get(), platform::LookupStatus::Cancelled);
     EXPECT_FALSE(ping.get());
-    EXPECT_EQ(probe.get(), ResultadoTeste::Status::Cancelado);
+    EXPECT_EQ(probe.get(), ProbeResult::Status::Cancelled);
 }
 
-TEST(Alcance, WhatAServerPortDidByItsDeadline) {
+TEST(PortReach, WhatAServerPortDidByItsDeadline) {
     test::LoopbackPort listening(true);
     test::LoopbackPort closed(false);
-    const auto prazo = [] { return Clock::now() + 2s; };
-    EXPECT_EQ(alcancaServidor("127.0.0.1", std::to_string(listening.port()), prazo()),
-              Alcance::Aceitou);
-    EXPECT_EQ(alcancaServidor("localhost", std::to_string(listening.port()), prazo()),
-              Alcance::Aceitou);
-    EXPECT_EQ(alcancaServidor("127.0.0.1", std::to_string(closed.port()), prazo()),
-              Alcance::Respondeu);
-    EXPECT_EQ(alcancaServidor("127.0.0.1", "gds_db", prazo()), Alcance::Respondeu);
+    const auto deadline = [] { return Clock::now() + 2s; };
+    EXPECT_EQ(reachServer("127.0.0.1", std::to_string(listening.port()), deadline()),
+              PortReach::Accepted);
+    EXPECT_EQ(reachServer("localhost", std::to_string(listening.port()), deadline()),
+              PortReach::Accepted);
+    EXPECT_EQ(reachServer("127.0.0.1", std::to_string(closed.port()), deadline()),
+              PortReach::Answered);
+    EXPECT_EQ(reachServer("127.0.0.1", "gds_db", deadline()), PortReach::Answered);
     VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
     test::PrivateNetwork netns;
     netns.dropTcpPort(listening.port());
     const auto start = Clock::now();
-    EXPECT_EQ(alcancaServidor("127.0.0.1", std::to_string(listening.port()), start + 300ms),
-              Alcance::PortaSemResposta);
+    EXPECT_EQ(reachServer("127.0.0.1", std::to_string(listening.port()), start + 300ms),
+              PortReach::PortUnanswered);
     EXPECT_LT(Clock::now() - start, 3s);
 }
 
-TEST(Textos, BoundsAndTimeOuts) {
-    EXPECT_EQ(textoSegundos(10s), "10 s");
-    EXPECT_EQ(textoSegundos(1500ms), "1,5 s");
-    EXPECT_EQ(textoSegundos(300ms), "0,3 s");
-    EXPECT_EQ(textoServidorSemResposta("srv", "3055", 10s),
+TEST(Texts, BoundsAndTimeOuts) {
+    EXPECT_EQ(secondsText(10s), "10 s");
+    EXPECT_EQ(secondsText(1500ms), "1,5 s");
+    EXPECT_EQ(secondsText(300ms), "0,3 s");
+    EXPECT_EQ(serverUnansweredText("srv", "3055", 10s),
               "O servidor srv/3055 não respondeu em 10 s.");
-    EXPECT_EQ(textoNomeSemResposta("srv", 10s),
+    EXPECT_EQ(nameUnansweredText("srv", 10s),
               "O nome srv não foi resolvido em 10 s: o servidor de nomes (DNS) não respondeu.");
 }
 

@@ -65,20 +65,20 @@ TEST(NetWin32, BoundedLookUp) {
 TEST(NetWin32, ProbeOfListeningClosedAndUnknown) {
     LoopbackPort listening(true);
     const auto ok = net::testaPorta("127.0.0.1", std::to_string(listening.port()), 5s);
-    EXPECT_EQ(ok.status, net::ResultadoTeste::Status::Sucesso) << ok.erro;
+    EXPECT_EQ(ok.status, net::ProbeResult::Status::Success) << ok.error;
 
     std::uint16_t closed;
     {
         LoopbackPort bound(false);
         closed = bound.port();
         const auto r = net::testaPorta("localhost", std::to_string(closed), 5s);
-        EXPECT_EQ(r.status, net::ResultadoTeste::Status::Falha);
-        EXPECT_FALSE(r.erro.empty());
+        EXPECT_EQ(r.status, net::ProbeResult::Status::Failure);
+        EXPECT_FALSE(r.error.empty());
     }
     const auto start = Clock::now();
     const auto unknown = net::testaPorta(kBadName, "3050", 5s);
-    EXPECT_EQ(unknown.status, net::ResultadoTeste::Status::Falha);
-    EXPECT_EQ(unknown.erro.rfind("'" + kBadName + "': ", 0), 0u) << unknown.erro;
+    EXPECT_EQ(unknown.status, net::ProbeResult::Status::Failure);
+    EXPECT_EQ(unknown.error.rfind("'" + kBadName + "': ", 0), 0u) << unknown.error;
     EXPECT_LT(Clock::now() - start, 5s);
 }
 
@@ -88,7 +88,7 @@ TEST(NetWin32, RaisedCancelEndsAtOnce) {
     cancel.raise();
     EXPECT_TRUE(cancel.raised());
     const auto r = net::testaPorta("127.0.0.1", std::to_string(listening.port()), 5s, &cancel);
-    EXPECT_EQ(r.status, net::ResultadoTeste::Status::Cancelado);
+    EXPECT_EQ(r.status, net::ProbeResult::Status::Cancelled);
 }
 
 // The echo needs Wine's ICMP (a raw or ping socket of the host system).

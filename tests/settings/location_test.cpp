@@ -217,15 +217,15 @@ TEST_F(Location, HookIsSkippedForTheMakersServerTool) {
     EXPECT_EQ(getNomeExe(), "norvak_servidor");
     EXPECT_EQ(getPastaIni("ZOLT.INI"), program_);
     EXPECT_EQ(hookCalls_, 0);
-    EXPECT_EQ(localizaPastaIni("ZOLT.INI"), program_);
+    EXPECT_EQ(locateIniFolder("ZOLT.INI"), program_);
     useProgramDir("Tavrosel/ZOLT_8/", "vordex");
     getPastaIni("ZOLT.INI");
     EXPECT_EQ(hookCalls_, 1);
-    localizaPastaIni("ZOLT.INI");
+    locateIniFolder("ZOLT.INI");
     EXPECT_EQ(hookCalls_, 1) << "localizaPastaIni installs no handler";
 }
 
-TEST_F(Location, NomeExe) {
+TEST_F(Location, ExeName) {
     const std::pair<const char*, const char*> rows[] = {
         {"Vordex.EXE", "vordex"},
         {"vordex", "vordex"},
@@ -239,7 +239,7 @@ TEST_F(Location, NomeExe) {
     }
 }
 
-TEST_F(Location, VariavelAmbiente) {
+TEST_F(Location, EnvironmentVariable) {
     env_.set("VORDEX_TEST_VAR", std::nullopt);
     EXPECT_EQ(getVariavelAmbiente("VORDEX_TEST_VAR"), "");
     env_.set("VORDEX_TEST_VAR", "");

@@ -49,13 +49,13 @@ void PrintTo(const Table& t, std::ostream* os) {
 }
 
 // Settings are written to a real file and read back as getCaminhoSistema reads them.
-ParametrosCaminho read(const Settings& s, char localSep) {
+PathParameters read(const Settings& s, char localSep) {
     test::TempDir dir;
     IniFile ini(dir.file("ZOLT.INI"));
     for (const auto& [k, v] : s)
         ini.writeString("ZOLT", k, v);
-    ParametrosCaminho p = leParametrosCaminho(dir.file("zolt.ini"));
-    p.separadorLocal = localSep;
+    PathParameters p = readPathParameters(dir.file("zolt.ini"));
+    p.localSeparator = localSep;
     return p;
 }
 
@@ -63,11 +63,11 @@ class PathCodes : public testing::TestWithParam<Table> {};
 
 TEST_P(PathCodes, ResolveAsTheTableSays) {
     const auto& t = GetParam();
-    const ParametrosCaminho p = read(t.settings, t.localSep);
+    const PathParameters p = read(t.settings, t.localSep);
     for (const auto& r : t.rows) {
-        const CaminhoSistema got = resolveCaminhoSistema(p, r.code);
-        EXPECT_EQ(got.caminho, r.path) << t.what << ", code " << r.code;
-        EXPECT_EQ(got.pastaGarantida, r.folder) << t.what << ", code " << r.code << " (folder)";
+        const SystemPath got = resolveSystemPath(p, r.code);
+        EXPECT_EQ(got.path, r.path) << t.what << ", code " << r.code;
+        EXPECT_EQ(got.folderMade, r.folder) << t.what << ", code " << r.code << " (folder)";
     }
 }
 
@@ -279,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PathCodesYear, NotANumberIsAConversionError) {
     struct Case {
-        std::string ano, code;
+        std::string year, code;
         bool local;
     };
     const Case cases[] = {
@@ -290,23 +290,23 @@ TEST(PathCodesYear, NotANumberIsAConversionError) {
         {"2024", "DA-", true},  {"99999999999", "BA", false},
     };
     for (const auto& c : cases) {
-        Settings s = with(kWindows, {{"Ano", c.ano}});
+        Settings s = with(kWindows, {{"Ano", c.year}});
         if (c.local)
             s["Servidor"] = "";
-        const ParametrosCaminho p = read(s, '\\');
-        EXPECT_THROW(resolveCaminhoSistema(p, c.code), EConvertError)
-            << "Ano '" << c.ano << "' code " << c.code;
+        const PathParameters p = read(s, '\\');
+        EXPECT_THROW(resolveSystemPath(p, c.code), EConvertError)
+            << "Ano '" << c.year << "' code " << c.code;
     }
     try {
-        resolveCaminhoSistema(read(with(kWindows, {{"Ano", "20x4"}}), '\\'), "BA");
+        resolveSystemPath(read(with(kWindows, {{"Ano", "20x4"}}), '\\'), "BA");
         FAIL();
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'20x4' is not a valid integer value");
     }
     // Leading blanks and a sign are numbers.
-    EXPECT_EQ(resolveCaminhoSistema(read(with(kWindows, {{"Ano", "+2024"}}), '\\'), "BA").caminho,
+    EXPECT_EQ(resolveSystemPath(read(with(kWindows, {{"Ano", "+2024"}}), '\\'), "BA").path,
               B + "2023\\");
-    EXPECT_EQ(resolveCaminhoSistema(read(with(kWindows, {{"Ano", "2024"}}), '\\'), "BA+2").caminho,
+    EXPECT_EQ(resolveSystemPath(read(with(kWindows, {{"Ano", "2024"}}), '\\'), "BA+2").path,
               B + "2022\\");
 }
 

@@ -27,9 +27,7 @@ protected:
         platform::setEnv("USERDOMAIN", std::nullopt);
         setAtivaAppExceptionHook({});
     }
-    void TearDown() override {
-        platform::setEnv("USERDOMAIN", oldDomain_);
-    }
+    void TearDown() override { platform::setEnv("USERDOMAIN", oldDomain_); }
 
     std::string progIni() const { return prog_.file("ZOLT.INI"); }
     std::string read(const std::string& file, const std::string& section, const std::string& key,
@@ -91,9 +89,9 @@ TEST(GetPastaPai, GivesTheParentFolderWithItsSeparator) {
         EXPECT_EQ(getPastaPai(c.path, c.sep), c.expected) << '"' << c.path << "\" " << c.sep;
 }
 
-TEST(PastaDoAno, NamesTheYearFolderUnderTheDataPath) {
+TEST(YearFolder, NamesTheYearFolderUnderTheDataPath) {
     struct Case {
-        const char* caminho;
+        const char* path;
         const char* so;
         const char* expected;
     } cases[] = {
@@ -105,20 +103,20 @@ TEST(PastaDoAno, NamesTheYearFolderUnderTheDataPath) {
         {"", "WINDOWS", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pastaDoAno(c.caminho, "2024", c.so), c.expected) << c.caminho;
+        EXPECT_EQ(yearFolder(c.path, "2024", c.so), c.expected) << c.path;
 }
 
 TEST_F(StationTest, FreshInstallationLoadsTheDefaultsAndExitWritesThem) {
     StationFields f = load();
-    const std::string pasta = kPastaPadrao;
+    const std::string folder = kDefaultFolder;
     StationFields expected;
     expected.edAno = "2010";
     expected.edSO = "WINDOWS";
     expected.cbTipo = "TERMINAL";
     expected.edServidor = expected.edServidorTABDEF = expected.edServidorFOTOS = "localhost/3050";
-    expected.edCaminho = expected.edCaminhoTABDEF = expected.edCaminhoFOTOS = pasta;
-    expected.edDiretorio = expected.edDiretorioTABDEF = expected.edDiretorioFOTOS = pasta;
-    expected.edEXE = pasta;
+    expected.edCaminho = expected.edCaminhoTABDEF = expected.edCaminhoFOTOS = folder;
+    expected.edDiretorio = expected.edDiretorioTABDEF = expected.edDiretorioFOTOS = folder;
+    expected.edEXE = folder;
     expected.edCaminhoDLL = "";
     EXPECT_EQ(f, expected);
     EXPECT_FALSE(platform::fileExists(progIni())) << "loading alone writes nothing";
@@ -130,14 +128,14 @@ TEST_F(StationTest, FreshInstallationLoadsTheDefaultsAndExitWritesThem) {
     EXPECT_EQ(read(ini, "ZOLT", "Tipo"), "TERMINAL");
     EXPECT_EQ(read(ini, "ZOLT", "Servidor"), "localhost/3050");
     EXPECT_EQ(read(ini, "ZOLT", "ServidorTABDEF"), "localhost/3050");
-    EXPECT_EQ(read(ini, "ZOLT", "Caminho_Base_Fotos"), pasta);
-    EXPECT_EQ(read(ini, "ZOLT", "Diretorio_Servidor_FOTOS"), pasta);
-    EXPECT_EQ(read(ini, "COFIG", "CAMEXE"), pasta);
+    EXPECT_EQ(read(ini, "ZOLT", "Caminho_Base_Fotos"), folder);
+    EXPECT_EQ(read(ini, "ZOLT", "Diretorio_Servidor_FOTOS"), folder);
+    EXPECT_EQ(read(ini, "COFIG", "CAMEXE"), folder);
     EXPECT_EQ(read(ini, "ZOLT", "DLL"), "");
     EXPECT_EQ(read(ini, "ZOLT", "TERMINAL_SERVICES"), "<missing>") << "only OK writes switches";
     const std::string sys = prog_.file("system.ini");
     EXPECT_EQ(read(sys, "SYSTEM", "Servidor"), "localhost/3050");
-    EXPECT_EQ(read(sys, "SYSTEM", "Caminho"), pasta + "ARQ2010\\");
+    EXPECT_EQ(read(sys, "SYSTEM", "Caminho"), folder + "ARQ2010\\");
     EXPECT_EQ(read(sys, "SYSTEM", "DLL"), "");
     // A new file gets its keys in the order the ERP's own files have them.
     EXPECT_EQ(IniFile(ini).readSectionKeys("ZOLT"),
@@ -181,7 +179,7 @@ TEST_F(StationTest, EachKeyFallsBackAsLoadingRules) {
         {"Caminho_Base_Dados=D:\\B\\\r\nCaminho_Base_Dados_TABDEF=E:\\T\\",
          &StationFields::edCaminhoTABDEF, "E:\\T\\"},
         // The photos path falls back to the default, not to the data path.
-        {"Caminho_Base_Dados=D:\\B\\", &StationFields::edCaminhoFOTOS, kPastaPadrao},
+        {"Caminho_Base_Dados=D:\\B\\", &StationFields::edCaminhoFOTOS, kDefaultFolder},
         {"Caminho_Base_Fotos=D:\\F\\FOTOS.FDB", &StationFields::edCaminhoFOTOS, "D:\\F\\FOTOS.FDB"},
         {"Diretorio_Servidor=F:\\Z\\", &StationFields::edDiretorio, "F:\\Z\\"},
         {"Diretorio_Servidor=F:\\Z\\", &StationFields::edDiretorioTABDEF, "F:\\Z\\"},
@@ -255,14 +253,14 @@ TEST_F(StationTest, ZoltDatThatCannotBeRenamedIsImportedAgain) {
 
 TEST_F(StationTest, TerminalServicesStationUsesThePerUserCopyAndKeepsSwitchesInTheInstallation) {
     writeBytes(progIni(), "[ZOLT]\r\nTERMINAL_SERVICES=S\r\nServidor=inst/3050\r\n");
-    const std::string copia = appData_.path() + "/Tavrosel/ZOLT_8/ZOLT.INI";
+    const std::string copy = appData_.path() + "/Tavrosel/ZOLT_8/ZOLT.INI";
 
     StationFields f = load();
     EXPECT_TRUE(f.EvTerminalService);
     EXPECT_EQ(f.edServidor, "inst/3050") << "copied from the installation file";
-    ASSERT_TRUE(platform::fileExists(copia));
+    ASSERT_TRUE(platform::fileExists(copy));
 
-    IniFile(copia).writeString("ZOLT", "Servidor", "user/3050");
+    IniFile(copy).writeString("ZOLT", "Servidor", "user/3050");
     f = load();
     EXPECT_EQ(f.edServidor, "user/3050");
 
@@ -270,9 +268,9 @@ TEST_F(StationTest, TerminalServicesStationUsesThePerUserCopyAndKeepsSwitchesInT
     f.edServidor = "novo/3050";
     saveOnOk(f);
     saveOnExit(f);
-    EXPECT_EQ(read(copia, "ZOLT", "Servidor"), "novo/3050");
-    EXPECT_EQ(read(copia, "ZOLT_CIDADES", "Usa"), "S");
-    EXPECT_EQ(read(copia, "ZOLT", "SEM_COMPARTILHAMENTO_REDE"), "");
+    EXPECT_EQ(read(copy, "ZOLT", "Servidor"), "novo/3050");
+    EXPECT_EQ(read(copy, "ZOLT_CIDADES", "Usa"), "S");
+    EXPECT_EQ(read(copy, "ZOLT", "SEM_COMPARTILHAMENTO_REDE"), "");
     EXPECT_EQ(read(appData_.path() + "/Tavrosel/ZOLT_8/system.ini", "SYSTEM", "Servidor"),
               "novo/3050");
 
@@ -300,31 +298,31 @@ TEST_F(StationTest, OkWritesTheTerminalServicesSwitches) {
 }
 
 TEST_F(StationTest, OkWithoutNetworkShareAdjustsTheShareFolders) {
-    const std::string pasta = prog_.path();
+    const std::string folder = prog_.path();
     struct Case {
-        const char* tipo;
-        std::string diretorio;
+        const char* stationType;
+        std::string share;
     } cases[] = {
         {"SERVIDOR", "C:\\Tavrosel\\"},
         {" servidor ", "C:\\Tavrosel\\"},
-        {"TERMINAL", pasta},
+        {"TERMINAL", folder},
     };
     for (const auto& c : cases) {
         StationFields f = typical();
-        f.cbTipo = c.tipo;
+        f.cbTipo = c.stationType;
         f.EvSemCompartilhamento = true;
         saveOnOk(f);
-        EXPECT_EQ(f.edDiretorio, c.diretorio) << c.tipo;
-        EXPECT_EQ(f.edDiretorioTABDEF, pasta);
-        EXPECT_EQ(f.edDiretorioFOTOS, pasta);
-        EXPECT_EQ(f.edEXE, pasta);
+        EXPECT_EQ(f.edDiretorio, c.share) << c.stationType;
+        EXPECT_EQ(f.edDiretorioTABDEF, folder);
+        EXPECT_EQ(f.edDiretorioFOTOS, folder);
+        EXPECT_EQ(f.edEXE, folder);
         saveOnExit(f);
         const std::string ini = progIni();
         EXPECT_EQ(read(ini, "ZOLT", "SEM_COMPARTILHAMENTO_REDE"), "S");
-        EXPECT_EQ(read(ini, "ZOLT", "Diretorio_Servidor"), c.diretorio) << c.tipo;
-        EXPECT_EQ(read(ini, "ZOLT", "Diretorio_Servidor_TABDEF"), pasta);
-        EXPECT_EQ(read(ini, "ZOLT", "Diretorio_Servidor_FOTOS"), pasta);
-        EXPECT_EQ(read(ini, "COFIG", "CAMEXE"), pasta);
+        EXPECT_EQ(read(ini, "ZOLT", "Diretorio_Servidor"), c.share) << c.stationType;
+        EXPECT_EQ(read(ini, "ZOLT", "Diretorio_Servidor_TABDEF"), folder);
+        EXPECT_EQ(read(ini, "ZOLT", "Diretorio_Servidor_FOTOS"), folder);
+        EXPECT_EQ(read(ini, "COFIG", "CAMEXE"), folder);
     }
 
     StationFields f = typical();

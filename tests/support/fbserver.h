@@ -11,7 +11,7 @@ namespace vordex::test {
 
 struct FbServer {
     std::string host, host2, port, root, lock, adminPassword, client;
-    std::string dadosDb, tabdefDb, localDb, modeloDb;
+    std::string dataDb, tabdefDb, localDb, modelDb;
     std::string missing; // names of the variables that are not set
     // "host/port:path" on this server.
     std::string tcp(const std::string& path) const { return host + "/" + port + ":" + path; }
@@ -35,10 +35,10 @@ inline const FbServer& fbServer() {
         s.lock = need("VORDEX_TEST_FB_LOCK");
         s.adminPassword = need("VORDEX_TEST_FB_ADMIN_PASSWORD");
         s.client = need("VORDEX_TEST_FB_CLIENT");
-        s.dadosDb = need("VORDEX_TEST_FB_DB_DADOS");
+        s.dataDb = need("VORDEX_TEST_FB_DB_DADOS");
         s.tabdefDb = need("VORDEX_TEST_FB_DB_TABDEF");
         s.localDb = need("VORDEX_TEST_FB_DB_LOCAL");
-        s.modeloDb = need("VORDEX_TEST_FB_DB_MODELO");
+        s.modelDb = need("VORDEX_TEST_FB_DB_MODELO");
         return s;
     }();
     return s;

@@ -28,23 +28,31 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The run starts this long after the window shows (unless tests change it).
+constexpr int kStartDelayMs = 100;
+// A wait keeps the window drawn in steps of this many milliseconds.
+constexpr int kDrawStepMs = 20;
+// Widths of the list's columns: profile, status (pixels).
+constexpr int kProfileColumnWidth = 300;
+constexpr int kStatusColumnWidth = 100;
+
 // Thrown from a step of the run to stop it for the program's end.
-struct Interrompida {};
+struct Interrupted {};
 
 // What a line break inside a name or path looks like in the window: the
 // pilcrow, which the window font has, so that the row keeps its height.
-const QString kQuebraVisivel = QStringLiteral("\u00B6"); // ¶
+const QString kVisibleBreak = QStringLiteral("\u00B6"); // ¶
 
-// `texto` on one line: every line break in it (CR LF counted once) shown as
-// kQuebraVisivel, so that a name holding one keeps to its row.
-QString umaLinha(const QString& texto) {
+// `text` on one line: every line break in it (CR LF counted once) shown as
+// kVisibleBreak, so that a name holding one keeps to its row.
+QString oneLine(const QString& text) {
     QString r;
-    r.reserve(texto.size());
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const char16_t c = texto.at(i).unicode();
+    r.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
         switch (c) {
         case u'\r':
-            if (i + 1 < texto.size() && texto.at(i + 1) == QLatin1Char('\n'))
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             [[fallthrough]];
         case u'\n':
@@ -53,56 +61,57 @@ QString umaLinha(const QString& texto) {
         case u'\u0085':
         case u'\u2028':
         case u'\u2029':
-            r += kQuebraVisivel;
+            r += kVisibleBreak;
             break;
         default:
-            r += texto.at(i);
+            r += text.at(i);
         }
     }
     return r;
 }
 
 // The run's progress shown in the window's controls.
-class Tela : public Observador {
+class ProgressView : public Observer {
 public:
-    explicit Tela(TfrmLimpaUsrWin& w) : w_(w) {}
-    void listou(const std::vector<Entrada>& entradas) override {
-        w_.ListView1->clear();
-        for (const auto& e : entradas) {
+    ProgressView(TfrmLimpaUsrWin& w, ::Ui::TfrmLimpaUsrWin& form) : w_(w), form_(form) {}
+    void listed(const std::vector<Entry>& entries) override {
+        form_.ListView1->clear();
+        for (const auto& e : entries) {
             // A second sub-item "..." is kept, as the list always had one.
             auto* item =
-                new QTreeWidgetItem(QStringList{umaLinha(q(e.nome)), q(e.status), q("...")});
-            w_.ListView1->addTopLevelItem(item);
+                new QTreeWidgetItem(QStringList{oneLine(q(e.name)), q(e.status), q("...")});
+            form_.ListView1->addTopLevelItem(item);
         }
     }
-    void progresso(int posicao, int maximo) override {
-        w_.PROGRESS->setMaximum(maximo);
-        w_.PROGRESS->setValue(posicao);
+    void progress(int position, int maximum) override {
+        form_.PROGRESS->setMaximum(maximum);
+        form_.PROGRESS->setValue(position);
     }
     // Each entry is a step at which the run stops for the program's end: the
     // pending events (a termination request among them) are taken first.
-    void examinando(const std::string& pasta) override {
+    void examining(const std::string& folder) override {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (w_.encerrando())
-            throw Interrompida{};
-        w_.lbPastaUsrLimpar->setText(umaLinha(q(pasta)));
-        w_.lbPastaUsrLimpar->repaint();
+        if (w_.terminating())
+            throw Interrupted{};
+        form_.lbPastaUsrLimpar->setText(oneLine(q(folder)));
+        form_.lbPastaUsrLimpar->repaint();
     }
-    void statusMudou(std::size_t i, const std::string& status) override {
-        if (auto* item = w_.ListView1->topLevelItem(static_cast<int>(i)))
+    void statusChanged(std::size_t i, const std::string& status) override {
+        if (auto* item = form_.ListView1->topLevelItem(static_cast<int>(i)))
             item->setText(1, q(status));
     }
 
 private:
     TfrmLimpaUsrWin& w_;
+    ::Ui::TfrmLimpaUsrWin& form_;
 };
 
 } // namespace
 
-Ganchos& TfrmLimpaUsrWin::ganchosPadrao() {
-    static Ganchos g = [] {
-        Ganchos r = ganchosReais();
-        r.espera = nullptr; // the window's own
+Hooks& TfrmLimpaUsrWin::defaultHooks() {
+    static Hooks g = [] {
+        Hooks r = realHooks();
+        r.wait = nullptr; // the window's own
         return r;
     }();
     return g;
@@ -110,46 +119,37 @@ Ganchos& TfrmLimpaUsrWin::ganchosPadrao() {
 
 // Waits with the screen kept drawn; the user's input waits meanwhile. The
 // program's end cuts it short.
-void TfrmLimpaUsrWin::esperaDesenhando(int ms) {
-    QElapsedTimer relogio;
-    relogio.start();
-    while (relogio.elapsed() < ms && !encerrando_) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        QThread::msleep(20);
+void TfrmLimpaUsrWin::waitDrawing(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms && !terminating_) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kDrawStepMs);
+        QThread::msleep(kDrawStepMs);
     }
 }
 
-int& TfrmLimpaUsrWin::intervaloTimer() {
-    static int ms = 100;
+int& TfrmLimpaUsrWin::timerInterval() {
+    static int ms = kStartDelayMs;
     return ms;
 }
 
 TfrmLimpaUsrWin::TfrmLimpaUsrWin(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
-      ui_(new ::Ui::TfrmLimpaUsrWin), ganchos_(ganchosPadrao()) {
+      ui_(new ::Ui::TfrmLimpaUsrWin), hooks_(defaultHooks()) {
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
-    Panel1 = ui_->Panel1;
-    Label1 = ui_->Label1;
-    lbPastaUsrWin = ui_->lbPastaUsrWin;
-    Panel2 = ui_->Panel2;
-    ListView1 = ui_->ListView1;
-    Panel3 = ui_->Panel3;
-    lbPastaUsrLimpar = ui_->lbPastaUsrLimpar;
-    PROGRESS = ui_->PROGRESS;
-    for (QLabel* pasta : {lbPastaUsrWin, lbPastaUsrLimpar})
-        pasta->setFont(controls::boldFont(controls::kWindowFontPixels));
-    ListView1->setColumnWidth(0, 300);
-    ListView1->setColumnWidth(1, 100);
-    resize(445, 281);
-    if (const QScreen* tela = QGuiApplication::primaryScreen())
-        move(tela->availableGeometry().center() - rect().center());
+    for (QLabel* folder : {ui_->lbPastaUsrWin, ui_->lbPastaUsrLimpar})
+        folder->setFont(controls::boldFont(controls::kWindowFontPixels));
+    ui_->ListView1->setColumnWidth(0, kProfileColumnWidth);
+    ui_->ListView1->setColumnWidth(1, kStatusColumnWidth);
+    if (const QScreen* view = QGuiApplication::primaryScreen())
+        move(view->availableGeometry().center() - rect().center());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(false);
-    Timer1->setInterval(intervaloTimer());
+    Timer1->setInterval(timerInterval());
     connect(Timer1, &QTimer::timeout, this, &TfrmLimpaUsrWin::Timer1Timer);
     FormCreate();
 }
@@ -170,68 +170,68 @@ void TfrmLimpaUsrWin::showEvent(QShowEvent* event) {
 }
 
 void TfrmLimpaUsrWin::FormShow() {
-    lbPastaUsrWin->setText(umaLinha(pastaUsrWin));
+    ui_->lbPastaUsrWin->setText(oneLine(pastaUsrWin));
     Timer1->start();
 }
 
 void TfrmLimpaUsrWin::Timer1Timer() {
     ::vordex::ui::guarded([&] {
         Timer1->stop();
-        if (encerrando_)
+        if (terminating_)
             return;
         try {
             limpar();
-        } catch (const Interrompida&) {
+        } catch (const Interrupted&) {
             return;
         }
-        if (encerrando_)
+        if (terminating_)
             return;
-        messageBoxes().show(
-            {"Atenção", "Limpeza terminada!", MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok});
+        messageBoxes().show({kAttentionTitle, "Limpeza terminada!", MsgIcon::Information,
+                             MsgButtons::Ok, MsgResult::Ok});
     });
 }
 
 void TfrmLimpaUsrWin::limpar() {
-    executando_ = true;
-    auto* aguarde = new net::TfrmAguardeVista(this);
-    net::frmAguardeVista = aguarde;
-    struct Fim {
+    running_ = true;
+    auto* waitWindow = new net::TfrmAguardeVista(this);
+    net::frmAguardeVista = waitWindow;
+    struct End {
         TfrmLimpaUsrWin& w;
-        net::TfrmAguardeVista* aguarde;
-        ~Fim() {
+        net::TfrmAguardeVista* waitWindow;
+        ~End() {
             net::frmAguardeVista = nullptr;
-            delete aguarde;
-            w.executando_ = false;
+            delete waitWindow;
+            w.running_ = false;
         }
-    } fim{*this, aguarde};
-    aguarde->show();
-    aguarde->repaint();
+    } end{*this, waitWindow};
+    waitWindow->show();
+    waitWindow->repaint();
 
-    Tela tela(*this);
-    Ganchos ganchos = ganchos_;
-    if (!ganchos.espera)
-        ganchos.espera = [this](int ms) { esperaDesenhando(ms); };
-    Limpeza limpeza(regraDoProcesso(pastaUsrWin.toStdString(), compPastaUsrWin.toStdString()), tela,
-                    std::move(ganchos));
-    limpeza.limpar();
+    ProgressView view(*this, *ui_);
+    Hooks hooks = hooks_;
+    if (!hooks.wait)
+        hooks.wait = [this](int ms) { waitDrawing(ms); };
+    CleanupRun cleaning(processRule(pastaUsrWin.toStdString(), compPastaUsrWin.toStdString()), view,
+                        std::move(hooks));
+    cleaning.limpar();
 }
 
-void TfrmLimpaUsrWin::encerra() {
-    encerrando_ = true;
+void TfrmLimpaUsrWin::terminate() {
+    terminating_ = true;
     Timer1->stop();
     QDialog::reject();
 }
 
 void TfrmLimpaUsrWin::closeEvent(QCloseEvent* event) {
     // The user cannot stop a run once started: the window stays until it ends.
-    if (executando_ && !encerrando_)
+    if (running_ && !terminating_)
         event->ignore();
     else
         QDialog::closeEvent(event);
 }
 
 void TfrmLimpaUsrWin::reject() {
-    if (!executando_ || encerrando_)
+    if (!running_ || terminating_)
         QDialog::reject();
 }
 

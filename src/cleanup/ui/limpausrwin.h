@@ -3,18 +3,14 @@
 // user closes it.
 #pragma once
 
-#include "cleanup/limpeza.h"
+#include "cleanup/run.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <memory>
 
-class QFrame;
-class QLabel;
-class QProgressBar;
 class QTimer;
-class QTreeWidget;
 
 namespace Ui {
 class TfrmLimpaUsrWin;
@@ -32,26 +28,16 @@ public:
     QString pastaUsrWin;
     QString compPastaUsrWin;
 
-    QFrame* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* lbPastaUsrWin = nullptr;
-    QFrame* Panel2 = nullptr;
-    QTreeWidget* ListView1 = nullptr;
-    QFrame* Panel3 = nullptr;
-    QLabel* lbPastaUsrLimpar = nullptr;
-    QProgressBar* PROGRESS = nullptr;
-    QTimer* Timer1 = nullptr;
-
     // True while the run lasts (the window cannot be closed then).
-    bool executando() const { return executando_; }
-    // True once encerra() was called.
-    bool encerrando() const { return encerrando_; }
+    bool running() const { return running_; }
+    // True once terminate() was called.
+    bool terminating() const { return terminating_; }
 
     // What new windows use for the waits, the process start and the deletion,
     // and the timer's interval; tests replace them. An empty wait is the
     // window's own, which keeps the window drawn.
-    static Ganchos& ganchosPadrao();
-    static int& intervaloTimer();
+    static Hooks& defaultHooks();
+    static int& timerInterval();
 
 public slots:
     void FormCreate();
@@ -60,7 +46,7 @@ public slots:
     void limpar();
     // The program's end: the window closes, also during a run, which stops
     // at its next step (a wait ends at once); the end message is not shown.
-    void encerra();
+    void terminate();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,12 +54,13 @@ protected:
     void reject() override;
 
 private:
-    void esperaDesenhando(int ms);
+    void waitDrawing(int ms);
 
-    std::unique_ptr<::Ui::TfrmLimpaUsrWin> ui_;
-    Ganchos ganchos_;
-    bool executando_ = false;
-    bool encerrando_ = false;
+    std::unique_ptr<::Ui::TfrmLimpaUsrWin> ui_; // the form: controls named as the system names them
+    QTimer* Timer1 = nullptr;                   // starts the run shortly after the window shows
+    Hooks hooks_;
+    bool running_ = false;
+    bool terminating_ = false;
 };
 
 // The window in use, or null.

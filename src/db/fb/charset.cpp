@@ -32,11 +32,11 @@ std::string codePoint(char32_t cp) {
 
 // The message of a fault; positions count bytes from 1.
 std::string faultText(const codec::CodecFault& f, std::string_view what) {
-    const std::string onde = "no byte " + std::to_string(f.offset + 1) + " " + std::string(what);
+    const std::string where = "no byte " + std::to_string(f.offset + 1) + " " + std::string(what);
     if (f.kind == codec::CodecFault::Kind::NotInCp1252)
-        return "O caractere “" + f.bytes + "” (" + codePoint(f.codePoint) + ") " + onde +
+        return "O caractere “" + f.bytes + "” (" + codePoint(f.codePoint) + ") " + where +
                " não existe no conjunto de caracteres " + kWin1252 + " da conexão.";
-    return "Sequência UTF-8 inválida (" + hexBytes(f.bytes) + ") " + onde +
+    return "Sequência UTF-8 inválida (" + hexBytes(f.bytes) + ") " + where +
            ": o texto não é enviado ao banco de dados.";
 }
 

@@ -16,7 +16,7 @@ std::string win1252ToUtf8(const std::string& bytes);
 // names the text in that message ("do comando SQL").
 std::string utf8ToWin1252(const std::string& text, std::string_view what);
 // The SQL text of a statement, as `what` names it.
-inline constexpr std::string_view kComandoSQL = "do comando SQL";
+inline constexpr std::string_view kSqlCommand = "do comando SQL";
 // Text for a connection in `charset`: converted as above when the set is
 // converted here, else unchanged.
 std::string toConnectionText(const std::string& charset, const std::string& text,

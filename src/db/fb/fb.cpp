@@ -124,7 +124,7 @@ using Clock = std::chrono::steady_clock;
 // The server that the client connects to for `name` (as handed to the client),
 // or nullopt when the name reaches no network: the local protocol of Windows,
 // or a name the client reads in a way of its own.
-std::optional<net::HostPorta> networkServer(const std::string& name) {
+std::optional<net::HostPort> networkServer(const std::string& name) {
     if (splitConnectionText(name).split)
         return serverAddress(name);
 #ifndef _WIN32
@@ -145,15 +145,15 @@ public:
         : deadline_(Clock::now() + kConnectTimeout), server_(networkServer(name)) {
         if (!server_)
             return;
-        switch (net::alcancaServidor(server_->host, server_->porta, deadline_)) {
-        case net::Alcance::NomeSemResposta:
+        switch (net::reachServer(server_->host, server_->porta, deadline_)) {
+        case net::PortReach::NameUnanswered:
             throw ServerNoAnswer(server_->host,
-                                 net::textoNomeSemResposta(server_->host, kConnectTimeout));
-        case net::Alcance::PortaSemResposta:
+                                 net::nameUnansweredText(server_->host, kConnectTimeout));
+        case net::PortReach::PortUnanswered:
             throw noAnswer();
-        case net::Alcance::Aceitou:
-        case net::Alcance::Respondeu:
-        case net::Alcance::Cancelado:
+        case net::PortReach::Accepted:
+        case net::PortReach::Answered:
+        case net::PortReach::Cancelled:
             break;
         }
     }
@@ -183,12 +183,12 @@ public:
 
 private:
     ServerNoAnswer noAnswer() const {
-        return ServerNoAnswer(server_->host, net::textoServidorSemResposta(
+        return ServerNoAnswer(server_->host, net::serverUnansweredText(
                                                  server_->host, server_->porta, kConnectTimeout));
     }
 
     Clock::time_point deadline_;
-    std::optional<net::HostPorta> server_;
+    std::optional<net::HostPort> server_;
     Clock::time_point clientStart_;
     std::chrono::seconds clientWait_{};
 };

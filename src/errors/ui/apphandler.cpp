@@ -104,7 +104,7 @@ void ativaAppException() {
 }
 
 void plainAppException(std::exception_ptr error) {
-    showMessage("Atenção", exceptionMessage(error), MsgIcon::Error);
+    showMessage(kAttentionTitle, exceptionMessage(error), MsgIcon::Error);
 }
 
 namespace {

@@ -17,19 +17,19 @@ QString installQtTranslation() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return {};
-    const QString programa = QString::fromStdString(platform::programDir());
-    const QStringList pastas = {programa + QStringLiteral("translations"), programa,
-                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
-    for (const QString& pasta : pastas) {
-        for (const char* nome : {"qtbase_pt_BR.qm", "qt_pt_BR.qm"}) {
+    const QString program = QString::fromStdString(platform::programDir());
+    const QStringList folders = {program + QStringLiteral("translations"), program,
+                                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+    for (const QString& folder : folders) {
+        for (const char* name : {"qtbase_pt_BR.qm", "qt_pt_BR.qm"}) {
             // The exact file: no fallback to another language's.
-            const QString arquivo = QDir(pasta).filePath(QString::fromLatin1(nome));
-            if (!QFileInfo(arquivo).isFile())
+            const QString file = QDir(folder).filePath(QString::fromLatin1(name));
+            if (!QFileInfo(file).isFile())
                 continue;
-            auto traducao = std::make_unique<QTranslator>(app);
-            if (traducao->load(arquivo) && QCoreApplication::installTranslator(traducao.get())) {
-                traducao.release(); // owned by the application
-                return arquivo;
+            auto translation = std::make_unique<QTranslator>(app);
+            if (translation->load(file) && QCoreApplication::installTranslator(translation.get())) {
+                translation.release(); // owned by the application
+                return file;
             }
         }
     }

@@ -16,51 +16,47 @@ namespace vordex::net {
 
 namespace {
 
-EchoClientFactory& fabrica() {
+EchoClientFactory& clientFactory() {
     static EchoClientFactory f;
     return f;
 }
 
-std::unique_ptr<EchoClient> novoCliente() {
-    if (fabrica())
-        return fabrica()();
+std::unique_ptr<EchoClient> newClient() {
+    if (clientFactory())
+        return clientFactory()();
     return std::make_unique<IcmpClient>();
 }
 
 } // namespace
 
 void setEchoClientFactory(EchoClientFactory factory) {
-    fabrica() = std::move(factory);
+    clientFactory() = std::move(factory);
 }
 
 TFRMPING::TFRMPING(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
-      ui_(std::make_unique<Ui::TFRMPING>()), NossoICMP(novoCliente()) {
+      ui_(std::make_unique<Ui::TFRMPING>()), NossoICMP(newClient()) {
     ui_->setupUi(this);
-    pnEndereco = ui_->pnEndereco;
-    Label1 = ui_->Label1;
-    edEndereco = ui_->edEndereco;
-    btPing = ui_->btPing;
-    Label2 = ui_->Label2;
-    edvezes = ui_->edvezes;
-    pnResultado = ui_->pnResultado;
-    mmResultado = ui_->mmResultado;
-    btPing->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    connect(btPing, &QPushButton::clicked, this, &TFRMPING::btPingClick);
+    ui_->btPing->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    connect(ui_->btPing, &QPushButton::clicked, this, &TFRMPING::btPingClick);
+}
+
+void TFRMPING::setAddress(const QString& address) {
+    ui_->edEndereco->setText(address);
 }
 
 TFRMPING::~TFRMPING() {
-    encerraExecucao();
+    endRun();
 }
 
 void TFRMPING::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen* tela = screen())
-        move(tela->availableGeometry().center() - rect().center());
-    edEndereco->setFocus(Qt::OtherFocusReason);
+    if (QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
+    ui_->edEndereco->setFocus(Qt::OtherFocusReason);
     FormShow();
 }
 
@@ -70,40 +66,40 @@ void TFRMPING::FormShow() {
 
 void TFRMPING::btPingClick() {
     ::vordex::ui::guarded([&] {
-        if (emExecucao())
+        if (runUnderWay())
             return;
-        int vezes = 0;
+        int count = 0;
         try {
-            vezes = strutil::strToInt(edvezes->text().toStdString());
+            count = strutil::strToInt(ui_->edvezes->text().toStdString());
         } catch (const EConvertError& e) {
-            showMessage(plainTitle(), countErrorText(e.what()), MsgIcon::None);
+            showMessage(kAppTitle, countErrorText(e.what()), MsgIcon::None);
             return;
         }
-        mmResultado->clear();
-        btPing->setEnabled(false);
-        const std::string host = pingHost(edEndereco->text().toStdString());
-        const int id = ++execucao_;
-        EchoClient* cliente = NossoICMP.get();
-        worker_ = std::thread([this, cliente, host, vezes, id] {
-            std::exception_ptr erro;
+        ui_->mmResultado->clear();
+        ui_->btPing->setEnabled(false);
+        const std::string host = pingHost(ui_->edEndereco->text().toStdString());
+        const int id = ++run_;
+        EchoClient* client = NossoICMP.get();
+        worker_ = std::thread([this, client, host, count, id] {
+            std::exception_ptr error;
             try {
-                runPing(*cliente, host, vezes, [this, id](const ReplyStatus& r) {
+                runPing(*client, host, count, [this, id](const ReplyStatus& r) {
                     QMetaObject::invokeMethod(
                         this,
                         [this, id, r] {
-                            if (id == execucao_)
+                            if (id == run_)
                                 NossoICMPReply(r);
                         },
                         Qt::QueuedConnection);
                 });
             } catch (...) {
-                erro = std::current_exception();
+                error = std::current_exception();
             }
             QMetaObject::invokeMethod(
                 this,
-                [this, id, erro] {
-                    if (id == execucao_)
-                        fimDaExecucao(erro);
+                [this, id, error] {
+                    if (id == run_)
+                        runEnded(error);
                 },
                 Qt::QueuedConnection);
         });
@@ -111,35 +107,35 @@ void TFRMPING::btPingClick() {
 }
 
 void TFRMPING::NossoICMPReply(const ReplyStatus& reply) {
-    mmResultado->appendPlainText(QString::fromStdString(replyLine(reply)));
+    ui_->mmResultado->appendPlainText(QString::fromStdString(replyLine(reply)));
 }
 
-void TFRMPING::fimDaExecucao(std::exception_ptr erro) {
+void TFRMPING::runEnded(std::exception_ptr error) {
     ::vordex::ui::guarded([&] {
         if (worker_.joinable())
             worker_.join();
-        ++execucao_;
-        showMessage(plainTitle(), endOfRunText(), MsgIcon::None);
-        btPing->setEnabled(true);
-        if (erro)
-            ::vordex::ui::handleException(erro);
+        ++run_;
+        showMessage(kAppTitle, endOfRunText(), MsgIcon::None);
+        ui_->btPing->setEnabled(true);
+        if (error)
+            ::vordex::ui::handleException(error);
     });
 }
 
 // Ends a run under way: its waiting echo returns at once, its pending lines and
 // its end are dropped, and a fresh client serves the next run.
-void TFRMPING::encerraExecucao() {
+void TFRMPING::endRun() {
     if (!worker_.joinable())
         return;
-    ++execucao_;
+    ++run_;
     NossoICMP->cancel();
     worker_.join();
-    NossoICMP = novoCliente();
-    btPing->setEnabled(true);
+    NossoICMP = newClient();
+    ui_->btPing->setEnabled(true);
 }
 
 void TFRMPING::done(int result) {
-    encerraExecucao();
+    endRun();
     QDialog::done(result);
 }
 

@@ -12,11 +12,6 @@
 #include <memory>
 #include <thread>
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 namespace Ui {
 class TFRMPING;
 }
@@ -30,16 +25,10 @@ public:
     ~TFRMPING() override;
 
     // True while a run is under way.
-    bool emExecucao() const { return worker_.joinable(); }
+    bool runUnderWay() const { return worker_.joinable(); }
 
-    QFrame* pnEndereco = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* edEndereco = nullptr;
-    QPushButton* btPing = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* edvezes = nullptr;
-    QFrame* pnResultado = nullptr;
-    QPlainTextEdit* mmResultado = nullptr;
+    // The address to ping, set by the opener before the window is shown.
+    void setAddress(const QString& address);
 
 public slots:
     void FormShow();
@@ -52,13 +41,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void fimDaExecucao(std::exception_ptr error);
-    void encerraExecucao();
+    void runEnded(std::exception_ptr error);
+    void endRun();
 
-    std::unique_ptr<Ui::TFRMPING> ui_;
+    std::unique_ptr<Ui::TFRMPING> ui_; // the form: controls named as the system names them
     std::unique_ptr<EchoClient> NossoICMP;
     std::thread worker_;
-    int execucao_ = 0; // number of the run whose events are still wanted
+    int run_ = 0; // number of the run whose events are still wanted
 };
 
 // Which echo client new ping windows use; an empty factory restores the ICMP

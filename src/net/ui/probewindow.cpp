@@ -22,42 +22,53 @@ TfrmTestaPorta* frmTestaPorta = nullptr;
 
 namespace {
 
-constexpr int kQuadros = 12;
-constexpr int kPrimeiroQuadro = 4;
+constexpr int kFrames = 12;
+constexpr int kFirstFrame = 4;
+// The probe starts this long after the window appears; the animation moves on
+// one frame per kFrameInterval.
+constexpr std::chrono::milliseconds kProbeDelay{1000};
+constexpr std::chrono::milliseconds kFrameInterval{100};
+// The ring of the animation: its radius and its dots' (pixels).
+constexpr double kRingRadius = 17;
+constexpr double kDotRadius = 4;
 // Host and port in a larger font than the line above them.
-constexpr int kPixelsEndereco = 16;
+constexpr int kAddressPixels = 16;
 // The error of a probe that the user ended with Escape.
-constexpr const char* kInterrompido = "Teste interrompido pelo usuário (Esc) antes de a conexão "
-                                      "ser aberta.";
+constexpr const char* kInterrupted = "Teste interrompido pelo usuário (Esc) antes de a conexão "
+                                     "ser aberta.";
 
-QPixmap fundo() {
-    QPixmap p(341, 55);
+// The background: a gradient over the whole window.
+QPixmap background(QSize size) {
+    QPixmap p(size);
     QPainter g(&p);
-    QLinearGradient grad(0, 0, 0, 55);
+    QLinearGradient grad(0, 0, 0, size.height());
     grad.setColorAt(0, QColor(30, 70, 140));
     grad.setColorAt(1, QColor(10, 30, 80));
     g.fillRect(p.rect(), grad);
     return p;
 }
 
-// A ring of dots whose bright dot moves one step per frame.
-QList<QPixmap> quadros() {
-    QList<QPixmap> lista;
-    for (int q = 0; q < kQuadros; ++q) {
-        QPixmap p(48, 48);
+// A ring of dots whose bright dot moves one step per frame, each frame of
+// `size`.
+QList<QPixmap> frames(QSize size) {
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    QList<QPixmap> list;
+    for (int q = 0; q < kFrames; ++q) {
+        QPixmap p(size);
         p.fill(Qt::transparent);
         QPainter g(&p);
         g.setRenderHint(QPainter::Antialiasing);
         g.setPen(Qt::NoPen);
-        for (int i = 0; i < kQuadros; ++i) {
-            const double a = 2 * M_PI * i / kQuadros;
-            const int passo = (i - q + kQuadros) % kQuadros;
-            g.setBrush(QColor(255, 255, 255, 255 - passo * 18));
-            g.drawEllipse(QPointF(24 + 17 * std::sin(a), 24 - 17 * std::cos(a)), 4, 4);
+        for (int i = 0; i < kFrames; ++i) {
+            const double a = 2 * M_PI * i / kFrames;
+            const int step = (i - q + kFrames) % kFrames;
+            g.setBrush(QColor(255, 255, 255, 255 - step * 18));
+            g.drawEllipse(centre + QPointF(kRingRadius * std::sin(a), -kRingRadius * std::cos(a)),
+                          kDotRadius, kDotRadius);
         }
-        lista.append(p);
+        list.append(p);
     }
-    return lista;
+    return list;
 }
 
 } // namespace
@@ -67,90 +78,87 @@ TfrmTestaPorta::TfrmTestaPorta(QWidget* owner)
       ui_(std::make_unique<Ui::TfrmTestaPorta>()) {
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
-    Img = ui_->Img;
-    Label1 = ui_->Label1;
-    Label2 = ui_->Label2;
-    Label1->setFont(controls::boldFont(controls::kWindowFontPixels));
-    Label2->setFont(controls::boldFont(kPixelsEndereco));
-    RzAnimator1 = ui_->RzAnimator1;
-    Img->setPixmap(fundo());
-    ImageList1 = quadros();
-    quadro_ = kPrimeiroQuadro;
-    RzAnimator1->setPixmap(ImageList1[quadro_]);
+    ui_->Label1->setFont(controls::boldFont(controls::kWindowFontPixels));
+    ui_->Label2->setFont(controls::boldFont(kAddressPixels));
+    // Pictures at the sizes of the form.
+    ui_->Img->setPixmap(background(size()));
+    ImageList1 = frames(ui_->RzAnimator1->size());
+    frame_ = kFirstFrame;
+    ui_->RzAnimator1->setPixmap(ImageList1[frame_]);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    Timer1->setInterval(kProbeDelay);
     connect(Timer1, &QTimer::timeout, this, &TfrmTestaPorta::Timer1Timer);
 
-    animacao_ = new QTimer(this);
-    animacao_->setInterval(100);
-    connect(animacao_, &QTimer::timeout, this, &TfrmTestaPorta::proximoQuadro);
+    animation_ = new QTimer(this);
+    animation_->setInterval(kFrameInterval);
+    connect(animation_, &QTimer::timeout, this, &TfrmTestaPorta::nextFrame);
 }
 
 TfrmTestaPorta::~TfrmTestaPorta() {
-    encerraTeste();
+    endProbe();
 }
 
 void TfrmTestaPorta::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    if (QScreen* tela = screen())
-        move(tela->availableGeometry().center() - rect().center());
-    animacao_->start();
+    if (QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
+    animation_->start();
     FormShow();
 }
 
 void TfrmTestaPorta::FormShow() {
-    const HostPorta hp = comPadroes({host.toStdString(), porta.toStdString()});
+    const HostPort hp = withDefaults({host.toStdString(), porta.toStdString()});
     host = QString::fromStdString(hp.host);
     porta = QString::fromStdString(hp.porta);
-    Label2->setText(host + QLatin1Char('/') + porta);
+    ui_->Label2->setText(host + QLatin1Char('/') + porta);
     Timer1->start();
 }
 
-void TfrmTestaPorta::proximoQuadro() {
-    quadro_ = (quadro_ + 1) % ImageList1.size();
-    RzAnimator1->setPixmap(ImageList1[quadro_]);
+void TfrmTestaPorta::nextFrame() {
+    frame_ = (frame_ + 1) % ImageList1.size();
+    ui_->RzAnimator1->setPixmap(ImageList1[frame_]);
 }
 
 void TfrmTestaPorta::Timer1Timer() {
     ::vordex::ui::guarded([&] {
         Timer1->stop();
-        if (testando())
+        if (testing())
             return;
         cancel_ = std::make_unique<platform::NetCancel>();
-        const int id = ++execucao_;
+        const int id = ++run_;
         worker_ = std::thread([this, id, h = host.toStdString(), p = porta.toStdString(),
-                               limite = tempoLimite, cancel = cancel_.get()] {
-            const ResultadoTeste r = testaPorta(h, p, limite, cancel);
-            resultado_ = r;
+                               bound = timeLimit, cancel = cancel_.get()] {
+            const ProbeResult r = testaPorta(h, p, bound, cancel);
+            result_ = r;
             QMetaObject::invokeMethod(
                 this,
                 [this, id, r] {
-                    if (id == execucao_)
-                        fimDoTeste(r);
+                    if (id == run_)
+                        probeEnded(r);
                 },
                 Qt::QueuedConnection);
         });
     });
 }
 
-void TfrmTestaPorta::fimDoTeste(const ResultadoTeste& resultado) {
+void TfrmTestaPorta::probeEnded(const ProbeResult& result) {
     ::vordex::ui::guarded([&] {
         if (worker_.joinable())
             worker_.join();
-        ++execucao_;
-        if (resultado.status != ResultadoTeste::Status::Cancelado)
-            messageBoxes().show(mensagemTeste(resultado));
+        ++run_;
+        if (result.status != ProbeResult::Status::Cancelled)
+            messageBoxes().show(probeMessage(result));
         close();
     });
 }
 
 void TfrmTestaPorta::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Cancel))
-        interrompeTeste();
+        interruptProbe();
     else
         QDialog::keyPressEvent(event);
 }
@@ -158,33 +166,33 @@ void TfrmTestaPorta::keyPressEvent(QKeyEvent* event) {
 // Ends the probe, started or still waiting for its timer, and reports it as
 // every probe is reported: a connection opened before the cancel reached it
 // counts as opened; otherwise the failure names the interruption.
-void TfrmTestaPorta::interrompeTeste() {
+void TfrmTestaPorta::interruptProbe() {
     ::vordex::ui::guarded([&] {
-        if (!Timer1->isActive() && !testando())
+        if (!Timer1->isActive() && !testing())
             return; // ended already: its box has been shown
-        const bool iniciado = testando();
-        encerraTeste();
-        ResultadoTeste r{ResultadoTeste::Status::Falha, kInterrompido};
-        if (iniciado && resultado_.status != ResultadoTeste::Status::Cancelado)
-            r = resultado_;
-        messageBoxes().show(mensagemTeste(r));
+        const bool started = testing();
+        endProbe();
+        ProbeResult r{ProbeResult::Status::Failure, kInterrupted};
+        if (started && result_.status != ProbeResult::Status::Cancelled)
+            r = result_;
+        messageBoxes().show(probeMessage(r));
         close();
     });
 }
 
 // Ends a probe under way at once; its outcome is dropped.
-void TfrmTestaPorta::encerraTeste() {
+void TfrmTestaPorta::endProbe() {
     Timer1->stop();
-    animacao_->stop();
+    animation_->stop();
     if (!worker_.joinable())
         return;
-    ++execucao_;
+    ++run_;
     cancel_->raise();
     worker_.join();
 }
 
 void TfrmTestaPorta::done(int result) {
-    encerraTeste();
+    endProbe();
     QDialog::done(result);
 }
 

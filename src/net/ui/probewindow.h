@@ -15,7 +15,6 @@
 #include <thread>
 
 class QKeyEvent;
-class QLabel;
 class QTimer;
 namespace Ui {
 class TfrmTestaPorta;
@@ -33,19 +32,14 @@ public:
     QString host;
     QString porta;
     // How long the connection may take to open.
-    std::chrono::milliseconds tempoLimite = kConnectTimeout;
+    std::chrono::milliseconds timeLimit = kConnectTimeout;
 
-    QLabel* Img = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* RzAnimator1 = nullptr;
-    QTimer* Timer1 = nullptr;
     QList<QPixmap> ImageList1; // frames of the animation, 48 x 48
 
     // Frame of ImageList1 in view.
-    int quadroAtual() const { return quadro_; }
+    int currentFrame() const { return frame_; }
     // True while the connection is being tried.
-    bool testando() const { return worker_.joinable(); }
+    bool testing() const { return worker_.joinable(); }
 
 public slots:
     void FormShow();
@@ -58,18 +52,19 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void fimDoTeste(const ResultadoTeste& resultado);
-    void interrompeTeste();
-    void encerraTeste();
-    void proximoQuadro();
+    void probeEnded(const ProbeResult& result);
+    void interruptProbe();
+    void endProbe();
+    void nextFrame();
 
-    std::unique_ptr<Ui::TfrmTestaPorta> ui_;
-    QTimer* animacao_ = nullptr;
-    int quadro_ = 4;
+    std::unique_ptr<Ui::TfrmTestaPorta> ui_; // the form: controls named as the system names them
+    QTimer* Timer1 = nullptr;                // starts the probe a second after the window shows
+    QTimer* animation_ = nullptr;
+    int frame_ = 4;
     std::unique_ptr<platform::NetCancel> cancel_;
     std::thread worker_;
-    ResultadoTeste resultado_; // the worker's, read once it has been joined
-    int execucao_ = 0;
+    ProbeResult result_; // the worker's, read once it has been joined
+    int run_ = 0;
 };
 
 // The probe window in use, or null.

@@ -1,5 +1,6 @@
 #include "net/ui/waitwindow.h"
 
+#include "controls/colors.h"
 #include "controls/fonts.h"
 
 #include "ui_waitwindow.h"
@@ -18,7 +19,7 @@ TfrmAguardeVista* frmAguardeVista = nullptr;
 namespace {
 
 // "Aguarde..." in a 16-pixel font.
-constexpr int kPixelsTitulo = 16;
+constexpr int kTitlePixels = 16;
 
 } // namespace
 
@@ -26,35 +27,29 @@ TfrmAguardeVista::TfrmAguardeVista(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), ui_(new Ui::TfrmAguardeVista) {
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
-    Img = ui_->Img;
-    lblCaption = ui_->lblCaption;
-    Lmens1 = ui_->Lmens1;
-    Image1 = ui_->Image1;
-    Progress = ui_->Progress;
     // Pictures drawn by glyphs/make_glyphs.py.
-    Img->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/wait_background.png")));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/hourglass.png")));
-    lblCaption->setFont(controls::boldFont(kPixelsTitulo));
+    ui_->Img->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/wait_background.png")));
+    ui_->Image1->setPixmap(QPixmap(QStringLiteral(":/net/glyphs/hourglass.png")));
+    ui_->lblCaption->setFont(controls::boldFont(kTitlePixels));
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(192, 220, 192)); // money green
+    p.setColor(QPalette::Window, controls::kMoneyGreen);
     setPalette(p);
-    setFixedSize(400, 100);
-    if (const QScreen* tela = QGuiApplication::primaryScreen())
-        move(tela->availableGeometry().center() - rect().center());
+    if (const QScreen* display = QGuiApplication::primaryScreen())
+        move(display->availableGeometry().center() - rect().center());
 }
 
 TfrmAguardeVista::~TfrmAguardeVista() {
     // QWidget's own destructor hides the window without calling our hide
     // handler any more: give the cursor back here.
-    ocupado(false);
+    busy(false);
     FormDestroy();
 }
 
-void TfrmAguardeVista::ocupado(bool sim) {
-    if (sim == cursorOcupado_)
+void TfrmAguardeVista::busy(bool yes) {
+    if (yes == busyCursor_)
         return;
-    cursorOcupado_ = sim;
-    if (sim)
+    busyCursor_ = yes;
+    if (yes)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
@@ -80,14 +75,14 @@ void TfrmAguardeVista::keyPressEvent(QKeyEvent*) {
 }
 
 void TfrmAguardeVista::FormShow() {
-    ocupado(true);
-    Progress->hide();
+    busy(true);
+    ui_->Progress->hide();
     // Drawn before the owner goes on working.
     QCoreApplication::processEvents();
 }
 
 void TfrmAguardeVista::FormHide() {
-    ocupado(false);
+    busy(false);
 }
 
 void TfrmAguardeVista::FormClose() {}

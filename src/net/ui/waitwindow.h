@@ -6,9 +6,6 @@
 
 #include <memory>
 
-class QLabel;
-class QProgressBar;
-
 namespace Ui {
 class TfrmAguardeVista;
 }
@@ -21,12 +18,6 @@ public:
     explicit TfrmAguardeVista(QWidget* owner = nullptr);
     // A visible window gives the cursor back as it goes.
     ~TfrmAguardeVista() override;
-
-    QLabel* Img = nullptr;
-    QLabel* lblCaption = nullptr;
-    QLabel* Lmens1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QProgressBar* Progress = nullptr;
 
 public slots:
     void FormShow();
@@ -42,10 +33,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void ocupado(bool sim);
+    void busy(bool yes);
 
-    std::unique_ptr<Ui::TfrmAguardeVista> ui_;
-    bool cursorOcupado_ = false;
+    std::unique_ptr<Ui::TfrmAguardeVista> ui_; // the form: controls named as the system names them
+    bool busyCursor_ = false;
 };
 
 // The one wait window in use, or null.

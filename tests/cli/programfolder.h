@@ -22,7 +22,7 @@
 
 namespace vordex::test {
 
-struct Saida {
+struct Output {
     int status = -1;
     std::string out, err;
     nlohmann::json json() const { return nlohmann::json::parse(out); }
@@ -47,15 +47,15 @@ public:
         env.set("VORDEX_ADMIN_PASSWORD", admin);
     }
     // Runs `vordex-cli ARGS --dir <this folder>`.
-    Saida run(std::vector<std::string> args) const {
+    Output run(std::vector<std::string> args) const {
         args.push_back("--dir");
         args.push_back(dir.path());
         return runBare(args);
     }
-    static Saida runBare(const std::vector<std::string>& args) {
+    static Output runBare(const std::vector<std::string>& args) {
         std::ostringstream out, err;
-        Saida s;
-        s.status = cli::executa(args, out, err);
+        Output s;
+        s.status = cli::run(args, out, err);
         s.out = out.str();
         s.err = err.str();
         return s;
@@ -65,7 +65,7 @@ public:
     // not root (root reads every file): as root, as the account "nobody".
     // The folder is opened to every user for it. Status -1 when the child
     // could not run.
-    Saida runAsUser(std::vector<std::string> args) const {
+    Output runAsUser(std::vector<std::string> args) const {
         ::chmod(dir.path().c_str(), 0755);
         args.push_back("--dir");
         args.push_back(dir.path());
@@ -79,7 +79,7 @@ public:
             ::close(pipeFds[0]);
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
                 ::_exit(90);
-            const Saida s = runBare(args);
+            const Output s = runBare(args);
             std::string record = std::to_string(s.status) + '\0' + s.out + '\0' + s.err;
             for (std::size_t done = 0; done < record.size();) {
                 const ssize_t n = ::write(pipeFds[1], record.data() + done, record.size() - done);
@@ -97,7 +97,7 @@ public:
         ::close(pipeFds[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
-        Saida s;
+        Output s;
         const auto a = record.find('\0'), b = record.find('\0', a + 1);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || b == std::string::npos)
             return s;

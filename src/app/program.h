@@ -10,7 +10,7 @@ namespace vordex::app {
 class TFRMVORDEX;
 
 // Runs the program until its window closes; returns the exit code.
-// `aoMostrar`, when given, runs once the window is shown.
-int programa(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& aoMostrar = {});
+// `onShow`, when given, runs once the window is shown.
+int program(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& onShow = {});
 
 } // namespace vordex::app

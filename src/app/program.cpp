@@ -1,7 +1,7 @@
-#include "app/programa.h"
+#include "app/program.h"
 
-#include "app/encerramento.h"
 #include "app/mainwindow.h"
+#include "app/termination.h"
 #include "controls/fonts.h"
 #include "db/connection.h"
 #include "errors/messagebox.h"
@@ -14,7 +14,7 @@
 
 namespace vordex::app {
 
-int programa(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& aoMostrar) {
+int program(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& onShow) {
     // "design" and "ignorapk" switch the key-column rule for the whole run.
     controls::startFontWarmUp(); // overlaps with the display connection
     readColumnRuleArgs(argc, argv);
@@ -27,18 +27,18 @@ int programa(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& aoMo
     // SIGINT and SIGTERM end the program as its close box does (the settings
     // are saved as at any close), whatever is open then; caught before the
     // Firebird client installs handlers of its own, which then pass them on.
-    const int pedidos = platform::terminationRequests();
+    const int asked = platform::terminationRequests();
 
-    int resultado = 0;
+    int result = 0;
     {
-        TFRMVORDEX janela;
-        new Encerramento(janela, pedidos);
-        janela.show();
-        if (aoMostrar)
-            aoMostrar(janela);
-        resultado = app.exec();
+        TFRMVORDEX window;
+        new Termination(window, asked);
+        window.show();
+        if (onShow)
+            onShow(window);
+        result = app.exec();
     } // the window's destruction saves the settings
-    return resultado;
+    return result;
 }
 
 } // namespace vordex::app

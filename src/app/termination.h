@@ -9,23 +9,23 @@ namespace vordex::app {
 
 class TFRMVORDEX;
 
-class Encerramento : public QObject {
+class Termination : public QObject {
     Q_OBJECT
 public:
-    // Listens for requests on `pedidos` (platform::terminationRequests());
+    // Listens for requests on `asked` (platform::terminationRequests());
     // nothing when it is negative.
-    Encerramento(TFRMVORDEX& janela, int pedidos);
+    Termination(TFRMVORDEX& window, int asked);
 
     // One request. The steps repeat until the message loop ends, so that a
     // window opened meanwhile goes too; a later request takes the next step at
     // once, never waits behind the first.
-    void pede();
+    void asks();
 
 private:
-    void passo();
+    void step();
 
-    TFRMVORDEX& janela_;
-    QTimer passos_;
+    TFRMVORDEX& window_;
+    QTimer steps_;
 };
 
 } // namespace vordex::app

@@ -1,0 +1,79 @@
+// The parts of the platform interface that are the same on every system,
+// written over the system's own calls.
+#include "platform/platform.h"
+
+#include "platform/internal.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace vordex::platform {
+
+namespace detail {
+
+std::string withSeparator(std::string dir) {
+    if (dir.empty() || !isSeparator(dir.back()))
+        dir += pathSeparator();
+    return dir;
+}
+
+} // namespace detail
+
+namespace {
+
+// The folder and executable name that setProgramDirOverride put in place of
+// the real ones; an empty folder means none.
+struct Override {
+    std::mutex mutex;
+    std::string dir;
+    std::string exeName;
+};
+
+Override& programOverride() {
+    static Override o;
+    return o;
+}
+
+} // namespace
+
+std::string executablePath() {
+    {
+        Override& o = programOverride();
+        std::lock_guard lock(o.mutex);
+        if (!o.dir.empty())
+            return o.dir + o.exeName;
+    }
+    return detail::systemExecutablePath();
+}
+
+std::string programDir() {
+    {
+        Override& o = programOverride();
+        std::lock_guard lock(o.mutex);
+        if (!o.dir.empty())
+            return o.dir;
+    }
+    const std::string exe = executablePath();
+    const auto sep = std::find_if(exe.rbegin(), exe.rend(), detail::isSeparator);
+    if (sep == exe.rend())
+        return std::string(".") + pathSeparator();
+    return std::string(exe.begin(), sep.base());
+}
+
+void setProgramDirOverride(const std::string& dir, const std::string& exeName) {
+    Override& o = programOverride();
+    std::lock_guard lock(o.mutex);
+    o.dir = dir.empty() ? std::string() : detail::withSeparator(dir);
+    o.exeName = exeName;
+}
+
+std::vector<std::string> listDir(const std::string& dir) {
+    std::vector<std::string> names;
+    if (const auto entries = listFolderEntries(dir))
+        for (const FolderEntry& e : *entries)
+            names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace vordex::platform
