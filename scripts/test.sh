@@ -8,6 +8,8 @@
 # UndefinedBehaviorSanitizer and runs the native tests there (no Windows build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+# The project's warnings fail the build here.
+export VORDEX_CMAKE_ARGS="${VORDEX_CMAKE_ARGS:-} -DVORDEX_WERROR=ON"
 sanitize=
 if [ "${1:-}" = "--sanitize" ]; then
   sanitize=1

@@ -31,10 +31,6 @@ struct ErrorContext {
     std::string appPassword;                     // hidden in the parameter list
 };
 
-// Context of the running program: debugger flag from the platform, support
-// contact and application password from the tool's configuration.
-ErrorContext currentErrorContext();
-
 // What to do with the "dm" connection after a connection failure.
 enum class ConnectionReset {
     None,

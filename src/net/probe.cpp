@@ -1,7 +1,7 @@
 #include "net/probe.h"
 
-#include "common/convert.h"
 #include "common/strutil.h"
+#include "errors/convert.h"
 #include "errors/exceptions.h"
 
 #include <algorithm>

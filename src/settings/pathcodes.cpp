@@ -1,8 +1,7 @@
 #include "settings/pathcodes.h"
 
-#include "common/convert.h"
-
 #include "common/strutil.h"
+#include "errors/convert.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"

@@ -1,6 +1,7 @@
 #include "errors/ui/apphandler.h"
 
 #include "errors/apperrors.h"
+#include "errors/ui/context.h"
 
 #include <QMessageBox>
 #include <QPointer>

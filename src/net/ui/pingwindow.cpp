@@ -1,6 +1,6 @@
 #include "net/ui/pingwindow.h"
 
-#include "common/convert.h"
+#include "errors/convert.h"
 #include "errors/exceptions.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"

@@ -1,5 +1,5 @@
-// The handler's context in the running program.
-#include "errors/apperrors.h"
+#include "errors/ui/context.h"
+
 #include "platform/platform.h"
 #include "settings/toolconfig.h"
 
