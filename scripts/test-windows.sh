@@ -21,10 +21,12 @@ if [ -f "$build/CMakeCache.txt" ] &&
   rm -rf "$build"
 fi
 # Qt's toolchain file finds its Windows Qt and the host's tools (moc, uic,
-# rcc); it loads the project's own toolchain file for the compilers.
+# rcc); it loads the project's own toolchain file for the compilers. The
+# project's warnings fail this build too.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${compiler_cache_args[@]}" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVORDEX_BUILD_GUI=ON >/dev/null
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DVORDEX_BUILD_GUI=ON \
+  -DVORDEX_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
 echo "test-windows: built $build/bin/vordex.exe and vordex-cli.exe"
 (cd "$build" && cpack -G ZIP >/dev/null)
