@@ -164,23 +164,23 @@ CheckResult runCheck(const CheckOptions& options) {
 }
 
 void writeText(const CheckResult& r, std::ostream& out) {
-    out << "Configuração: " << forTerminal(r.effective) << "\n";
+    out << "Configuração: " << strutil::forTerminal(r.effective) << "\n";
     for (const auto& b : r.bases) {
         out << "\n" << conntest::baseLabel(b.base) << ": " << (b.ok ? "OK" : "FALHOU") << "\n";
         if (!b.connection.empty())
-            out << "  Conexão: " << forTerminal(b.connection) << "\n";
+            out << "  Conexão: " << strutil::forTerminal(b.connection) << "\n";
         if (!b.serverVersionText.empty())
-            out << "  Servidor: " << forTerminal(b.serverVersionText) << "\n";
+            out << "  Servidor: " << strutil::forTerminal(b.serverVersionText) << "\n";
         if (!b.odsName.empty())
-            out << "  Base de dados: " << forTerminal(b.odsName)
+            out << "  Base de dados: " << strutil::forTerminal(b.odsName)
                 << (b.ods.empty() ? "" : " (ODS " + b.ods + ")") << "\n";
         out << "  Tempo: " << b.timeMs << " ms\n";
         if (b.warning)
-            out << "  Aviso:\n" << forTerminal(*b.warning) << "\n";
+            out << "  Aviso:\n" << strutil::forTerminal(*b.warning) << "\n";
         for (const auto& m : b.messages)
-            out << "  Mensagem:\n" << forTerminal(m) << "\n";
+            out << "  Mensagem:\n" << strutil::forTerminal(m) << "\n";
         if (!b.ok)
-            out << "  Erro:\n" << forTerminal(b.error) << "\n";
+            out << "  Erro:\n" << strutil::forTerminal(b.error) << "\n";
     }
 }
 
@@ -192,7 +192,7 @@ Json toJson(const CheckResult& r) {
             lines.push(l);
         Json messages = Json::array();
         for (const auto& m : b.messages)
-            messages.push(withLineFeeds(m));
+            messages.push(strutil::withLineFeeds(m));
         bases.push(Json::object()
                        .set("base", baseName(b.base))
                        .set("label", conntest::baseLabel(b.base))
@@ -202,9 +202,9 @@ Json toJson(const CheckResult& r) {
                        .set("server_code", b.serverCode)
                        .set("ods", b.ods)
                        .set("ods_name", b.odsName)
-                       .set("warning", b.warning ? Json(withLineFeeds(*b.warning)) : Json())
+                       .set("warning", b.warning ? Json(strutil::withLineFeeds(*b.warning)) : Json())
                        .set("elapsed_ms", b.timeMs)
-                       .set("error", b.ok ? Json() : Json(withLineFeeds(b.error)))
+                       .set("error", b.ok ? Json() : Json(strutil::withLineFeeds(b.error)))
                        .set("lines", lines)
                        .set("messages", messages));
     }

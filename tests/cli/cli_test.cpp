@@ -3,6 +3,7 @@
 #include "cli/diagnose.h"
 #include "cli/json.h"
 #include "cli/station.h"
+#include "common/strutil.h"
 #include "programfolder.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(CliJson, HostileTextsSurviveAParser) {
 }
 
 TEST(CliText, TerminalGetsNoControlCharacters) {
-    EXPECT_EQ(forTerminal("a\rb\x1b]0;x\x07"), "a\nb\\x1B]0;x\\x07");
+    EXPECT_EQ(strutil::forTerminal("a\rb\x1b]0;x\x07"), "a\nb\\x1B]0;x\\x07");
 }
 
 TEST(CliVersions, ClientAgainstServer) {
@@ -52,19 +53,19 @@ TEST(CliVersions, ClientAgainstServer) {
         {"", "LI-V3.0.11.33637 Firebird 3.0", "", true}, // unknown client: nothing to judge
     };
     for (const auto& c : cases)
-        EXPECT_EQ(clientMismatch(c.client, c.server, c.required).empty(), c.fits)
+        EXPECT_EQ(diagnosis::clientMismatch(c.client, c.server, c.required).empty(), c.fits)
             << c.client << " / " << c.server;
-    EXPECT_EQ(numericVersion("LI-V6.3.11.33637 Firebird 3.0"), (std::pair{3, 0}));
-    EXPECT_EQ(numericVersion("sem versão"), std::nullopt);
+    EXPECT_EQ(diagnosis::numericVersion("LI-V6.3.11.33637 Firebird 3.0"), (std::pair{3, 0}));
+    EXPECT_EQ(diagnosis::numericVersion("sem versão"), std::nullopt);
 }
 
 TEST(CliVersions, OldClientNamedAsTheCause) {
     const std::intptr_t login = 335544472, wirecrypt = 335545064, ioError = 335544344;
-    EXPECT_TRUE(clientCause("WI-V6.3.9.27139 Firebird 2.5", {login}));
-    EXPECT_FALSE(clientCause("LI-V6.3.11.33637 Firebird 3.0", {login}))
+    EXPECT_TRUE(diagnosis::clientCause("WI-V6.3.9.27139 Firebird 2.5", {login}));
+    EXPECT_FALSE(diagnosis::clientCause("LI-V6.3.11.33637 Firebird 3.0", {login}))
         << "a new client refused: the password is the cause";
-    EXPECT_TRUE(clientCause("LI-V6.3.11.33637 Firebird 3.0", {wirecrypt}));
-    EXPECT_FALSE(clientCause("WI-V6.3.9.27139 Firebird 2.5", {ioError}));
+    EXPECT_TRUE(diagnosis::clientCause("LI-V6.3.11.33637 Firebird 3.0", {wirecrypt}));
+    EXPECT_FALSE(diagnosis::clientCause("WI-V6.3.9.27139 Firebird 2.5", {ioError}));
 }
 
 TEST(CliUsage, ErrorsAreStatusTwoAndHelpIsEverywhere) {
