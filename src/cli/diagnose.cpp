@@ -86,7 +86,11 @@ Json toJson(const std::vector<Diagnosis>& r) {
                            .set("status", stateJson(p.state))
                            .set("result", p.result)
                            .set("target", p.target.empty() ? Json() : Json(p.target))
+                           .set("code", failed && !p.code.empty() ? Json(p.code) : Json())
                            .set("cause", failed ? Json(withLineFeeds(p.cause)) : Json())
+                           .set("evidence", failed && !p.evidence.empty()
+                                                ? Json(withLineFeeds(p.evidence))
+                                                : Json())
                            .set("action", failed ? Json(withLineFeeds(p.whatToDo)) : Json())
                            .set("bound_ms", p.boundMs > 0 ? Json(p.boundMs) : Json())
                            .set("elapsed_ms", p.timeMs));

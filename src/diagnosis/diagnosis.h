@@ -29,6 +29,8 @@ struct Step {
     std::string target;   // "host/port" (the echo: the address) the step addressed; "" for none
     std::string cause;    // on failure
     std::string whatToDo; // on failure
+    std::string code;     // on failure: the cause's stable code, for scripts ("" when unnamed)
+    std::string evidence; // on failure: what showed the cause (the server's or system's text)
     std::int64_t boundMs = 0;
     std::int64_t timeMs = 0;
 };
