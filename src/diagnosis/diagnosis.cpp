@@ -1,5 +1,7 @@
 #include "diagnosis/diagnosis.h"
 
+#include "diagnosis/causes.h"
+
 #include "common/erp.h"
 #include "common/strutil.h"
 #include "db/fb/client.h"
@@ -26,12 +28,8 @@ using conntest::Base;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// ISC codes the diagnosis reads (iberror.h).
-constexpr std::intptr_t kIscIoError = 335544344;
+// ISC code of a refused login (iberror.h).
 constexpr std::intptr_t kIscLogin = 335544472;
-constexpr std::intptr_t kIscWirecryptIncompatible = 335545064;
-constexpr std::intptr_t kIscMissWirecrypt = 335545065;
-constexpr std::intptr_t kIscWirecryptKey = 335545066;
 
 // Each Firebird attachment waits at most this long for the server.
 constexpr std::int64_t kFirebirdBoundMs = fb::kConnectTimeoutSeconds * 1000;
@@ -96,7 +94,6 @@ std::vector<int> versionNumbers(const std::string& text) {
     return n;
 }
 
-
 // One base, step by step.
 class Diagnoser {
 public:
@@ -153,10 +150,26 @@ private:
         p.cause = std::move(cause);
         p.whatToDo = std::move(whatToDo);
     }
+    static void failure(Step& p, std::string result, NamedCause named, std::string evidence) {
+        failure(p, std::move(result), std::move(named.cause), std::move(named.whatToDo));
+        p.code = std::move(named.code);
+        p.evidence = std::move(evidence);
+    }
+    static void failure(Step& p, std::string result, std::string cause, std::string whatToDo,
+                        const char* code, std::string evidence) {
+        failure(p, std::move(result), NamedCause{code, std::move(cause), std::move(whatToDo)},
+                std::move(evidence));
+    }
+
+    // What the server answered, for the cause that it names.
+    Refusal refusal(const EFDException& e, std::string database = {}) const {
+        return Refusal{e.iscCodes(), e.what(), clientVersion_, serverVersion_, std::move(database)};
+    }
 
     void settings(Step& p) {
         if (!cfg_.ok)
-            return failure(p, "configuração indisponível", cfg_.error, cfg_.whatToDo);
+            return failure(p, "configuração indisponível", cfg_.error, cfg_.whatToDo,
+                           code::kSettings, cfg_.error);
         d_.connection = conntest::connectionTextOf(d_.base, f_);
         // Every later step addresses the server that the connection reaches.
         hp_ = serverAddress(d_.connection);
@@ -194,11 +207,14 @@ private:
             r = platform::resolveIpv4Within(hp_.host, options_.networkBound, nullptr);
         } catch (const std::exception& e) {
             return failure(p, hp_.host + " não resolve",
-                           "O nome " + hp_.host + " não foi encontrado: " + e.what(), whatToDo);
+                           "O nome " + hp_.host + " não foi encontrado: " + e.what(), whatToDo,
+                           code::kNameUnknown, e.what());
         }
-        if (r.status != platform::LookupStatus::Resolved)
-            return failure(p, hp_.host + " não resolve",
-                           net::nameUnansweredText(hp_.host, options_.networkBound), whatToDo);
+        if (r.status != platform::LookupStatus::Resolved) {
+            auto named = nameUnanswered(hp_.host, options_.networkBound);
+            std::string evidence = named.cause;
+            return failure(p, hp_.host + " não resolve", std::move(named), std::move(evidence));
+        }
         address_ = r.address;
         p.result = hp_.host + " -> " + address_->text();
     }
@@ -243,7 +259,8 @@ private:
         } catch (const std::exception& e) {
             return failure(p, "porta inválida: " + hp_.porta,
                            "A porta do servidor (" + hp_.porta + ") não é um número de 1 a 65535.",
-                           "Escreva o servidor como host/porta, por exemplo 192.168.0.1/3050.");
+                           "Escreva o servidor como host/porta, por exemplo 192.168.0.1/3050.",
+                           code::kPortInvalid, e.what());
         }
         const auto start = Clock::now();
         try {
@@ -252,19 +269,14 @@ private:
             const bool timedOut = Clock::now() - start >= options_.networkBound * 9 / 10;
             if (timedOut)
                 return failure(p, target + " sem resposta em " + seconds(options_.networkBound),
-                               "A porta " + hp_.porta + " de " + hp_.host + " não respondeu em " +
-                                   seconds(options_.networkBound) +
-                                   ": os pacotes são descartados no caminho (firewall) ou o "
-                                   "endereço não alcança o servidor. (" +
-                                   e.what() + ")",
-                               "Libere a porta " + hp_.porta +
-                                   " no firewall do servidor e da rede, e confira o endereço.");
+                               portDropped(hp_.host, hp_.porta, options_.networkBound), e.what());
             return failure(p, target + " recusou a conexão",
                            "A porta " + hp_.porta + " de " + hp_.host +
                                " não aceitou a conexão: " + e.what(),
                            "Confira se o servidor Firebird está em execução e escuta nessa porta "
                            "(RemoteServicePort em firebird.conf) e se a porta no campo do "
-                           "servidor é a dele.");
+                           "servidor é a dele.",
+                           code::kPortRefused, e.what());
         }
         p.result = target + " aceitou a conexão";
     }
@@ -283,27 +295,34 @@ private:
             serverVersion_ = s.serverVersion();
             p.result = serviceName + ": " + serverVersion_;
             return;
+        } catch (const fb::ServerNoAnswer& e) {
+            return failure(p, serviceName + " não respondeu", unanswered(e), evidenceOf(e));
         } catch (const EFDException& e) {
             if (!has(e.iscCodes(), kIscLogin)) {
-                const auto ofClient = clientCause(clientVersion_, e.iscCodes());
+                if (auto named = namedCause(refusal(e)))
+                    return failure(p, serviceName + " recusou", std::move(*named), evidenceOf(e));
                 return failure(p, serviceName + " não respondeu",
-                               ofClient ? *ofClient + "\rErro do servidor: " + e.what()
-                                        : "O gerenciador de serviços em " + serviceName +
-                                              " não respondeu: " + e.what(),
-                               ofClient ? clientAdvice()
-                                        : "Confira se o servidor nessa porta é um Firebird em "
-                                          "execução.");
+                               "O gerenciador de serviços em " + serviceName +
+                                   " não respondeu como um Firebird: " + e.what(),
+                               "Confira se o servidor nessa porta é um Firebird em execução.",
+                               code::kNotFirebird, evidenceOf(e));
             }
             loginError_ = e.what();
+            loginEvidence_ = evidenceOf(e);
             loginCodes_ = e.iscCodes();
         }
         // It answered, refusing the account: the next step says so. The
-        // administrator, when configured, still reads the version.
+        // administrator, when configured, still reads the version and lists
+        // the accounts, which tell a wrong password from a missing account.
         const std::string admin = toolConfig().adminPassword;
         if (!admin.empty()) {
             try {
                 fb::Service s(*api_, serviceName, kAdminAccountName, admin);
                 serverVersion_ = s.serverVersion();
+                accounts_ = s.userNames();
+            } catch (const EFDException& e) {
+                if (has(e.iscCodes(), kIscLogin))
+                    adminRefused_ = evidenceOf(e);
             } catch (const std::exception&) {
             }
         }
@@ -317,30 +336,24 @@ private:
             p.result = std::string(kAppAccountName) + " aceita pelo servidor";
             return;
         }
-        if (const auto ofClient = clientCause(clientVersion_, loginCodes_))
-            return failure(p, "login recusado", *ofClient + "\rErro do servidor: " + *loginError_,
-                           clientAdvice());
-        failure(p, "login recusado",
-                "O servidor recusou o login da conta do sistema " + std::string(kAppAccountName) +
-                    ".\rErro do servidor: " + *loginError_,
-                "Confira AppPassword (vordex.conf ou VORDEX_APP_PASSWORD). Se a conta não existe "
-                "no servidor, crie-a com: vordex-cli check --provision");
+        const Refusal r{loginCodes_, *loginError_, clientVersion_, serverVersion_, {}};
+        if (auto named = namedCause(r); named && named->code == code::kOldClient)
+            return failure(p, "login recusado", std::move(*named), loginEvidence_);
+        std::string evidence = loginEvidence_;
+        if (adminRefused_) // the accounts could not be listed: say why
+            evidence += "\r" + std::string(kAdminAccountName) + ": " + *adminRefused_;
+        failure(p, "login recusado", loginRefused(kAppAccountName, accounts_), evidence);
     }
 
     void openBase(Step& p) {
         p.target = targetOf(helper_->connection().attachString());
         try {
             helper_->getVrsDB();
+        } catch (const fb::ServerNoAnswer& e) {
+            return failure(p, "não abriu", unanswered(e), evidenceOf(e));
         } catch (const EFDException& e) {
-            if (const auto ofClient = clientCause(clientVersion_, e.iscCodes()))
-                return failure(p, "não abriu", *ofClient + "\rErro do servidor: " + e.what(),
-                               clientAdvice());
-            if (has(e.iscCodes(), kIscIoError))
-                return failure(p, "não abriu",
-                               "A base não existe no servidor ou ele não consegue abri-la: " +
-                                   helper_->pDatabase() + "\rErro do servidor: " + e.what(),
-                               "Confira o caminho da base e o ano (Ano) em ZOLT.INI: é o caminho "
-                               "como o servidor o vê (SO_Servidor diz o separador).");
+            if (auto named = namedCause(refusal(e, helper_->pDatabase())))
+                return failure(p, "não abriu", std::move(*named), evidenceOf(e));
             return failure(p, "não abriu", std::string("A base não abriu: ") + e.what(),
                            "Veja o erro do servidor acima.");
         }
@@ -354,7 +367,8 @@ private:
         const std::string required = serverVersionName(serverVersion_, ods_).clientRequired;
         const std::string cause = clientMismatch(clientVersion_, serverVersion_, required);
         if (!cause.empty())
-            return failure(p, "não serve", cause, clientAdvice());
+            return failure(p, "não serve", cause, clientAdvice(serverVersion_), code::kOldClient,
+                           "cliente " + clientVersion_ + ", servidor " + serverVersion_);
         if (clientVersion_.empty() || serverVersion_.empty()) {
             p.state = Step::State::Warning;
             p.result = "não comparado: versão " +
@@ -373,12 +387,26 @@ private:
         return hp.host + "/" + hp.porta;
     }
 
-    std::string clientAdvice() const {
-        const auto v = numericVersion(serverVersion_);
-        return "Use a biblioteca cliente (fbclient) da versão do servidor" +
-               (v ? " (Firebird " + std::to_string(v->first) + "." + std::to_string(v->second) + ")"
-                  : std::string()) +
-               " e indique-a em DLL (ZOLT.INI).";
+    // The cause of a connection that the server's side left unanswered.
+    NamedCause unanswered(const fb::ServerNoAnswer& e) const {
+        const milliseconds bound = fb::kConnectTimeout;
+        switch (e.where()) {
+        case fb::ServerNoAnswer::Where::Name:
+            return nameUnanswered(hp_.host, bound);
+        case fb::ServerNoAnswer::Where::Port:
+            return portDropped(hp_.host, hp_.porta, bound);
+        case fb::ServerNoAnswer::Where::Server:
+            break;
+        }
+        return serverSilent(hp_.host, hp_.porta, bound);
+    }
+
+    // The server's text and its ISC codes.
+    static std::string evidenceOf(const EFDException& e) {
+        std::string codes;
+        for (const auto c : e.iscCodes())
+            codes += (codes.empty() ? "" : ", ") + std::to_string(c);
+        return std::string(e.what()) + (codes.empty() ? "" : "\r(ISC " + codes + ")");
     }
 
     const Settings& cfg_;
@@ -391,7 +419,10 @@ private:
     std::optional<platform::Ipv4Address> address_;
     std::unique_ptr<TFDScripts> helper_;
     std::optional<std::string> loginError_;
+    std::string loginEvidence_;
     std::vector<std::intptr_t> loginCodes_;
+    std::optional<std::vector<std::string>> accounts_; // as the administrator lists them
+    std::optional<std::string> adminRefused_;          // why the administrator could not
 };
 
 } // namespace
@@ -408,21 +439,6 @@ std::optional<std::pair<int, int>> numericVersion(const std::string& text) {
     if (n.size() < 2)
         return std::nullopt;
     return std::pair{n[0], n[1]};
-}
-
-std::optional<std::string> clientCause(const std::string& clientVersion,
-                                       const std::vector<std::intptr_t>& codes) {
-    const std::string which =
-        "A biblioteca cliente" + (clientVersion.empty() ? "" : " (" + clientVersion + ")");
-    if (has(codes, kIscWirecryptIncompatible) || has(codes, kIscMissWirecrypt) ||
-        has(codes, kIscWirecryptKey))
-        return which + " não combina com o servidor: ele exige a criptografia da conexão "
-                       "(WireCrypt) de um cliente Firebird 3 ou mais novo.";
-    const auto v = numericVersion(clientVersion);
-    if (has(codes, kIscLogin) && v && v->first < 3)
-        return which + " é anterior ao Firebird 3 e não faz a autenticação (Srp) que o "
-                       "servidor pode exigir.";
-    return std::nullopt;
 }
 
 std::string clientMismatch(const std::string& clientVersion, const std::string& serverVersionText,

@@ -67,12 +67,6 @@ std::vector<Diagnosis> run(const Settings& settings, const Options& options);
 // "LI-V3.0.11.33637 Firebird 3.0" -> {3, 0}; nullopt when no version is there.
 std::optional<std::pair<int, int>> numericVersion(const std::string& text);
 
-// When a server refusal is explained by a client library older than what the
-// server asks for (wire encryption, or a login an old client cannot make),
-// that cause; nullopt otherwise. `codes` are the ISC codes of the error.
-std::optional<std::string> clientCause(const std::string& clientVersion,
-                                       const std::vector<std::intptr_t>& codes);
-
 // The last step's rule: does the client library fit the server? Empty when it
 // does, else the cause.
 std::string clientMismatch(const std::string& clientVersion, const std::string& serverVersionText,
