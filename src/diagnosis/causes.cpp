@@ -21,7 +21,6 @@ constexpr std::intptr_t kIscIoError = 335544344;
 constexpr std::intptr_t kIscWrongOds = 335544379;
 constexpr std::intptr_t kIscLogin = 335544472;
 constexpr std::intptr_t kIscShutdown = 335544528;
-constexpr std::intptr_t kIscIoOpenErr = 335544734;
 constexpr std::intptr_t kIscIoReadErr = 335544736;
 constexpr std::intptr_t kIscConfAccessDenied = 335544831;
 constexpr std::intptr_t kIscAttShutdown = 335544856;
@@ -200,8 +199,9 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
                 "está danificada: o servidor a abriu e encontrou páginas inválidas.",
             "Pare o uso da base, valide-a no servidor com gfix -v -full e restaure o último "
             "backup (gbak -c), ou recupere-a com gfix -mend seguido de backup e restauração."};
-    if (shows(r, kIscIoError, {"I/O error"}) && (r.codes.empty() || has(r.codes, kIscIoOpenErr) ||
-                                                 strutil::containsNoCase(r.text, "No such file")))
+    // Any other failure to reach the file: it is not there, or the server
+    // may not open it.
+    if (shows(r, kIscIoError, {"I/O error"}))
         return NamedCause{
             code::kBaseMissing,
             "A base não existe no servidor ou ele não consegue abri-la" +
