@@ -524,7 +524,10 @@ void writeText(const Diagnosis& d, std::ostream& out) {
         out << "  " << ++n << ". [" << stateText(p.state) << "] " << p.title << ": "
             << strutil::forTerminal(p.result) << " (" << p.timeMs << " ms)\n";
         if (p.state == Step::State::Failed) {
-            out << "     Causa: " << indented(p.cause) << "\n";
+            out << "     Causa" << (p.code.empty() ? "" : " (" + p.code + ")") << ": "
+                << indented(p.cause) << "\n";
+            if (!p.evidence.empty())
+                out << "     Evidência: " << indented(p.evidence) << "\n";
             out << "     O que fazer: " << indented(p.whatToDo) << "\n";
         }
     }

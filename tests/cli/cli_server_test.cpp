@@ -491,9 +491,12 @@ TEST_F(CliServer, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
         EXPECT_EQ(r.status, 1);
         const auto b = r.json()["bases"][0];
         EXPECT_EQ(b["cause_code"], c.code) << b.dump(2);
-        const auto text = s.run({"check", "--base", "dados"});
-        EXPECT_NE(text.out.find(std::string("Causa (") + c.code + "): "), std::string::npos)
-            << text.out;
+        // The same cause and its code in the text of both commands.
+        for (const char* command : {"check", "diagnose"}) {
+            const auto text = s.run({command, "--base", "dados"});
+            EXPECT_NE(text.out.find(std::string("Causa (") + c.code + "): "), std::string::npos)
+                << text.out;
+        }
     }
 }
 
