@@ -89,6 +89,18 @@ protected:
         return r;
     }
 
+    // The client's own settings (firebird.conf) in `root`, beside links to the
+    // plugins and messages of the installed client: the environment that has
+    // the program's client read them.
+    static std::string clientSettings(const test::TempDir& root, const std::string& conf) {
+        test::writeBytes(root.file("firebird.conf"), conf + "\n");
+        for (const char* name : {"plugins", "firebird.msg"}) {
+            const std::string target = env("VORDEX_TEST_FB_ROOT") + "/" + name;
+            EXPECT_EQ(::symlink(target.c_str(), root.file(name).c_str()), 0) << target;
+        }
+        return "FIREBIRD='" + root.path() + "'";
+    }
+
     // The failed step of a diagnosis, checked for a named cause whose fix
     // names `setting`, and for the server's own text as its evidence.
     static nlohmann::json namedFailure(const nlohmann::json& d, const std::string& step,
@@ -514,12 +526,7 @@ TEST_F(CliServer, DiagnoseNamesAClientSettingThatTheServerRefuses) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.conf);
         test::TempDir clientRoot;
-        test::writeBytes(clientRoot.file("firebird.conf"), std::string(c.conf) + "\n");
-        for (const char* name : {"plugins", "firebird.msg"})
-            ASSERT_EQ(::symlink((env("VORDEX_TEST_FB_ROOT") + "/" + name).c_str(),
-                                clientRoot.file(name).c_str()),
-                      0);
-        const std::string withConf = "FIREBIRD='" + clientRoot.path() + "'";
+        const std::string withConf = clientSettings(clientRoot, c.conf);
         const auto r = runProgram(withConf, {"diagnose", "--json", "--timeout", "2"});
         EXPECT_EQ(r.status, 1) << r.out;
         const auto d = nlohmann::json::parse(r.out)["diagnoses"][0];
@@ -554,6 +561,7 @@ TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
         const char* step;
         const char* code;
         const char* setting;
+        const char* clientConf = ""; // the station's own settings, if any
     } cases[] = {
         {"server with the legacy login only", "AuthServer = Legacy_Auth\nWireCrypt = Enabled",
          false, "servico", "auth_plugin", "AuthServer"},
@@ -561,6 +569,8 @@ TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
          "databases.conf"},
         {"server without the system's account", "", false, "conta", "missing_account",
          "--provision"},
+        {"server without encryption, station that requires it", "WireCrypt = Disabled", false,
+         "servico", "wire_crypt", "WireCrypt", "WireCrypt = Required"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -569,6 +579,16 @@ TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
         s.passwords(app, own.adminPassword());
         if (c.provision) // the account exists, the base then is refused
             s.run({"check", "--base", "dados", "--provision"});
+        if (*c.clientConf) {
+            test::TempDir clientRoot;
+            const std::string withConf = clientSettings(clientRoot, c.clientConf);
+            const auto r = runProgram(withConf, {"diagnose", "--json", "--timeout", "2"});
+            namedFailure(nlohmann::json::parse(r.out)["diagnoses"][0], c.step, c.code, c.setting);
+            const auto check = runProgram(withConf, {"check", "--json", "--base", "dados"});
+            EXPECT_EQ(nlohmann::json::parse(check.out)["bases"][0]["cause_code"], c.code)
+                << check.out;
+            continue;
+        }
         const auto d = diagnose();
         const auto last = namedFailure(d, c.step, c.code, c.setting);
         if (c.code == std::string("database_access")) {
