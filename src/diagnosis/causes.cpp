@@ -31,7 +31,7 @@ constexpr std::intptr_t kIscLoginError = 335545106;
 
 // Where the station's own Firebird settings live.
 constexpr const char* kStationConf =
-    "no firebird.conf da estação (na pasta da biblioteca cliente indicada em DLL)";
+    "firebird.conf da estação (na pasta da biblioteca cliente indicada em DLL)";
 constexpr const char* kRestartServer = "reinicie o serviço do Firebird no servidor";
 
 bool has(const std::vector<std::intptr_t>& codes, std::intptr_t c) {
@@ -131,7 +131,7 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
             "O cliente e o servidor pedem níveis de criptografia da conexão que não combinam: um "
             "lado a exige (WireCrypt = Required) e o outro a desliga (WireCrypt = Disabled).",
             std::string(
-                "Acerte a linha WireCrypt dos dois lados: no firebird.conf do servidor e ") +
+                "Acerte a linha WireCrypt dos dois lados: no firebird.conf do servidor e no ") +
                 kStationConf + ". Enabled combina com Required e com Disabled; " + kRestartServer +
                 " depois de mudá-lo."};
     if (shows(r, kIscLoginError, {"Error occurred during login"}))
@@ -142,7 +142,7 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
             "oferece os de AuthClient).",
             std::string("Inclua na linha AuthServer do firebird.conf do servidor o método que o "
                         "cliente oferece (por exemplo AuthServer = Srp, Legacy_Auth) e ") +
-                kRestartServer + ", ou inclua o método do servidor na linha AuthClient " +
+                kRestartServer + ", ou inclua o método do servidor na linha AuthClient do " +
                 kStationConf + " (por exemplo AuthClient = Srp, Legacy_Auth)."};
     if (shows(r, kIscConfAccessDenied, {"not allowed by server configuration"}))
         return NamedCause{
@@ -167,9 +167,9 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
             "A estrutura em disco " + baseNamed(r.database, true) + " é a ODS " +
                 (found.empty() ? "?" : found) + " (" + baseServer + "); o servidor (" + thisServer +
                 ") abre só a ODS " + (supported.empty() ? "?" : supported) + ".",
-            newer ? "A base é de um Firebird mais novo que o servidor: instale no servidor o " +
-                        baseServer + ", ou faça o backup (gbak -b) da base com o " + baseServer +
-                        " e restaure-o (gbak -c) num servidor dessa versão."
+            newer ? "A base é de um Firebird mais novo que o servidor, que não abre bases de "
+                    "versões futuras: atualize o servidor para o " +
+                        baseServer + ", ou abra a base num servidor dessa versão."
                   : "Faça o backup (gbak -b) da base com o servidor antigo (" + baseServer +
                         ") e restaure-o (gbak -c) com o deste servidor (" + thisServer + ")."};
     }

@@ -319,7 +319,9 @@ private:
             try {
                 fb::Service s(*api_, serviceName, kAdminAccountName, admin);
                 serverVersion_ = s.serverVersion();
-                accounts_ = s.userNames();
+                // An empty list tells nothing apart.
+                if (auto names = s.userNames(); !names.empty())
+                    accounts_ = std::move(names);
             } catch (const EFDException& e) {
                 if (has(e.iscCodes(), kIscLogin))
                     adminRefused_ = evidenceOf(e);
@@ -355,7 +357,7 @@ private:
             if (auto named = namedCause(refusal(e, helper_->pDatabase())))
                 return failure(p, "não abriu", std::move(*named), evidenceOf(e));
             return failure(p, "não abriu", std::string("A base não abriu: ") + e.what(),
-                           "Veja o erro do servidor acima.");
+                           "Veja o erro do servidor acima.", "", evidenceOf(e));
         }
         const TGetParams& g = helper_->_getParams;
         ods_ = g.GetODS;
