@@ -3,7 +3,11 @@
 #
 #   fbserver.sh start DIR   root folder in DIR, server started, test bases created;
 #                           prints only `export NAME=value` lines on stdout;
-#                           FBSERVER_PORT=N asks for that port (else a free one)
+#                           FBSERVER_PORT=N asks for that port (else a free one);
+#                           FBSERVER_CONF / FBSERVER_DATABASES: lines added to the
+#                           server's firebird.conf / databases.conf before it starts;
+#                           FBSERVER_BASES=none: no test bases, no relay (a server
+#                           for one case, whose settings may refuse SYSDBA's login)
 #   fbserver.sh stop DIR    stops the server started in DIR by its process id
 #                           (TERM, wait, KILL); safe to call twice
 #
@@ -51,6 +55,12 @@ RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $root/security3.fdb
 IpcName = vordex_fb_$port
 EOF
+  if [ -n "${FBSERVER_CONF:-}" ]; then
+    printf '\n# Added for this server\n%s\n' "$FBSERVER_CONF" >>"$root/firebird.conf"
+  fi
+  if [ -n "${FBSERVER_DATABASES:-}" ]; then
+    printf '\n%s\n' "$FBSERVER_DATABASES" >>"$root/databases.conf"
+  fi
   # A security database of its own, made new with SYSDBA alone (never a copy of
   # the machine's, which may hold accounts of its own), through the embedded
   # engine before the server runs.
@@ -162,6 +172,13 @@ cmd_start() {
   [ -n "$port" ] || die "server did not start"
   say "server pid $(cat "$dir/firebird.pid") on 127.0.0.1/$port"
 
+  if [ "${FBSERVER_BASES:-}" = none ]; then
+    mkdir -p "$data"
+    trap - EXIT INT TERM
+    print_env
+    return 0
+  fi
+
   local dados=$data/ARQ2024/ZOLT2024.FDB tabdef=$data/TABDEF/TABDEF.FDB
   local fotos=$data/FOTOS/ZOLTFOTOS.FDB local_db=$data/LOCAL/LOCAL.FDB
   local parampatri="create table PARAMPATRI (ID integer not null primary key, FOTOS char(1), DESCRICAO varchar(60));
@@ -211,7 +228,12 @@ $clientes" || die "could not create $modelo"
   start_relay "$dir" "$port" || die "could not start the relay on 127.0.0.2"
   say "bases ready in $data"
   trap - EXIT INT TERM
+  print_env
+}
 
+# The server's address, passwords and bases (none when it has none), for the
+# caller's environment (variables of cmd_start).
+print_env() {
   cat <<EOF
 export VORDEX_TEST_FB_HOST=127.0.0.1
 export VORDEX_TEST_FB_PORT=$port
@@ -222,12 +244,12 @@ export VORDEX_TEST_FB_APP_PASSWORD=$app_pw
 export VORDEX_TEST_FB_CLIENT=$fb_client
 export VORDEX_TEST_FB_DATA=$data
 export VORDEX_TEST_FB_YEAR=2024
-export VORDEX_TEST_FB_DB_DADOS=$dados
-export VORDEX_TEST_FB_DB_TABDEF=$tabdef
-export VORDEX_TEST_FB_DB_FOTOS=$fotos
-export VORDEX_TEST_FB_DB_FOTOS_BK=$fotos_bk
-export VORDEX_TEST_FB_DB_LOCAL=$local_db
-export VORDEX_TEST_FB_DB_MODELO=$modelo
+export VORDEX_TEST_FB_DB_DADOS=${dados:-}
+export VORDEX_TEST_FB_DB_TABDEF=${tabdef:-}
+export VORDEX_TEST_FB_DB_FOTOS=${fotos:-}
+export VORDEX_TEST_FB_DB_FOTOS_BK=${fotos_bk:-}
+export VORDEX_TEST_FB_DB_LOCAL=${local_db:-}
+export VORDEX_TEST_FB_DB_MODELO=${modelo:-}
 export VORDEX_TEST_FB_HOST2=127.0.0.2
 EOF
 }

@@ -1,9 +1,14 @@
 #include "cli/check.h"
 
+#include "common/erp.h"
 #include "common/strutil.h"
 #include "conntest/run.h"
 #include "db/connection.h"
+#include "db/conntext.h"
+#include "db/fb/fb.h"
+#include "db/provisioning.h"
 #include "db/versions.h"
+#include "diagnosis/diagnosis.h"
 #include "settings/toolconfig.h"
 
 #include <chrono>
@@ -68,6 +73,37 @@ public:
 private:
     std::shared_ptr<ConsoleBoxes> boxes_;
 };
+
+// The cause that the failure of a check names, as the diagnosis names it.
+std::optional<diagnosis::NamedCause> causeOf(std::exception_ptr failure,
+                                             const std::string& connection,
+                                             const std::string& clientLibrary) {
+    const net::HostPort hp = serverAddress(connection);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AdminLoginRefused&) {
+        return diagnosis::adminRefused(kAdminAccountName);
+    } catch (const fb::ServerNoAnswer& e) {
+        switch (e.where()) {
+        case fb::ServerNoAnswer::Where::Name:
+            return diagnosis::nameUnanswered(hp.host, fb::kConnectTimeout);
+        case fb::ServerNoAnswer::Where::Port:
+            return diagnosis::portDropped(hp.host, hp.porta, fb::kConnectTimeout);
+        case fb::ServerNoAnswer::Where::Server:
+            break;
+        }
+        return diagnosis::serverSilent(hp.host, hp.porta, fb::kConnectTimeout);
+    } catch (const EFDException& e) {
+        diagnosis::Refusal r;
+        r.codes = e.iscCodes();
+        r.text = e.what();
+        r.clientVersion = diagnosis::libraryVersion(clientLibrary);
+        r.database = splitConnectionText(connection).database;
+        return diagnosis::namedCause(r);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -141,6 +177,8 @@ CheckResult runCheck(const CheckOptions& options) {
                                                       : boxes.boxes().shown[0].text;
         } catch (const std::exception& e) {
             b.error = e.what();
+            b.cause =
+                causeOf(std::current_exception(), run.database(), station.fields.edCaminhoDLL);
         }
         b.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::steady_clock::now() - start)
@@ -164,23 +202,26 @@ CheckResult runCheck(const CheckOptions& options) {
 }
 
 void writeText(const CheckResult& r, std::ostream& out) {
-    out << "Configuração: " << forTerminal(r.effective) << "\n";
+    out << "Configuração: " << strutil::forTerminal(r.effective) << "\n";
     for (const auto& b : r.bases) {
         out << "\n" << conntest::baseLabel(b.base) << ": " << (b.ok ? "OK" : "FALHOU") << "\n";
         if (!b.connection.empty())
-            out << "  Conexão: " << forTerminal(b.connection) << "\n";
+            out << "  Conexão: " << strutil::forTerminal(b.connection) << "\n";
         if (!b.serverVersionText.empty())
-            out << "  Servidor: " << forTerminal(b.serverVersionText) << "\n";
+            out << "  Servidor: " << strutil::forTerminal(b.serverVersionText) << "\n";
         if (!b.odsName.empty())
-            out << "  Base de dados: " << forTerminal(b.odsName)
+            out << "  Base de dados: " << strutil::forTerminal(b.odsName)
                 << (b.ods.empty() ? "" : " (ODS " + b.ods + ")") << "\n";
         out << "  Tempo: " << b.timeMs << " ms\n";
         if (b.warning)
-            out << "  Aviso:\n" << forTerminal(*b.warning) << "\n";
+            out << "  Aviso:\n" << strutil::forTerminal(*b.warning) << "\n";
         for (const auto& m : b.messages)
-            out << "  Mensagem:\n" << forTerminal(m) << "\n";
+            out << "  Mensagem:\n" << strutil::forTerminal(m) << "\n";
         if (!b.ok)
-            out << "  Erro:\n" << forTerminal(b.error) << "\n";
+            out << "  Erro:\n" << strutil::forTerminal(b.error) << "\n";
+        if (!b.ok && b.cause)
+            out << "  Causa (" << b.cause->code << "): " << strutil::forTerminal(b.cause->cause)
+                << " " << strutil::forTerminal(b.cause->whatToDo) << "\n";
     }
 }
 
@@ -192,21 +233,25 @@ Json toJson(const CheckResult& r) {
             lines.push(l);
         Json messages = Json::array();
         for (const auto& m : b.messages)
-            messages.push(withLineFeeds(m));
-        bases.push(Json::object()
-                       .set("base", baseName(b.base))
-                       .set("label", conntest::baseLabel(b.base))
-                       .set("ok", b.ok)
-                       .set("connection", b.connection)
-                       .set("server_version", b.serverVersionText)
-                       .set("server_code", b.serverCode)
-                       .set("ods", b.ods)
-                       .set("ods_name", b.odsName)
-                       .set("warning", b.warning ? Json(withLineFeeds(*b.warning)) : Json())
-                       .set("elapsed_ms", b.timeMs)
-                       .set("error", b.ok ? Json() : Json(withLineFeeds(b.error)))
-                       .set("lines", lines)
-                       .set("messages", messages));
+            messages.push(strutil::withLineFeeds(m));
+        bases.push(
+            Json::object()
+                .set("base", baseName(b.base))
+                .set("label", conntest::baseLabel(b.base))
+                .set("ok", b.ok)
+                .set("connection", b.connection)
+                .set("server_version", b.serverVersionText)
+                .set("server_code", b.serverCode)
+                .set("ods", b.ods)
+                .set("ods_name", b.odsName)
+                .set("warning", b.warning ? Json(strutil::withLineFeeds(*b.warning)) : Json())
+                .set("elapsed_ms", b.timeMs)
+                .set("error", b.ok ? Json() : Json(strutil::withLineFeeds(b.error)))
+                .set("cause_code", b.ok || !b.cause ? Json() : Json(b.cause->code))
+                .set("cause", b.ok || !b.cause ? Json() : Json(b.cause->cause))
+                .set("action", b.ok || !b.cause ? Json() : Json(b.cause->whatToDo))
+                .set("lines", lines)
+                .set("messages", messages));
     }
     return Json::object()
         .set("command", "check")

@@ -5,6 +5,7 @@
 #include "cli/json.h"
 #include "cli/station.h"
 #include "conntest/conntest.h"
+#include "diagnosis/causes.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,13 +28,14 @@ struct CheckOptions {
 struct BaseResult {
     conntest::Base base = conntest::Base::Dados;
     bool ok = false;
-    std::string connection;             // connection text
-    std::string serverVersionText;      // server version text
-    std::string serverCode;             // "FB30"
-    std::string odsName;                // "FireBird 3.0"
-    std::string ods;                    // "12.0", "" when unknown
-    std::optional<std::string> warning; // the version warning
-    std::string error;                  // what failed
+    std::string connection;                     // connection text
+    std::string serverVersionText;              // server version text
+    std::string serverCode;                     // "FB30"
+    std::string odsName;                        // "FireBird 3.0"
+    std::string ods;                            // "12.0", "" when unknown
+    std::optional<std::string> warning;         // the version warning
+    std::string error;                          // what failed
+    std::optional<diagnosis::NamedCause> cause; // the cause that the failure names, if any
     std::int64_t timeMs = 0;
     std::vector<std::string> lines;    // the result panel's lines
     std::vector<std::string> messages; // other boxes the run showed

@@ -4,6 +4,7 @@
 #include "cli/diagnose.h"
 #include "cli/json.h"
 #include "cli/station.h"
+#include "common/strutil.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
@@ -76,7 +77,7 @@ int pathCommand(const CommonOptions& c, const std::string& code, std::ostream& o
                    .dump()
             << "\n";
     } else {
-        out << forTerminal(r.path) << "\n";
+        out << strutil::forTerminal(r.path) << "\n";
     }
     return 0;
 }
@@ -128,18 +129,18 @@ int settingsCommand(const CommonOptions& c, std::ostream& out) {
             << "\n";
         return 0;
     }
-    out << "Arquivo de instalação: " << forTerminal(e.installation) << "\n";
-    out << "Arquivo efetivo: " << forTerminal(e.effective) << "\n";
+    out << "Arquivo de instalação: " << strutil::forTerminal(e.installation) << "\n";
+    out << "Arquivo efetivo: " << strutil::forTerminal(e.effective) << "\n";
     out << "\nValores efetivos (com os padrões do Vordex):\n";
     for (const auto& [k, v] : effectiveValues)
-        out << "  " << k << " = " << forTerminal(v) << "\n";
+        out << "  " << k << " = " << strutil::forTerminal(v) << "\n";
     for (const std::string& s : sections) {
         const auto keys = ini.readSectionKeys(s);
         if (keys.empty())
             continue;
         out << "\n[" << s << "]\n";
         for (const auto& k : keys)
-            out << "  " << forTerminal(k) << " = " << forTerminal(fileValue(s, k)) << "\n";
+            out << "  " << strutil::forTerminal(k) << " = " << strutil::forTerminal(fileValue(s, k)) << "\n";
     }
     out << "\nSenha da conta do sistema: "
         << (cfg.appPassword.empty() ? "não configurada" : "configurada") << "\n";
@@ -176,7 +177,7 @@ void writeJsonError(const Json& command, const char* code, const std::string& me
                .set("command", command)
                .set("ok", false)
                .set("error",
-                    Json::object().set("code", code).set("message", withLineFeeds(message)))
+                    Json::object().set("code", code).set("message", strutil::withLineFeeds(message)))
                .dump()
         << "\n";
 }
@@ -185,7 +186,7 @@ void writeJsonError(const Json& command, const char* code, const std::string& me
 // --json, the error object on standard output. Exit status 2.
 int commandFailure(const Json& command, const char* code, const std::string& message, bool json,
                    std::ostream& out, std::ostream& err) {
-    err << "vordex-cli: " << forTerminal(message) << "\n";
+    err << "vordex-cli: " << strutil::forTerminal(message) << "\n";
     if (json)
         writeJsonError(command, code, message, out);
     return 2;

@@ -81,29 +81,6 @@ std::string passwordNotConfigured() {
            "VORDEX_APP_PASSWORD).";
 }
 
-std::string forTerminal(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\r' || c == '\n') {
-            out += '\n';
-        } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
-
-std::string withLineFeeds(std::string text) {
-    std::replace(text.begin(), text.end(), '\r', '\n');
-    return text;
-}
-
 MsgResult ConsoleBoxes::show(const MessageRequest& request) {
     shown.push_back(request);
     return request.defaultButton;

@@ -63,14 +63,6 @@ std::optional<FileProblem> fileProblem(const std::string& file);
 // What to say when the system account's password is not configured.
 std::string passwordNotConfigured();
 
-// A text for a terminal: CR line breaks become line feeds, and every other
-// control character is written as \xNN, so that nothing from a settings file
-// or a server can steer the terminal.
-std::string forTerminal(const std::string& text);
-
-// The core's CR line breaks as line feeds (for JSON output).
-std::string withLineFeeds(std::string text);
-
 // Boxes the core would show, kept for the report; each is answered with its
 // default button (No for a question), as nobody is there to answer.
 class ConsoleBoxes : public MessageBoxService {

@@ -67,4 +67,34 @@ inline std::string extractFileExt(const std::string& fileName) {
     return fileName.substr(pos);
 }
 
+// A text for a terminal or a report: CR line breaks become line feeds, and
+// every other control character is written as \xNN, so that nothing from a
+// settings file or a server can steer the terminal.
+inline std::string forTerminal(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\r' || c == '\n') {
+            out += '\n';
+        } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// The core's CR line breaks as line feeds (for JSON output).
+inline std::string withLineFeeds(std::string text) {
+    for (char& c : text)
+        if (c == '\r')
+            c = '\n';
+    return text;
+}
+
 } // namespace vordex::strutil

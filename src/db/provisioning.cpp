@@ -8,6 +8,8 @@
 #include "platform/platform.h"
 #include "settings/toolconfig.h"
 
+#include <algorithm>
+
 namespace vordex {
 
 void provisionAppAccount(const std::string& mainConnectionText, const std::string& edCaminhoDLL) {
@@ -29,7 +31,17 @@ void provisionAppAccount(const std::string& mainConnectionText, const std::strin
                                     ? edCaminhoDLL
                                     : platform::programDir() + defaultClientLibName();
     s.setParamsConfig();
-    if (!s.verifFD_addUsrDB())
+    bool listed = false;
+    try {
+        listed = s.verifFD_addUsrDB();
+    } catch (const EFDException& e) {
+        // Every login of that step is the administrator's.
+        const auto& codes = e.iscCodes();
+        if (std::find(codes.begin(), codes.end(), isc_login) != codes.end())
+            throw AdminLoginRefused(e);
+        throw;
+    }
+    if (!listed)
         throw EArgumentException(
             "Falha ao criar usuário, IP do servidor ou usuário não pode ser vazio.");
 }

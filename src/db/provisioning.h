@@ -1,9 +1,20 @@
 // The system's own database account, made sure of before each connection test.
 #pragma once
 
+#include "errors/exceptions.h"
+
 #include <string>
 
 namespace vordex {
+
+// The server refused the administrator's own login (SYSDBA with the tool's
+// administrator password) while the account was made sure of: the server's
+// error as it came, told apart by its type from a refusal of the system's account.
+class AdminLoginRefused : public EFDException {
+public:
+    explicit AdminLoginRefused(const EFDException& e)
+        : EFDException(e.what(), e.iscCodes(), e.sqlCode(), e.sqlState()) {}
+};
 
 // Provisioning step of the connection test: on the server of `mainConnectionText`
 // (the main data base's connection text), makes sure the account IZHXKEZ3 exists,
@@ -13,7 +24,8 @@ namespace vordex {
 // client-library field (used when not empty and the file exists).
 // Errors: EArgumentException "Falha ao criar usuário, IP do servidor ou usuário
 // não pode ser vazio." when the user list is empty; EArgumentException when a
-// password of the tool's configuration is missing; EFDException from the server.
+// password of the tool's configuration is missing; AdminLoginRefused when the
+// server refuses SYSDBA's login; EFDException from the server.
 void provisionAppAccount(const std::string& mainConnectionText, const std::string& edCaminhoDLL);
 
 } // namespace vordex

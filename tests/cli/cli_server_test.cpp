@@ -5,14 +5,18 @@
 
 #include "db/fb/fb.h"
 #include "net/netns.h"
+#include "support/ownfbserver.h"
 #include "support/silentserver.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -63,6 +67,52 @@ protected:
         auto d = r.json()["diagnoses"][0];
         EXPECT_EQ(r.status, d["ok"].get<bool>() ? 0 : 1);
         return d;
+    }
+
+    // Runs the program in a child process, with `extraEnv` ("NAME=value ...")
+    // added to the environment that the station set.
+    test::Output runProgram(const std::string& extraEnv, std::vector<std::string> args) const {
+        args.push_back("--dir");
+        args.push_back(s.dir.path());
+        std::string cmd = extraEnv + " '" + VORDEX_CLI_PROGRAM + "'";
+        for (const auto& a : args)
+            cmd += " '" + a + "'";
+        test::Output r;
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
+        if (!pipe)
+            return r;
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe.get()))
+            r.out.append(buf, n);
+        const int status = ::pclose(pipe.release());
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    // The client's own settings (firebird.conf) in `root`, beside links to the
+    // plugins and messages of the installed client: the environment that has
+    // the program's client read them.
+    static std::string clientSettings(const test::TempDir& root, const std::string& conf) {
+        test::writeBytes(root.file("firebird.conf"), conf + "\n");
+        for (const char* name : {"plugins", "firebird.msg"}) {
+            const std::string target = env("VORDEX_TEST_FB_ROOT") + "/" + name;
+            EXPECT_EQ(::symlink(target.c_str(), root.file(name).c_str()), 0) << target;
+        }
+        return "FIREBIRD='" + root.path() + "'";
+    }
+
+    // The failed step of a diagnosis, checked for a named cause whose fix
+    // names `setting`, and for the server's own text as its evidence.
+    static nlohmann::json namedFailure(const nlohmann::json& d, const std::string& step,
+                                       const std::string& code, const std::string& setting) {
+        EXPECT_EQ(d["stopped_at"], step) << d.dump(2);
+        const auto last = d["steps"].back();
+        EXPECT_EQ(last["code"], code) << last.dump(2);
+        EXPECT_NE(last["action"].get<std::string>().find(setting), std::string::npos)
+            << last.dump(2);
+        EXPECT_TRUE(last["evidence"].is_string()) << last.dump(2);
+        EXPECT_EQ(last["action"].get<std::string>().find("Veja o erro"), std::string::npos);
+        return last;
     }
 
     test::CliStation s;
@@ -153,13 +203,19 @@ TEST_F(CliServer, DiagnoseStopsAtTheStepThatFails) {
         std::function<void()> arrange;
         const char* stoppedAt;
         const char* inCause;
+        const char* code;
     } cases[] = {
-        {"closed port", [&] { s.set("Servidor", "127.0.0.1/1"); }, "porta", "não aceitou"},
+        {"closed port", [&] { s.set("Servidor", "127.0.0.1/1"); }, "porta", "não aceitou",
+         "port_refused"},
         {"port that is no number", [&] { s.set("Servidor", "127.0.0.1/x1"); }, "porta",
-         "não é um número"},
-        {"wrong password", [&] { s.passwords("wrong-" + app, admin); }, "conta", "recusou o login"},
+         "não é um número", "port_invalid"},
+        {"wrong password", [&] { s.passwords("wrong-" + app, admin); }, "conta",
+         "a senha enviada não confere", "wrong_password"},
+        {"wrong password, no administrator to list the accounts",
+         [&] { s.passwords("wrong-" + app, std::nullopt); }, "conta", "recusou o login",
+         "login_refused"},
         {"missing base", [&] { s.set("Caminho_Base_Dados", data + "nao existe/"); }, "base",
-         "não existe"},
+         "não existe", "base_missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,6 +228,8 @@ TEST_F(CliServer, DiagnoseStopsAtTheStepThatFails) {
         EXPECT_NE(last["cause"].get<std::string>().find(c.inCause), std::string::npos)
             << last.dump(2);
         EXPECT_FALSE(last["action"].get<std::string>().empty());
+        EXPECT_EQ(last["code"], c.code) << last.dump(2);
+        EXPECT_FALSE(last["evidence"].get<std::string>().empty());
         // Back to the healthy station for the next case.
         s.passwords(app, admin);
         s.set("Servidor", server);
@@ -196,6 +254,7 @@ TEST_F(CliServer, DiagnoseInAPrivateNetwork) {
     const auto& porta = d["steps"].back();
     EXPECT_EQ(porta["bound_ms"], 2000);
     EXPECT_NE(porta["cause"].get<std::string>().find("não respondeu"), std::string::npos);
+    EXPECT_EQ(porta["code"], "port_dropped");
     // Ended by its own bound, not by the system's connect time-out (minutes).
     EXPECT_LT(porta["elapsed_ms"].get<int>(), 2000 + 3000);
 }
@@ -214,11 +273,12 @@ TEST_F(CliServer, CheckEndsEachBaseWithinItsBoundWhateverTheNetworkDoes) {
         const char* base;
         std::size_t bases;
         std::string cause;
+        const char* code;
     } cases[] = {
-        {"127.0.0.1/3050", "dados", 1, unanswered},
-        {"127.0.0.1/3050", "all", 3, unanswered},
+        {"127.0.0.1/3050", "dados", 1, unanswered, "port_dropped"},
+        {"127.0.0.1/3050", "all", 3, unanswered, "port_dropped"},
         {"vordex-dns-hang.invalid/3050", "dados", 1,
-         "O nome vordex-dns-hang.invalid não foi resolvido em 10 s"},
+         "O nome vordex-dns-hang.invalid não foi resolvido em 10 s", "name_unanswered"},
     };
     // Twice the bound per base: slack for a loaded machine, far below the
     // system's own waits (minutes).
@@ -238,6 +298,11 @@ TEST_F(CliServer, CheckEndsEachBaseWithinItsBoundWhateverTheNetworkDoes) {
             const std::string error = b["error"].get<std::string>();
             EXPECT_NE(error.find(c.cause), std::string::npos) << error;
             EXPECT_EQ(error.find("rejected"), std::string::npos) << error;
+            EXPECT_EQ(b["cause_code"], c.code) << b.dump(2);
+            if (c.code == std::string("port_dropped")) { // as the diagnosis names it
+                EXPECT_NE(b["cause"].get<std::string>().find("firewall"), std::string::npos);
+                EXPECT_NE(b["cause"].get<std::string>().find("desligado"), std::string::npos);
+            }
             EXPECT_LT(b["elapsed_ms"].get<std::int64_t>(),
                       std::chrono::duration_cast<std::chrono::milliseconds>(bound).count());
         }
@@ -263,6 +328,7 @@ TEST_F(CliServer, CheckSaveOfASilentTabdefServerCostsOneBound) {
         std::string::npos)
         << b.dump(2);
     EXPECT_TRUE(b["messages"].empty()) << "no question about the versions";
+    EXPECT_EQ(b["cause_code"], "server_silent") << b.dump(2);
     EXPECT_EQ(test::readBytes(s.ini()), before);
 }
 
@@ -352,6 +418,187 @@ TEST_F(CliServer, EchoWithoutTheRightIsNotTried) {
     EXPECT_EQ(d["steps"][3]["step"], "eco");
     EXPECT_EQ(d["steps"][3]["status"], "not_tried") << d.dump(2);
     EXPECT_EQ(d["stopped_at"], "porta");
+}
+
+// A base that the server reaches and cannot open, each made in a folder of the
+// test's own from a copy of the model base: the diagnosis and the check name
+// the same cause, and the fix names what to do about it.
+TEST_F(CliServer, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
+    const std::string model = env("VORDEX_TEST_FB_DB_MODELO");
+    const std::string year = env("VORDEX_TEST_FB_YEAR");
+    // Header page: the on-disk structure's major version (with the Firebird
+    // flag) at byte 18.
+    auto withOds = [](std::string bytes, unsigned major) {
+        bytes[18] = static_cast<char>(major);
+        bytes[19] = static_cast<char>(0x80);
+        return bytes;
+    };
+    const std::string modelBytes = test::readBytes(model);
+    ASSERT_GT(modelBytes.size(), 64u * 1024);
+    struct Case {
+        const char* what;
+        std::function<std::string()> bytes;
+        const char* code;
+        std::vector<std::string> inCause; // parts of the cause
+        const char* inFix;
+        bool shut = false;
+    } cases[] = {
+        {"base of a newer server",
+         [&] { return withOds(modelBytes, 13); },
+         "ods_unsupported",
+         {"ODS 13.0", "FireBird 4.0", "12"},
+         "FireBird 4.0"},
+        {"base of an older server",
+         [&] { return withOds(modelBytes, 11); },
+         "ods_unsupported",
+         {"ODS 11.0", "FireBird 2.0", "Firebird 3.0"},
+         "gbak -c"},
+        {"text file as big as a base",
+         [] { return std::string(64 * 1024, 'x'); },
+         "not_a_database",
+         {"não é uma base"},
+         "backup"},
+        {"file shorter than a page",
+         [] { return std::string("ZOLT\n"); },
+         "not_a_database",
+         {"não é uma base"},
+         "backup"},
+        {"base damaged past its header",
+         [&] {
+             std::string b = modelBytes;
+             std::fill(b.begin() + 8192, b.begin() + 20 * 8192, '\0');
+             return b;
+         },
+         "corrupt",
+         {"danificada"},
+         "gfix -v -full"},
+        {"base in shutdown",
+         [&] { return modelBytes; },
+         "shutdown",
+         {"shutdown"},
+         "gfix -online",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir folder;
+        const std::string path = folder.path() + "ARQ" + year + "/ZOLT" + year + ".FDB";
+        std::filesystem::create_directories(folder.path() + "ARQ" + year);
+        test::writeBytes(path, c.bytes());
+        if (c.shut) {
+            const std::string gfix = "ISC_USER=SYSDBA ISC_PASSWORD='" + admin +
+                                     "' gfix -shut full -force 0 '" + server + ":" + path +
+                                     "' >/dev/null 2>&1";
+            ASSERT_EQ(std::system(gfix.c_str()), 0) << "gfix (firebird3.0-utils)";
+        }
+        s.set("Caminho_Base_Dados", folder.path());
+        const auto d = diagnose();
+        const auto last = namedFailure(d, "base", c.code, c.inFix);
+        for (const auto& part : c.inCause)
+            EXPECT_NE(last["cause"].get<std::string>().find(part), std::string::npos)
+                << part << "\n"
+                << last.dump(2);
+
+        const auto r = s.run({"check", "--json", "--base", "dados"});
+        EXPECT_EQ(r.status, 1);
+        const auto b = r.json()["bases"][0];
+        EXPECT_EQ(b["cause_code"], c.code) << b.dump(2);
+        // The same cause and its code in the text of both commands.
+        for (const char* command : {"check", "diagnose"}) {
+            const auto text = s.run({command, "--base", "dados"});
+            EXPECT_NE(text.out.find(std::string("Causa (") + c.code + "): "), std::string::npos)
+                << text.out;
+        }
+    }
+}
+
+// The station's own client settings (firebird.conf beside the client library,
+// here through FIREBIRD) that the private server refuses.
+TEST_F(CliServer, DiagnoseNamesAClientSettingThatTheServerRefuses) {
+    struct Case {
+        const char* conf;
+        const char* code;
+        const char* setting;
+    } cases[] = {
+        {"WireCrypt = Disabled", "wire_crypt", "WireCrypt"},
+        {"AuthClient = Legacy_Auth", "auth_plugin", "AuthClient"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conf);
+        test::TempDir clientRoot;
+        const std::string withConf = clientSettings(clientRoot, c.conf);
+        const auto r = runProgram(withConf, {"diagnose", "--json", "--timeout", "2"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        const auto d = nlohmann::json::parse(r.out)["diagnoses"][0];
+        namedFailure(d, "servico", c.code, c.setting);
+
+        const auto check = runProgram(withConf, {"check", "--json", "--base", "dados"});
+        EXPECT_EQ(check.status, 1) << check.out;
+        EXPECT_EQ(nlohmann::json::parse(check.out)["bases"][0]["cause_code"], c.code) << check.out;
+    }
+}
+
+// `--provision` with a wrong administrator password: the SYSDBA login failed,
+// not the system's account.
+TEST_F(CliServer, ProvisionWithAWrongAdministratorPasswordNamesTheAdministrator) {
+    s.passwords(app, "wrong-" + admin);
+    const auto r = s.run({"check", "--json", "--base", "dados", "--provision"});
+    expectNoPassword(r);
+    EXPECT_EQ(r.status, 1);
+    const auto b = r.json()["bases"][0];
+    EXPECT_EQ(b["cause_code"], "admin_login") << b.dump(2);
+    EXPECT_NE(b["cause"].get<std::string>().find("SYSDBA"), std::string::npos);
+    EXPECT_NE(b["action"].get<std::string>().find("AdminPassword"), std::string::npos);
+}
+
+// Servers of their own whose settings refuse the station: each case starts
+// one (own folder, own port) and stops it.
+TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
+    struct Case {
+        const char* what;
+        const char* conf;
+        bool provision; // the system's account made first
+        const char* step;
+        const char* code;
+        const char* setting;
+        const char* clientConf = ""; // the station's own settings, if any
+    } cases[] = {
+        {"server with the legacy login only", "AuthServer = Legacy_Auth\nWireCrypt = Enabled",
+         false, "servico", "auth_plugin", "AuthServer"},
+        {"server that opens aliases only", "DatabaseAccess = None", true, "base", "database_access",
+         "databases.conf"},
+        {"server without the system's account", "", false, "conta", "missing_account",
+         "--provision"},
+        {"server without encryption, station that requires it", "WireCrypt = Disabled", false,
+         "servico", "wire_crypt", "WireCrypt", "WireCrypt = Required"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::OwnFbServer own(VORDEX_FBSERVER_SCRIPT, c.conf);
+        s.set("Servidor", own.server());
+        s.passwords(app, own.adminPassword());
+        if (c.provision) // the account exists, the base then is refused
+            s.run({"check", "--base", "dados", "--provision"});
+        if (*c.clientConf) {
+            test::TempDir clientRoot;
+            const std::string withConf = clientSettings(clientRoot, c.clientConf);
+            const auto r = runProgram(withConf, {"diagnose", "--json", "--timeout", "2"});
+            namedFailure(nlohmann::json::parse(r.out)["diagnoses"][0], c.step, c.code, c.setting);
+            const auto check = runProgram(withConf, {"check", "--json", "--base", "dados"});
+            EXPECT_EQ(nlohmann::json::parse(check.out)["bases"][0]["cause_code"], c.code)
+                << check.out;
+            continue;
+        }
+        const auto d = diagnose();
+        const auto last = namedFailure(d, c.step, c.code, c.setting);
+        if (c.code == std::string("database_access")) {
+            EXPECT_NE(last["action"].get<std::string>().find("DatabaseAccess"), std::string::npos);
+        }
+        const auto r = s.run({"check", "--json", "--base", "dados"});
+        EXPECT_EQ(r.json()["bases"][0]["cause_code"],
+                  c.code == std::string("missing_account") ? "login_refused" : c.code)
+            << r.out;
+    }
 }
 
 } // namespace

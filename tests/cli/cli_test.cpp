@@ -3,6 +3,8 @@
 #include "cli/diagnose.h"
 #include "cli/json.h"
 #include "cli/station.h"
+#include "common/strutil.h"
+#include "diagnosis/causes.h"
 #include "programfolder.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +36,7 @@ TEST(CliJson, HostileTextsSurviveAParser) {
 }
 
 TEST(CliText, TerminalGetsNoControlCharacters) {
-    EXPECT_EQ(forTerminal("a\rb\x1b]0;x\x07"), "a\nb\\x1B]0;x\\x07");
+    EXPECT_EQ(strutil::forTerminal("a\rb\x1b]0;x\x07"), "a\nb\\x1B]0;x\\x07");
 }
 
 TEST(CliVersions, ClientAgainstServer) {
@@ -52,19 +54,64 @@ TEST(CliVersions, ClientAgainstServer) {
         {"", "LI-V3.0.11.33637 Firebird 3.0", "", true}, // unknown client: nothing to judge
     };
     for (const auto& c : cases)
-        EXPECT_EQ(clientMismatch(c.client, c.server, c.required).empty(), c.fits)
+        EXPECT_EQ(diagnosis::clientMismatch(c.client, c.server, c.required).empty(), c.fits)
             << c.client << " / " << c.server;
-    EXPECT_EQ(numericVersion("LI-V6.3.11.33637 Firebird 3.0"), (std::pair{3, 0}));
-    EXPECT_EQ(numericVersion("sem versão"), std::nullopt);
+    EXPECT_EQ(diagnosis::numericVersion("LI-V6.3.11.33637 Firebird 3.0"), (std::pair{3, 0}));
+    EXPECT_EQ(diagnosis::numericVersion("sem versão"), std::nullopt);
 }
 
+// A client too old for the server, decided from the two versions and the
+// server's answer (its ISC codes, or its text alone as the check has it).
 TEST(CliVersions, OldClientNamedAsTheCause) {
-    const std::intptr_t login = 335544472, wirecrypt = 335545064, ioError = 335544344;
-    EXPECT_TRUE(clientCause("WI-V6.3.9.27139 Firebird 2.5", {login}));
-    EXPECT_FALSE(clientCause("LI-V6.3.11.33637 Firebird 3.0", {login}))
-        << "a new client refused: the password is the cause";
-    EXPECT_TRUE(clientCause("LI-V6.3.11.33637 Firebird 3.0", {wirecrypt}));
-    EXPECT_FALSE(clientCause("WI-V6.3.9.27139 Firebird 2.5", {ioError}));
+    const std::intptr_t login = 335544472, loginError = 335545106, wirecrypt = 335545064,
+                        ioError = 335544344;
+    const std::string c25 = "WI-V6.3.9.27139 Firebird 2.5", c30 = "LI-V6.3.11.33637 Firebird 3.0",
+                      s25 = "WI-V2.5.9.27139 Firebird 2.5", s30 = "LI-V3.0.11.33637 Firebird 3.0",
+                      s40 = "WI-V4.0.2.2816 Firebird 4.0";
+    struct Case {
+        std::string client, server;
+        std::vector<std::intptr_t> codes;
+        std::string text;
+        const char* code; // "" for no named cause
+    } cases[] = {
+        // Server 3 or later without the legacy login, or asking for encryption.
+        {c25, s30, {loginError}, "", "old_client"},
+        {c25, s40, {wirecrypt}, "", "old_client"},
+        {c25, s30, {login}, "", "old_client"},
+        {c25, "", {login}, "", "old_client"}, // server version not read: its login refused
+        {c25,
+         s30,
+         {},
+         "Error occurred during login, please check server firebird.log",
+         "old_client"},
+        {c25,
+         s30,
+         {},
+         "Incompatible wire encryption levels requested on client and server",
+         "old_client"},
+        // A client of the server's generation: the answer means what it says.
+        {c30, s30, {login}, "", "login_refused"},
+        {c30, s30, {loginError}, "", "auth_plugin"},
+        {c30, s30, {wirecrypt}, "", "wire_crypt"},
+        {"", s30, {wirecrypt}, "", "wire_crypt"}, // client version unknown
+        {c25, s25, {login}, "", "login_refused"}, // old server, old client: the password
+        {c25, s30, {ioError}, "", "base_missing"},
+        {c25, s30, {}, "something else", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client + " / " + c.server + " / " + c.text);
+        diagnosis::Refusal r;
+        r.codes = c.codes;
+        r.text = c.text;
+        r.clientVersion = c.client;
+        r.serverVersion = c.server;
+        const auto named = diagnosis::namedCause(r);
+        EXPECT_EQ(named ? named->code : std::string(), c.code);
+        if (named && named->code == "old_client") {
+            EXPECT_NE(named->whatToDo.find("DLL (ZOLT.INI)"), std::string::npos);
+            EXPECT_NE(named->whatToDo.find("Legacy_Auth"), std::string::npos);
+        }
+    }
 }
 
 TEST(CliUsage, ErrorsAreStatusTwoAndHelpIsEverywhere) {

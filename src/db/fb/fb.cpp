@@ -148,9 +148,10 @@ public:
         switch (net::reachServer(server_->host, server_->porta, deadline_)) {
         case net::PortReach::NameUnanswered:
             throw ServerNoAnswer(server_->host,
-                                 net::nameUnansweredText(server_->host, kConnectTimeout));
+                                 net::nameUnansweredText(server_->host, kConnectTimeout),
+                                 ServerNoAnswer::Where::Name);
         case net::PortReach::PortUnanswered:
-            throw noAnswer();
+            throw noAnswer(ServerNoAnswer::Where::Port);
         case net::PortReach::Accepted:
         case net::PortReach::Answered:
         case net::PortReach::Cancelled:
@@ -177,14 +178,15 @@ public:
             Clock::now() - clientStart_ >= std::chrono::milliseconds(clientWait_) * 9 / 10;
         if (server_ && waitedOut &&
             std::find(codes.begin(), codes.end(), isc_connect_reject) != codes.end())
-            throw noAnswer();
+            throw noAnswer(ServerNoAnswer::Where::Server);
         raiseStatus(api, status);
     }
 
 private:
-    ServerNoAnswer noAnswer() const {
-        return ServerNoAnswer(server_->host, net::serverUnansweredText(
-                                                 server_->host, server_->porta, kConnectTimeout));
+    ServerNoAnswer noAnswer(ServerNoAnswer::Where where) const {
+        return ServerNoAnswer(
+            server_->host,
+            net::serverUnansweredText(server_->host, server_->porta, kConnectTimeout), where);
     }
 
     Clock::time_point deadline_;
@@ -195,9 +197,10 @@ private:
 
 } // namespace
 
-ServerNoAnswer::ServerNoAnswer(const std::string& host, const std::string& cause)
+ServerNoAnswer::ServerNoAnswer(const std::string& host, const std::string& cause, Where where)
     : EFDException("Unable to complete network request to host \"" + host + "\".\n" + cause,
-                   {isc_network_error, isc_net_connect_err}, -902, "08006") {}
+                   {isc_network_error, isc_net_connect_err}, -902, "08006"),
+      where_(where) {}
 
 bool isLocalName(const std::string& name) {
 #ifdef _WIN32

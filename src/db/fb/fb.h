@@ -30,7 +30,15 @@ inline constexpr std::chrono::seconds kConnectTimeout{kConnectTimeoutSeconds};
 // respondeu em 10 s."); the codes are those of a failed network request.
 class ServerNoAnswer : public EFDException {
 public:
-    explicit ServerNoAnswer(const std::string& host, const std::string& cause);
+    // What went unanswered: the look-up of the name, the TCP connect (packets
+    // dropped on the way, or a host that is down), or the server's answer to a
+    // connection it took.
+    enum class Where { Name, Port, Server };
+    ServerNoAnswer(const std::string& host, const std::string& cause, Where where);
+    Where where() const { return where_; }
+
+private:
+    Where where_;
 };
 // Longest user name or password the client takes in a login (one length byte).
 inline constexpr std::size_t kMaxCredentialBytes = 255;

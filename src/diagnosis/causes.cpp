@@ -1,0 +1,296 @@
+#include "diagnosis/causes.h"
+
+#include "common/erp.h"
+#include "common/strutil.h"
+#include "db/versions.h"
+#include "diagnosis/diagnosis.h"
+#include "net/probe.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vordex::diagnosis {
+
+namespace {
+
+// ISC codes of the refusals (iberror.h).
+constexpr std::intptr_t kIscBadDbFormat = 335544323;
+constexpr std::intptr_t kIscBugCheck = 335544333;
+constexpr std::intptr_t kIscDbCorrupt = 335544335;
+constexpr std::intptr_t kIscIoError = 335544344;
+constexpr std::intptr_t kIscWrongOds = 335544379;
+constexpr std::intptr_t kIscLogin = 335544472;
+constexpr std::intptr_t kIscShutdown = 335544528;
+constexpr std::intptr_t kIscIoReadErr = 335544736;
+constexpr std::intptr_t kIscConfAccessDenied = 335544831;
+constexpr std::intptr_t kIscAttShutdown = 335544856;
+constexpr std::intptr_t kIscWirecryptIncompatible = 335545064;
+constexpr std::intptr_t kIscMissWirecrypt = 335545065;
+constexpr std::intptr_t kIscWirecryptKey = 335545066;
+constexpr std::intptr_t kIscLoginError = 335545106;
+
+// Where the station's own Firebird settings live.
+constexpr const char* kStationConf =
+    "firebird.conf da estação (na pasta da biblioteca cliente indicada em DLL)";
+constexpr const char* kRestartServer = "reinicie o serviço do Firebird no servidor";
+
+bool has(const std::vector<std::intptr_t>& codes, std::intptr_t c) {
+    return std::find(codes.begin(), codes.end(), c) != codes.end();
+}
+
+// A code of the answer, or (where only the text is known) a part of the
+// server's own text that only that code writes.
+bool shows(const Refusal& r, std::intptr_t c, std::initializer_list<const char*> texts) {
+    if (has(r.codes, c))
+        return true;
+    if (!r.codes.empty())
+        return false;
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const char* t) { return strutil::containsNoCase(r.text, t); });
+}
+
+// "a base X" ("a base" when it is not known); `of` gives "da base X".
+std::string baseNamed(const std::string& database, bool of = false) {
+    return std::string(of ? "da base" : "a base") + (database.empty() ? "" : " " + database);
+}
+
+// "found 13.0, support 12.2" of the server's text: {"13.0", "12.2"}.
+std::pair<std::string, std::string> odsFoundAndSupported(const std::string& text) {
+    auto after = [&](const char* word) {
+        const auto p = text.find(word);
+        if (p == std::string::npos)
+            return std::string();
+        std::size_t b = p + std::char_traits<char>::length(word), e = b;
+        while (e < text.size() &&
+               (std::isdigit(static_cast<unsigned char>(text[e])) || text[e] == '.'))
+            ++e;
+        std::string v = text.substr(b, e - b);
+        while (!v.empty() && v.back() == '.')
+            v.pop_back();
+        return v;
+    };
+    return {after("found "), after("support ")};
+}
+
+int odsMajor(const std::string& ods) {
+    try {
+        return std::stoi(ods);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::string clientName(const std::string& clientVersion) {
+    return "A biblioteca cliente" + (clientVersion.empty() ? "" : " (" + clientVersion + ")");
+}
+
+// A client older than Firebird 3 meets a server that asks for what it lacks:
+// encryption of the connection, or a login other than the legacy one. Decided
+// from the two versions and the server's answer.
+std::optional<NamedCause> oldClient(const Refusal& r) {
+    const auto client = numericVersion(r.clientVersion);
+    if (!client || client->first >= 3)
+        return std::nullopt;
+    const auto server = numericVersion(r.serverVersion);
+    if (server && server->first < 3)
+        return std::nullopt; // a server of its own generation: the answer means what it says
+    const bool encryption = shows(r, kIscWirecryptIncompatible, {"wire encryption"}) ||
+                            has(r.codes, kIscMissWirecrypt) || has(r.codes, kIscWirecryptKey);
+    const bool noCommonLogin = shows(r, kIscLoginError, {"Error occurred during login"});
+    const bool refused = shows(r, kIscLogin, {"user name and password are not defined"});
+    if (!encryption && !noCommonLogin && !refused)
+        return std::nullopt;
+    return NamedCause{
+        code::kOldClient,
+        clientName(r.clientVersion) + " é anterior ao Firebird 3: não faz a autenticação Srp nem " +
+            "a criptografia da conexão (WireCrypt) que o servidor" +
+            (r.serverVersion.empty() ? "" : " (" + r.serverVersion + ")") + " exige.",
+        clientAdvice(r.serverVersion) +
+            " Se a estação precisa da biblioteca antiga, o servidor tem de aceitá-la: "
+            "AuthServer = Srp, Legacy_Auth e WireCrypt = Enabled no firebird.conf do servidor (" +
+            kRestartServer + ")."};
+}
+
+} // namespace
+
+std::string clientAdvice(const std::string& serverVersion) {
+    const auto v = numericVersion(serverVersion);
+    return "Use a biblioteca cliente (fbclient) da versão do servidor" +
+           (v ? " (Firebird " + std::to_string(v->first) + "." + std::to_string(v->second) + ")"
+              : std::string()) +
+           " e indique-a em DLL (ZOLT.INI).";
+}
+
+std::optional<NamedCause> namedCause(const Refusal& r) {
+    if (auto old = oldClient(r))
+        return old;
+    if (shows(r, kIscWirecryptIncompatible, {"wire encryption", "wire crypt"}) ||
+        has(r.codes, kIscMissWirecrypt) || has(r.codes, kIscWirecryptKey))
+        return NamedCause{
+            code::kWireCrypt,
+            "O cliente e o servidor pedem níveis de criptografia da conexão que não combinam: um "
+            "lado a exige (WireCrypt = Required) e o outro a desliga (WireCrypt = Disabled).",
+            std::string(
+                "Acerte a linha WireCrypt dos dois lados: no firebird.conf do servidor e no ") +
+                kStationConf + ". Enabled combina com Required e com Disabled; " + kRestartServer +
+                " depois de mudá-lo."};
+    if (shows(r, kIscLoginError, {"Error occurred during login"}))
+        return NamedCause{
+            code::kAuthPlugin,
+            "O servidor recusou o login antes de conferir a senha: o cliente e o servidor não têm "
+            "um método de autenticação em comum (o servidor aceita os de AuthServer, o cliente "
+            "oferece os de AuthClient).",
+            std::string("Inclua na linha AuthServer do firebird.conf do servidor o método que o "
+                        "cliente oferece (por exemplo AuthServer = Srp, Legacy_Auth) e ") +
+                kRestartServer + ", ou inclua o método do servidor na linha AuthClient do " +
+                kStationConf + " (por exemplo AuthClient = Srp, Legacy_Auth)."};
+    if (shows(r, kIscConfAccessDenied, {"not allowed by server configuration"}))
+        return NamedCause{
+            code::kDatabaseAccess,
+            "O servidor não permite abrir " + baseNamed(r.database) +
+                " por esse caminho: a linha DatabaseAccess do firebird.conf do servidor restringe "
+                "as pastas das bases (None aceita só os apelidos de databases.conf), e o caminho "
+                "não está nelas nem é um apelido.",
+            std::string("No servidor, declare o apelido da base em databases.conf (apelido = "
+                        "caminho da base) e use-o como caminho, ou inclua a pasta da base em "
+                        "DatabaseAccess (DatabaseAccess = Restrict pasta, ou Full) no "
+                        "firebird.conf e ") +
+                kRestartServer + "."};
+    if (shows(r, kIscWrongOds, {"unsupported on-disk structure"})) {
+        const auto [found, supported] = odsFoundAndSupported(r.text);
+        const std::string baseServer = odsServerName(found);
+        const std::string thisServer =
+            r.serverVersion.empty() ? odsServerName(supported) : r.serverVersion;
+        const bool newer = odsMajor(found) > odsMajor(supported);
+        return NamedCause{
+            code::kOdsUnsupported,
+            "A estrutura em disco " + baseNamed(r.database, true) + " é a ODS " +
+                (found.empty() ? "?" : found) + " (" + baseServer + "); o servidor (" + thisServer +
+                ") abre só a ODS " + (supported.empty() ? "?" : supported) + ".",
+            newer ? "A base é de um Firebird mais novo que o servidor, que não abre bases de "
+                    "versões futuras: atualize o servidor para o " +
+                        baseServer + ", ou abra a base num servidor dessa versão."
+                  : "Faça o backup (gbak -b) da base com o servidor antigo (" + baseServer +
+                        ") e restaure-o (gbak -c) com o deste servidor (" + thisServer + ")."};
+    }
+    if (shows(r, kIscShutdown, {" shutdown"}) || has(r.codes, kIscAttShutdown))
+        return NamedCause{
+            code::kShutdown,
+            "A base está em shutdown (fechada para manutenção, por gfix -shut): o servidor não "
+            "aceita conexões nela.",
+            "Terminada a manutenção, o SYSDBA ou o dono da base a põe de volta no ar, no "
+            "servidor: gfix -online normal " +
+                (r.database.empty() ? std::string("<base>") : r.database) + " -user SYSDBA."};
+    if (shows(r, kIscBadDbFormat, {"is not a valid database"}) ||
+        (shows(r, kIscIoError, {"I/O error"}) &&
+         (has(r.codes, kIscIoReadErr) ||
+          strutil::containsNoCase(r.text, "File size is less than expected"))))
+        return NamedCause{
+            code::kNotADatabase,
+            "O arquivo " + (r.database.empty() ? std::string() : r.database + " ") +
+                "existe no servidor, mas não é uma base do Firebird (ou é uma base truncada, "
+                "de uma cópia interrompida).",
+            "Confira o caminho da base e o ano (Ano) em ZOLT.INI; se o arquivo é mesmo a base, "
+            "restaure-a do último backup (gbak -c)."};
+    if (shows(r, kIscDbCorrupt, {"appears corrupt"}) || has(r.codes, kIscBugCheck))
+        return NamedCause{
+            code::kCorrupt,
+            "A base " + (r.database.empty() ? std::string() : r.database + " ") +
+                "está danificada: o servidor a abriu e encontrou páginas inválidas.",
+            "Pare o uso da base, valide-a no servidor com gfix -v -full e restaure o último "
+            "backup (gbak -c), ou recupere-a com gfix -mend seguido de backup e restauração."};
+    // Any other failure to reach the file: it is not there, or the server
+    // may not open it.
+    if (shows(r, kIscIoError, {"I/O error"}))
+        return NamedCause{
+            code::kBaseMissing,
+            "A base não existe no servidor ou ele não consegue abri-la" +
+                (r.database.empty() ? std::string() : ": " + r.database) + ".",
+            "Confira o caminho da base e o ano (Ano) em ZOLT.INI: é o caminho como o servidor o "
+            "vê (SO_Servidor diz o separador)."};
+    if (shows(r, kIscLogin, {"user name and password are not defined"}))
+        return loginRefused(kAppAccountName, std::nullopt);
+    return std::nullopt;
+}
+
+NamedCause loginRefused(const std::string& account,
+                        const std::optional<std::vector<std::string>>& accounts) {
+    const std::string password = "Confira AppPassword (vordex.conf, seção [Vordex], ou "
+                                 "VORDEX_APP_PASSWORD): é a senha da conta " +
+                                 account + " no servidor.";
+    const std::string create = "Crie a conta com: vordex-cli check --provision (com a senha do "
+                               "SYSDBA em AdminPassword).";
+    if (!accounts)
+        return NamedCause{code::kLoginRefused,
+                          "O servidor recusou o login da conta do sistema " + account +
+                              ": a senha não confere ou a conta não existe no servidor.",
+                          password + " Se a conta não existe, " +
+                              strutil::lowerAscii(create.substr(0, 1)) + create.substr(1)};
+    const std::string wanted = strutil::upperAscii(account);
+    const bool listed = std::any_of(accounts->begin(), accounts->end(), [&](const std::string& a) {
+        return strutil::upperAscii(strutil::trim(a)) == wanted;
+    });
+    if (listed)
+        return NamedCause{code::kWrongPassword,
+                          "A conta do sistema " + account +
+                              " existe no servidor, mas a senha enviada não confere.",
+                          password};
+    return NamedCause{code::kMissingAccount,
+                      "A conta do sistema " + account +
+                          " não existe no servidor: as contas que o gerenciador de serviços "
+                          "lista não a têm.",
+                      create};
+}
+
+NamedCause adminRefused(const std::string& admin) {
+    return NamedCause{code::kAdminLogin,
+                      "O servidor recusou o login do administrador " + admin +
+                          " (a senha em AdminPassword não confere); a conta do sistema não foi "
+                          "conferida.",
+                      "Confira AdminPassword (vordex.conf, seção [Vordex], ou "
+                      "VORDEX_ADMIN_PASSWORD): é a senha do " +
+                          admin + " nesse servidor."};
+}
+
+NamedCause portDropped(const std::string& host, const std::string& porta,
+                       std::chrono::milliseconds bound) {
+    return NamedCause{code::kPortDropped,
+                      "A porta " + porta + " de " + host + " não respondeu em " +
+                          net::secondsText(bound) +
+                          ": os pacotes são descartados no caminho (firewall) ou o servidor está "
+                          "desligado ou fora da rede.",
+                      "Libere a porta " + porta +
+                          " no firewall do servidor e da rede, confira se o servidor está ligado "
+                          "e o endereço no campo do servidor."};
+}
+
+NamedCause nameUnanswered(const std::string& host, std::chrono::milliseconds bound) {
+    return NamedCause{code::kNameUnanswered, net::nameUnansweredText(host, bound),
+                      "Confira o servidor de nomes (DNS) da estação, ou use o endereço IP no "
+                      "campo do servidor (ZOLT.INI)."};
+}
+
+NamedCause serverSilent(const std::string& host, const std::string& porta,
+                        std::chrono::milliseconds bound) {
+    return NamedCause{code::kServerSilent,
+                      "A porta " + porta + " de " + host +
+                          " aceitou a conexão TCP, mas o servidor não respondeu como um Firebird "
+                          "em " +
+                          net::secondsText(bound) + ".",
+                      "Confira se o programa que escuta nessa porta é o servidor Firebird "
+                      "(RemoteServicePort em firebird.conf) e se ele não está travado."};
+}
+
+std::string odsServerName(const std::string& ods) {
+    if (ods.empty())
+        return "versão desconhecida";
+    // A minor version of the table's own ("12.2") is named by its major one.
+    for (const std::string& o : {ods, std::to_string(odsMajor(ods)) + ".0"}) {
+        const VersionName n = odsVersionName(o);
+        if (n.acronym != o)
+            return n.desc;
+    }
+    return "ODS " + ods;
+}
+
+} // namespace vordex::diagnosis

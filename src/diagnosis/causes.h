@@ -1,0 +1,87 @@
+// Named causes of a server that answers and refuses: the server's error (its
+// ISC codes, or only its text where the codes are not at hand) read as one
+// cause with a stable code, the cause and its fix in Portuguese.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vordex::diagnosis {
+
+// Stable codes of the causes, for scripts.
+namespace code {
+inline constexpr const char* kSettings = "settings";
+inline constexpr const char* kPortInvalid = "port_invalid";
+inline constexpr const char* kNameUnknown = "name_unknown";
+inline constexpr const char* kNameUnanswered = "name_unanswered";
+inline constexpr const char* kPortRefused = "port_refused";
+inline constexpr const char* kPortDropped = "port_dropped";
+inline constexpr const char* kServerSilent = "server_silent";
+inline constexpr const char* kNotFirebird = "not_firebird";
+inline constexpr const char* kAuthPlugin = "auth_plugin";
+inline constexpr const char* kWireCrypt = "wire_crypt";
+inline constexpr const char* kOldClient = "old_client";
+inline constexpr const char* kWrongPassword = "wrong_password";
+inline constexpr const char* kMissingAccount = "missing_account";
+inline constexpr const char* kLoginRefused = "login_refused";
+inline constexpr const char* kAdminLogin = "admin_login";
+inline constexpr const char* kDatabaseAccess = "database_access";
+inline constexpr const char* kOdsUnsupported = "ods_unsupported";
+inline constexpr const char* kShutdown = "shutdown";
+inline constexpr const char* kNotADatabase = "not_a_database";
+inline constexpr const char* kCorrupt = "corrupt";
+inline constexpr const char* kBaseMissing = "base_missing";
+} // namespace code
+
+struct NamedCause {
+    std::string code;
+    std::string cause;
+    std::string whatToDo;
+};
+
+// What the server answered, and what is known around it.
+struct Refusal {
+    std::vector<std::intptr_t> codes; // ISC codes; empty when only the text is known
+    std::string text;                 // the server's text
+    std::string clientVersion;        // "LI-V6.3.11.33637 Firebird 3.0"; "" when unknown
+    std::string serverVersion;        // "LI-V3.0.11.33637 Firebird 3.0"; "" when unknown
+    std::string database;             // the base as the server was asked for it; "" for none
+};
+
+// The cause of a refusal, or nullopt when the answer names none of the known
+// ones. A client older than Firebird 3 is named where the answer is one that
+// such a client gets from a newer server (no common login, encryption asked).
+std::optional<NamedCause> namedCause(const Refusal& r);
+
+// The refusal of the system's account told apart with the accounts that the
+// services list (`accounts`, read as the administrator): wrong password when
+// the account is there, missing account when it is not, and, with no list,
+// a refusal that names both.
+NamedCause loginRefused(const std::string& account,
+                        const std::optional<std::vector<std::string>>& accounts);
+
+// The administrator's own login refused (making the system's account, or
+// listing the accounts).
+NamedCause adminRefused(const std::string& admin);
+
+// Network causes, named alike by the diagnosis and by the check: the port of
+// HOST that did not answer within `bound` (packets dropped by a firewall, or a
+// host that is down), a name that the name server did not resolve in time, and
+// a server that took the connection and never answered.
+NamedCause portDropped(const std::string& host, const std::string& porta,
+                       std::chrono::milliseconds bound);
+NamedCause nameUnanswered(const std::string& host, std::chrono::milliseconds bound);
+NamedCause serverSilent(const std::string& host, const std::string& porta,
+                        std::chrono::milliseconds bound);
+
+// What to do about a client library that does not serve the server.
+std::string clientAdvice(const std::string& serverVersion);
+
+// Firebird name of an on-disk structure ("13.0" -> "Firebird 4.0"), or "ODS 13.0"
+// when it is not in the table.
+std::string odsServerName(const std::string& ods);
+
+} // namespace vordex::diagnosis
