@@ -1,10 +1,12 @@
 // The main window offscreen: its controls, its small handlers, and loading and
 // saving through it with real files in a temporary program folder.
+#include "app/diagnosticwindow.h"
 #include "app/mainwindow.h"
 #include "app/pickers.h"
 #include "controls/evcheckbox.h"
 #include "controls/evhintballoon.h"
 #include "controls/maskedit.h"
+#include "diagnosis/settings.h"
 #include "errors/exceptions.h"
 #include "errors/ui/apphandler.h"
 #include "platform/platform.h"
@@ -772,6 +774,80 @@ TEST_F(MainWindowTest, DisabledOkShowsItsHintAsABalloon) {
         10000));
     EXPECT_EQ(test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")->hintWindow()->lines(),
               QStringList{QStringLiteral("Salva configurações.")});
+}
+
+} // namespace
+} // namespace vordex::app
+
+namespace vordex::app {
+namespace {
+
+// A failed Test run offers Diagnosticar; the diagnosis runs in a worker over
+// the fields as they are then, shows each step as it ends, and copies the
+// report the command line writes. Without a client library it stops there,
+// on any system.
+TEST_F(MainWindowTest, DiagnosticarAfterAFailedTestShowsTheStepsAndCopiesTheReport) {
+    writeBytes(prog_.file("vordex.conf"), "[Vordex]\r\nAppPassword=x\r\n");
+    const std::string dll = prog_.file("no client.dll");
+    writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\nSO_Servidor=LINUX\r\nTipo=SERVIDOR\r\n"
+                          "Servidor=127.0.0.1/1\r\nDLL=" +
+                              dll + "\r\n");
+    auto& w = show();
+    auto* diagnose = test::control<QPushButton>(w, "btnDiagnosticar");
+    EXPECT_TRUE(diagnose->isHidden()) << "until a test fails";
+    QTest::mouseClick(test::control<QPushButton>(w, "BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text.rfind("Arquivo DLL de Conexão não Encontrado!", 0), 0u)
+        << "the test's own box stays as it was";
+    ASSERT_FALSE(diagnose->isHidden());
+
+    // The fields as shown now, not as saved.
+    test::control<QLineEdit>(w, "edServidor")->setText(QStringLiteral("outro/3051"));
+    QTest::mouseClick(diagnose, Qt::LeftButton);
+    auto* window = test::control<TfrmDiagnostico>(w, "TfrmDiagnostico");
+    auto* memo = test::control<QPlainTextEdit>(*window, "mmDiagnostico");
+    QSignalSpy shown(memo, &QPlainTextEdit::textChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 60000));
+    EXPECT_TRUE(window->isVisible());
+
+    ASSERT_EQ(window->result().size(), 1u);
+    const diagnosis::Diagnosis& d = window->result()[0];
+    EXPECT_EQ(d.base, conntest::Base::Dados);
+    EXPECT_EQ(d.connection.rfind("outro/3051:", 0), 0u) << d.connection;
+    ASSERT_EQ(d.steps.size(), 2u);
+    EXPECT_EQ(d.steps[0].state, diagnosis::Step::State::Ok);
+    EXPECT_EQ(d.steps[1].id, "biblioteca");
+    EXPECT_EQ(d.steps[1].state, diagnosis::Step::State::Failed);
+    EXPECT_NE(d.steps[1].cause.find(dll), std::string::npos) << d.steps[1].cause;
+    EXPECT_GE(shown.count(), 2) << "a step at a time, then the report";
+
+    const std::string report = diagnosis::reportText(window->result());
+    EXPECT_EQ(window->report(), report);
+    EXPECT_EQ(memo->toPlainText().toStdString(), report);
+    EXPECT_NE(report.find("Causa: "), std::string::npos);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(test::control<QPushButton>(*window, "btnCopiar"), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), report);
+    EXPECT_EQ(boxes_.shown().size(), 1u) << "the diagnosis shows no box";
+
+    // A second click diagnoses again, in the same window.
+    QTest::mouseClick(diagnose, Qt::LeftButton);
+    EXPECT_EQ(w.findChildren<TfrmDiagnostico*>().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 60000));
+    EXPECT_EQ(window->result().size(), 1u);
+}
+
+// Closing the window while a diagnosis runs waits for its steps, and nothing
+// of it reaches the destroyed window.
+TEST_F(MainWindowTest, WindowGoesAwayDuringADiagnosis) {
+    writeBytes(prog_.file("vordex.conf"), "[Vordex]\r\nAppPassword=x\r\n");
+    writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\nDLL=" + prog_.file("none.dll") + "\r\n");
+    auto& w = show();
+    QTest::mouseClick(test::control<QPushButton>(w, "BitBtn2"), Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(w, "btnDiagnosticar"), Qt::LeftButton);
+    closeAndDestroy();
+    QCoreApplication::processEvents();
+    SUCCEED();
 }
 
 } // namespace
