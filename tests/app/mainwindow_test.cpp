@@ -138,6 +138,7 @@ TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {
              {"BitBtn3", "Ping"},
              {"BitBtn4", "TelNet"},
              {"BitBtn1", "OK"},
+             {"btnDiagnosticar", "Diagnosticar"},
              {"Button1", "..."},
              {"Button2", "..."},
              {"Button3", "..."},
@@ -806,7 +807,9 @@ TEST_F(MainWindowTest, DiagnosticarAfterAFailedTestShowsTheStepsAndCopiesTheRepo
     QTest::mouseClick(diagnose, Qt::LeftButton);
     auto* window = test::control<TfrmDiagnostico>(w, "TfrmDiagnostico");
     auto* memo = test::control<QPlainTextEdit>(*window, "mmDiagnostico");
-    QSignalSpy shown(memo, &QPlainTextEdit::textChanged);
+    QStringList shown;
+    QObject::connect(memo, &QPlainTextEdit::textChanged,
+                     [&] { shown.push_back(memo->toPlainText()); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 60000));
     EXPECT_TRUE(window->isVisible());
 
@@ -819,7 +822,14 @@ TEST_F(MainWindowTest, DiagnosticarAfterAFailedTestShowsTheStepsAndCopiesTheRepo
     EXPECT_EQ(d.steps[1].id, "biblioteca");
     EXPECT_EQ(d.steps[1].state, diagnosis::Step::State::Failed);
     EXPECT_NE(d.steps[1].cause.find(dll), std::string::npos) << d.steps[1].cause;
-    EXPECT_GE(shown.count(), 2) << "a step at a time, then the report";
+    // A step at a time, then the report.
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_TRUE(shown[0].startsWith("Diagnóstico BASE ZOLT: outro/3051:")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("1. [ok] Configuração encontrada"));
+    EXPECT_FALSE(shown[0].contains("2. "));
+    EXPECT_TRUE(shown[1].contains("2. [FALHOU] A biblioteca cliente carrega"));
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].endsWith("  Em andamento...\n")) << shown[i].toStdString();
 
     const std::string report = diagnosis::reportText(window->result());
     EXPECT_EQ(window->report(), report);
