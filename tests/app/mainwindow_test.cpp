@@ -847,6 +847,29 @@ TEST_F(MainWindowTest, DiagnosticarAfterAFailedTestShowsTheStepsAndCopiesTheRepo
     EXPECT_EQ(window->result().size(), 1u);
 }
 
+// A file that is no client library: the Test run's box and the diagnosis both
+// say so in Portuguese, naming the file.
+TEST_F(MainWindowTest, LibraryThatIsNoClientIsNamedByTheTestAndTheDiagnosis) {
+    writeBytes(prog_.file("vordex.conf"), "[Vordex]\r\nAppPassword=x\r\nAdminPassword=y\r\n");
+    const std::string dll = prog_.file("fbclient texto.dll");
+    writeBytes(dll, "[ZOLT]\r\nisto não é uma biblioteca\r\n");
+    writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\nServidor=127.0.0.1/1\r\nDLL=" + dll + "\r\n");
+    auto& w = show();
+    QTest::mouseClick(test::control<QPushButton>(w, "BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    const std::string reason = "O arquivo " + dll + " não é uma biblioteca (nem ELF nem PE)";
+    EXPECT_NE(boxes_.shown()[0].text.find(reason), std::string::npos) << boxes_.shown()[0].text;
+
+    QTest::mouseClick(test::control<QPushButton>(w, "btnDiagnosticar"), Qt::LeftButton);
+    auto* window = test::control<TfrmDiagnostico>(w, "TfrmDiagnostico");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 60000));
+    ASSERT_EQ(window->result().size(), 1u);
+    const diagnosis::Step& step = window->result()[0].steps.back();
+    EXPECT_EQ(step.code, "library_not_firebird");
+    EXPECT_EQ(step.cause.rfind(reason, 0), 0u) << step.cause;
+    EXPECT_NE(window->report().find("Causa: " + reason), std::string::npos) << window->report();
+}
+
 // Closing the window while a diagnosis runs waits for its steps, and nothing
 // of it reaches the destroyed window.
 TEST_F(MainWindowTest, WindowGoesAwayDuringADiagnosis) {
