@@ -54,7 +54,8 @@ void TfrmDiagnostico::diagnosticar(diagnosis::Settings settings,
         // outlives the worker (its destructor waits for it).
         options.onStep = [this](const diagnosis::Diagnosis& current) {
             QMetaObject::invokeMethod(
-                this, [this, current] { stepEnded(current); }, Qt::QueuedConnection);
+                this, [this, current] { ui::guarded([&] { stepEnded(current); }); },
+                Qt::QueuedConnection);
         };
         std::vector<diagnosis::Diagnosis> result;
         std::exception_ptr error;
@@ -65,7 +66,7 @@ void TfrmDiagnostico::diagnosticar(diagnosis::Settings settings,
         }
         QMetaObject::invokeMethod(
             this, [this, result = std::move(result), error]() mutable {
-                ended(std::move(result), error);
+                ui::guarded([&] { ended(std::move(result), error); });
             },
             Qt::QueuedConnection);
     });
