@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "app/diagnosticwindow.h"
 #include "app/helptexts.h"
 #include "app/pickers.h"
 #include "app/testview.h"
@@ -14,6 +15,7 @@
 #include "controls/maskedit.h"
 #include "db/connection.h"
 #include "db/versions.h"
+#include "diagnosis/settings.h"
 #include "errors/exceptions.h"
 #include "errors/messagebox.h"
 #include "errors/ui/apphandler.h"
@@ -278,6 +280,8 @@ void TFRMVORDEX::connectEvents() {
 
     connect(ui_->BitBtn1, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::BitBtn1Click));
     connect(ui_->BitBtn2, &QPushButton::clicked, this, &TFRMVORDEX::testFromButton);
+    connect(ui_->btnDiagnosticar, &QPushButton::clicked, this,
+            guardedSlot(&TFRMVORDEX::btnDiagnosticarClick));
     connect(ui_->BitBtn3, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::BitBtn3Click));
     connect(ui_->BitBtn4, &QPushButton::clicked, this, guardedSlot(&TFRMVORDEX::BitBtn4Click));
     connect(ui_->sbLimpaUsrWin, &QToolButton::clicked, this,
@@ -535,7 +539,26 @@ void TFRMVORDEX::BitBtn2Click() {
     station::StationFields f = fields();
     TestView window(*this, *ui_, f);
     conntest::ConnectionTestRun test(f, *Conexao, window, state_);
-    test.run(tabInView(*ui_));
+    const conntest::Tab tab = tabInView(*ui_);
+    // Diagnosticar is offered after a run that did not succeed, and only then.
+    bool succeeded = false;
+    struct Offer {
+        TFRMVORDEX& w;
+        const bool& succeeded;
+        ~Offer() { w.ui_->btnDiagnosticar->setVisible(!succeeded); }
+    } offer{*this, succeeded};
+    failedBase_ = conntest::baseOf(tab);
+    succeeded = test.run(tab);
+}
+
+void TFRMVORDEX::btnDiagnosticarClick() {
+    if (!frmDiagnostico_)
+        frmDiagnostico_ = new TfrmDiagnostico(this);
+    if (!frmDiagnostico_->running())
+        frmDiagnostico_->diagnosticar(diagnosis::settingsOf(fields(), station::effectiveFile()),
+                                      {failedBase_});
+    frmDiagnostico_->show();
+    frmDiagnostico_->raise();
 }
 
 // The Test button: the run at its own boundary, then what the user asked for

@@ -28,6 +28,8 @@ class TEvHintBalloon;
 
 namespace vordex::app {
 
+class TfrmDiagnostico;
+
 class TFRMVORDEX : public QWidget {
     Q_OBJECT
 public:
@@ -95,6 +97,8 @@ public slots:
 
     void BitBtn1Click();       // "OK": saves the switches and closes
     void BitBtn2Click();       // connection test
+    // Diagnosis of the base whose test failed last, over the fields as shown.
+    void btnDiagnosticarClick();
     void BitBtn3Click();       // ping
     void BitBtn4Click();       // port probe
     void sbLimpaUsrWinClick(); // user-folder clean-up
@@ -133,6 +137,9 @@ private:
     bool okPending_ = false;
     bool closePending_ = false;
     conntest::RunState state_;
+    // The base of the last test run that failed; Diagnosticar diagnoses it.
+    conntest::Base failedBase_ = conntest::Base::Dados;
+    TfrmDiagnostico* frmDiagnostico_ = nullptr; // made at the first diagnosis
 };
 
 // The single instance (the application's main window), or null.

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
+#include <memory>
+#include <regex>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -192,6 +195,68 @@ int commandFailure(const Json& command, const char* code, const std::string& mes
     return 2;
 }
 
+// The parser's texts in the tool's language.
+constexpr const char* kOptionsGroup = "Opções";
+constexpr const char* kCommandsGroup = "Comandos";
+constexpr const char* kHelpDescription = "Mostra esta ajuda e sai";
+constexpr const char* kMoreHelp = "Execute com --help para mais informações.";
+
+std::shared_ptr<CLI::Formatter> portugueseFormatter() {
+    auto f = std::make_shared<CLI::Formatter>();
+    const std::pair<const char*, const char*> labels[] = {
+        {"Usage", "Uso"},           {"OPTIONS", "OPÇÕES"},         {"SUBCOMMAND", "COMANDO"},
+        {"SUBCOMMANDS", "COMANDOS"}, {"REQUIRED", "OBRIGATÓRIO"},  {"Positionals", "Argumentos"},
+        {"TEXT", "TEXTO"},          {"INT", "INTEIRO"},            {"Env", "Variável"},
+        {"Needs", "Precisa de"},    {"Excludes", "Exclui"},
+    };
+    for (const auto& [english, portuguese] : labels)
+        f->label(english, portuguese);
+    return f;
+}
+
+// The parser's error texts, phrase by phrase.
+std::string portugueseError(std::string text) {
+    static const std::pair<std::regex, const char*> phrases[] = {
+        {std::regex("The following arguments were not expected: "), "Argumentos não esperados: "},
+        {std::regex("The following argument was not expected: "), "Argumento não esperado: "},
+        {std::regex("Requires at least \\d+ subcommands|A subcommand is required"),
+         "Indique um comando: check, diagnose, path ou settings"},
+        {std::regex("Could not convert: "), "Valor inválido: "},
+        {std::regex("\\bValue (.*) not in range (\\S+) to (\\S+)"),
+         "Valor $1 fora do intervalo de $2 a $3"},
+        {std::regex(" not in \\{"), " não está em {"},
+        {std::regex(" is required"), " é obrigatório"},
+        {std::regex(": (\\d+) required \\S+ missing"), ": $1 valor obrigatório ausente"},
+        {std::regex(": At (least|Most) (\\d+) required but received (\\d+)"),
+         ": esperado(s) $2, recebido(s) $3"},
+    };
+    for (const auto& [english, portuguese] : phrases)
+        text = std::regex_replace(text, english, portuguese);
+    return text;
+}
+
+// Exit codes, as each command's help lists them.
+constexpr const char* kExitCodesTitle = "Códigos de saída:";
+constexpr const char* kExitUsage =
+    "  2  uso incorreto, configuração que não serve ou erro que impede o comando";
+
+std::string exitCodes(std::initializer_list<const char*> lines) {
+    std::string text = kExitCodesTitle;
+    for (const char* line : lines)
+        text += std::string("\n") + line;
+    return text + "\n" + kExitUsage;
+}
+
+// Help of `cmd` in Portuguese: options and commands under Portuguese titles,
+// the exit codes below.
+void portugueseHelp(CLI::App& cmd, const std::string& codes) {
+    for (CLI::Option* o : cmd.get_options({}))
+        o->group(kOptionsGroup);
+    for (CLI::App* sub : cmd.get_subcommands({}))
+        sub->group(kCommandsGroup);
+    cmd.footer(codes);
+}
+
 } // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -199,6 +264,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                  "ZOLT.",
                  "vordex-cli"};
     app.require_subcommand(1);
+    app.formatter(portugueseFormatter());
+    app.set_help_flag("-h,--help", kHelpDescription);
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return portugueseError(e.what()) + "\n" + kMoreHelp + "\n";
+    });
 
     CommonOptions check;
     std::string checkBase = "all";
@@ -207,6 +277,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         "check", "Testa a conexão de cada base, como o botão Testar Conexão (só lê, por padrão)");
     commonOptions(*cmdCheck, check);
     cmdCheck->add_option("--base", checkBase, "Base a testar")
+        ->type_name("TEXTO")
         ->check(CLI::IsMember({"dados", "tabdef", "fotos", "all"}))
         ->capture_default_str();
     cmdCheck->add_flag("--provision", provision,
@@ -222,12 +293,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         "diagnose", "Diagnostica a conexão passo a passo e para no primeiro que falha");
     commonOptions(*cmdDiag, diagnose);
     cmdDiag->add_option("--base", diagnoseBase, "Base a diagnosticar")
+        ->type_name("TEXTO")
         ->check(CLI::IsMember({"dados", "tabdef", "fotos", "all"}))
         ->capture_default_str();
     cmdDiag
         ->add_option("--timeout", networkBound,
                      "Limite, em segundos, dos passos de nome, eco e porta")
-        ->check(CLI::Range(1, 120))
+        ->type_name("INTEIRO")
+        ->check(CLI::Range(1, 120).description("de 1 a 120"))
         ->capture_default_str();
 
     CommonOptions path;
@@ -235,12 +308,21 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     auto* cmdPath =
         app.add_subcommand("path", "Mostra o caminho de um código de caminho (D, B, BK, TD...)");
     commonOptions(*cmdPath, path);
-    cmdPath->add_option("CODE", code, "Código de caminho")->required();
+    cmdPath->add_option("CODIGO", code, "Código de caminho")->required();
 
     CommonOptions settings;
     auto* cmdSettings = app.add_subcommand(
         "settings", "Mostra o arquivo de configuração efetivo e seus valores (nunca senhas)");
     commonOptions(*cmdSettings, settings);
+
+    const char* kExitFailedBase = "  1  uma base não conectou";
+    const char* kExitFailedStep = "  1  um passo falhou (a causa e o que fazer são mostrados)";
+    portugueseHelp(app, exitCodes({"  0  o comando terminou bem", "  1  check: uma base não "
+                                   "conectou; diagnose: um passo falhou"}));
+    portugueseHelp(*cmdCheck, exitCodes({"  0  todas as bases conectaram", kExitFailedBase}));
+    portugueseHelp(*cmdDiag, exitCodes({"  0  todos os passos passaram", kExitFailedStep}));
+    portugueseHelp(*cmdPath, exitCodes({"  0  o caminho foi mostrado"}));
+    portugueseHelp(*cmdSettings, exitCodes({"  0  a configuração foi mostrada"}));
 
     const bool json = asksForJson(args);
     std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -253,7 +335,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         // it would; standard output gets the document that stands for it.
         std::ostringstream text;
         if (app.exit(e, text, err) != 0) {
-            writeJsonError(commandOf(app), "usage", e.what(), out);
+            writeJsonError(commandOf(app), "usage", portugueseError(e.what()), out);
             return 2;
         }
         out << Json::object().set("command", commandOf(app)).set("help", text.str()).dump() << "\n";

@@ -2,7 +2,7 @@
 
 #include "cli/station.h"
 #include "common/strutil.h"
-#include "settings/toolconfig.h"
+#include "diagnosis/settings.h"
 #include "station/load.h"
 
 #include <exception>
@@ -28,12 +28,6 @@ diagnosis::Settings readSettings() {
         c.whatToDo = problem->whatToDo;
         return c;
     }
-    if (toolConfig().appPassword.empty()) {
-        c.error = passwordNotConfigured();
-        c.whatToDo = "Informe AppPassword na seção [Vordex] de vordex.conf, na pasta do "
-                     "programa, ou a variável VORDEX_APP_PASSWORD.";
-        return c;
-    }
     try {
         station::FieldSet read;
         station::readFields(c.fields, read, c.effective);
@@ -42,8 +36,7 @@ diagnosis::Settings readSettings() {
         c.whatToDo = "Verifique se o arquivo pode ser lido.";
         return c;
     }
-    c.ok = true;
-    return c;
+    return diagnosis::settingsOf(c.fields, c.effective);
 }
 
 std::vector<Diagnosis> runDiagnose(const DiagnoseOptions& options) {

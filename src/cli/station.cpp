@@ -1,6 +1,7 @@
 #include "cli/station.h"
 
 #include "common/strutil.h"
+#include "diagnosis/settings.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
@@ -77,8 +78,7 @@ Station loadStation(bool record) {
 }
 
 std::string passwordNotConfigured() {
-    return "A senha da conta do sistema não está configurada (AppPassword em vordex.conf ou "
-           "VORDEX_APP_PASSWORD).";
+    return diagnosis::passwordNotConfigured();
 }
 
 MsgResult ConsoleBoxes::show(const MessageRequest& request) {

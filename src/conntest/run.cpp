@@ -91,6 +91,19 @@ bool ConnectionTestRun::checkClientLibrary() {
     return true;
 }
 
+Base baseOf(Tab tabInView) {
+    switch (tabInView) {
+    case Tab::TabSheet4:
+        return Base::Tabdef;
+    case Tab::TabSheet2:
+        return Base::Fotos;
+    case Tab::TabSheet3:
+    case Tab::TabSheet1:
+        break;
+    }
+    return Base::Dados;
+}
+
 void ConnectionTestRun::verificaUsuario(Tab tabInView) {
     const std::string mainText = connectionTextOf(Base::Dados, f_);
     if (options_.provision) {
@@ -99,19 +112,9 @@ void ConnectionTestRun::verificaUsuario(Tab tabInView) {
     }
 
     connection_.close();
-    switch (tabInView) {
-    case Tab::TabSheet4:
-        base_ = Base::Tabdef;
-        break;
-    case Tab::TabSheet2:
-        base_ = Base::Fotos;
-        break;
-    case Tab::TabSheet3:
-    case Tab::TabSheet1:
-        base_ = Base::Dados;
+    base_ = baseOf(tabInView);
+    if (base_ == Base::Dados)
         view_.showTab(Tab::TabSheet3);
-        break;
-    }
     database_ = connectionTextOf(base_, f_);
     connection_.setParam("Database", database_);
 }

@@ -22,6 +22,10 @@ enum class Tab { TabSheet3, TabSheet4, TabSheet2, TabSheet1 };
 
 enum class Panel { Success, Failure };
 
+// The base that a test run with `tabInView` tests (the data base's from the
+// client-library tab).
+Base baseOf(Tab tabInView);
+
 // What the run shows on the window.
 class RunView {
 public:

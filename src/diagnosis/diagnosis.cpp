@@ -38,6 +38,21 @@ bool has(const std::vector<std::intptr_t>& codes, std::intptr_t c) {
     return std::find(codes.begin(), codes.end(), c) != codes.end();
 }
 
+// The stable code of a client library that did not load.
+const char* libraryCode(fb::LoadFailure failure) {
+    switch (failure) {
+    case fb::LoadFailure::Missing:
+        return "library_missing";
+    case fb::LoadFailure::NotFirebird:
+        return "library_not_firebird";
+    case fb::LoadFailure::WrongArch:
+        return "library_wrong_arch";
+    case fb::LoadFailure::Unloadable:
+        break;
+    }
+    return "library_unloadable";
+}
+
 std::string seconds(milliseconds ms) {
     return net::secondsText(ms);
 }
@@ -182,15 +197,25 @@ private:
         const std::string whatToDo =
             "Indique em DLL (ZOLT.INI) a biblioteca cliente do Firebird (fbclient) da "
             "arquitetura deste programa.";
-        if (!platform::fileExists(dll_))
+        if (!platform::fileExists(dll_)) {
+            p.code = "library_missing";
             return failure(p, dll_ + " não existe",
                            "Arquivo DLL de Conexão não Encontrado: " + dll_, whatToDo);
-        if (conntest::isGds32(dll_))
+        }
+        if (conntest::isGds32(dll_)) {
+            p.code = "library_gds32";
             return failure(p, dll_ + " recusada",
                            "Arquivo DLL de Conexão Inválido (gds32.dll): " + dll_, whatToDo);
+        }
         try {
             api_ = &fb::loadClient(dll_);
+        } catch (const fb::ClientLoadError& e) {
+            p.code = libraryCode(e.failure());
+            p.evidence = e.evidence();
+            return failure(p, dll_ + " não carrega", e.reason() + ".", whatToDo);
         } catch (const std::exception& e) {
+            p.code = "library_unloadable";
+            p.evidence = e.what();
             return failure(p, dll_ + " não carrega", e.what(), whatToDo);
         }
         clientVersion_ = libraryVersion(dll_);

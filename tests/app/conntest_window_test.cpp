@@ -1,7 +1,9 @@
 // The Test button of the main window, offscreen, against the private Firebird
 // server that the test command starts.
+#include "app/diagnosticwindow.h"
 #include "app/mainwindow.h"
 #include "controls/evcheckbox.h"
+#include "diagnosis/settings.h"
 #include "errors/ui/apphandler.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
@@ -11,6 +13,8 @@
 #include "support/tempdir.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -161,6 +165,49 @@ TEST_F(TestButton, UnreachableServerShowsTheConnectionFailure) {
     EXPECT_EQ(boxes.shown()[0].text.rfind("FALHA DE CONEXÃO. TENTE NOVAMENTE!!", 0), 0u)
         << boxes.shown()[0].text;
     EXPECT_NE(boxes.shown()[0].text.find("127.0.0.1"), std::string::npos);
+}
+
+// After a failed test Diagnosticar names the cause of that base's failure
+// (nothing listens on its port) and copies the report; a test that succeeds
+// hides it again.
+TEST_F(TestButton, DiagnosticarNamesTheCauseOfTheFailedBase) {
+    auto& w = show();
+    IniFile(prog.file("ZOLT.INI")).writeString("ZOLT", "FotosDB", "OK");
+    auto* diagnose = test::control<QPushButton>(w, "btnDiagnosticar");
+    test::control<QLineEdit>(w, "edServidorFOTOS")->setText("127.0.0.1/1");
+    test::control<QTabWidget>(w, "RzPageControl1")
+        ->setCurrentWidget(test::control<QWidget>(w, "TabSheet2"));
+    EXPECT_TRUE(diagnose->isHidden());
+    clickTest();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    ASSERT_FALSE(diagnose->isHidden());
+    const QStringList failed = lines();
+
+    QTest::mouseClick(diagnose, Qt::LeftButton);
+    auto* window = test::control<TfrmDiagnostico>(w, "TfrmDiagnostico");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 120000));
+    ASSERT_EQ(window->result().size(), 1u);
+    const diagnosis::Diagnosis& d = window->result()[0];
+    EXPECT_EQ(d.base, conntest::Base::Fotos);
+    ASSERT_FALSE(d.steps.empty());
+    const diagnosis::Step& last = d.steps.back();
+    EXPECT_EQ(last.id, "porta");
+    EXPECT_EQ(last.state, diagnosis::Step::State::Failed);
+    EXPECT_EQ(last.target, "127.0.0.1/1");
+    const std::string report = diagnosis::reportText(window->result());
+    EXPECT_NE(report.find("Diagnóstico BASE FOTOS"), std::string::npos) << report;
+    EXPECT_NE(report.find("Causa: " + last.cause.substr(0, 20)), std::string::npos) << report;
+    EXPECT_EQ(test::control<QPlainTextEdit>(*window, "mmDiagnostico")->toPlainText().toStdString(),
+              report);
+    QTest::mouseClick(test::control<QPushButton>(*window, "btnCopiar"), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), report);
+    EXPECT_EQ(lines(), failed) << "the test's result stays as it was";
+    EXPECT_EQ(boxes.shown().size(), 1u);
+
+    test::control<QLineEdit>(w, "edServidorFOTOS")->setText(QString::fromStdString(server));
+    clickTest();
+    EXPECT_EQ(memoColour(), QColor(Qt::blue));
+    EXPECT_TRUE(diagnose->isHidden()) << "the test succeeded";
 }
 
 TEST_F(TestButton, FailedTabdefTestAsksWhetherToKeepTheServerVersion) {

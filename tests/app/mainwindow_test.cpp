@@ -1,10 +1,12 @@
 // The main window offscreen: its controls, its small handlers, and loading and
 // saving through it with real files in a temporary program folder.
+#include "app/diagnosticwindow.h"
 #include "app/mainwindow.h"
 #include "app/pickers.h"
 #include "controls/evcheckbox.h"
 #include "controls/evhintballoon.h"
 #include "controls/maskedit.h"
+#include "diagnosis/settings.h"
 #include "errors/exceptions.h"
 #include "errors/ui/apphandler.h"
 #include "platform/platform.h"
@@ -136,6 +138,7 @@ TEST_F(MainWindowTest, HasEveryControlWithItsCaption) {
              {"BitBtn3", "Ping"},
              {"BitBtn4", "TelNet"},
              {"BitBtn1", "OK"},
+             {"btnDiagnosticar", "Diagnosticar"},
              {"Button1", "..."},
              {"Button2", "..."},
              {"Button3", "..."},
@@ -772,6 +775,112 @@ TEST_F(MainWindowTest, DisabledOkShowsItsHintAsABalloon) {
         10000));
     EXPECT_EQ(test::control<controls::TEvHintBalloon>(w, "EvHintBalloon1")->hintWindow()->lines(),
               QStringList{QStringLiteral("Salva configurações.")});
+}
+
+} // namespace
+} // namespace vordex::app
+
+namespace vordex::app {
+namespace {
+
+// A failed Test run offers Diagnosticar; the diagnosis runs in a worker over
+// the fields as they are then, shows each step as it ends, and copies the
+// report the command line writes. Without a client library it stops there,
+// on any system.
+TEST_F(MainWindowTest, DiagnosticarAfterAFailedTestShowsTheStepsAndCopiesTheReport) {
+    writeBytes(prog_.file("vordex.conf"), "[Vordex]\r\nAppPassword=x\r\n");
+    const std::string dll = prog_.file("no client.dll");
+    writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\nSO_Servidor=LINUX\r\nTipo=SERVIDOR\r\n"
+                          "Servidor=127.0.0.1/1\r\nDLL=" +
+                              dll + "\r\n");
+    auto& w = show();
+    auto* diagnose = test::control<QPushButton>(w, "btnDiagnosticar");
+    EXPECT_TRUE(diagnose->isHidden()) << "until a test fails";
+    QTest::mouseClick(test::control<QPushButton>(w, "BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].text.rfind("Arquivo DLL de Conexão não Encontrado!", 0), 0u)
+        << "the test's own box stays as it was";
+    ASSERT_FALSE(diagnose->isHidden());
+
+    // The fields as shown now, not as saved.
+    test::control<QLineEdit>(w, "edServidor")->setText(QStringLiteral("outro/3051"));
+    QTest::mouseClick(diagnose, Qt::LeftButton);
+    auto* window = test::control<TfrmDiagnostico>(w, "TfrmDiagnostico");
+    auto* memo = test::control<QPlainTextEdit>(*window, "mmDiagnostico");
+    QStringList shown;
+    QObject::connect(memo, &QPlainTextEdit::textChanged,
+                     [&] { shown.push_back(memo->toPlainText()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 60000));
+    EXPECT_TRUE(window->isVisible());
+
+    ASSERT_EQ(window->result().size(), 1u);
+    const diagnosis::Diagnosis& d = window->result()[0];
+    EXPECT_EQ(d.base, conntest::Base::Dados);
+    EXPECT_EQ(d.connection.rfind("outro/3051:", 0), 0u) << d.connection;
+    ASSERT_EQ(d.steps.size(), 2u);
+    EXPECT_EQ(d.steps[0].state, diagnosis::Step::State::Ok);
+    EXPECT_EQ(d.steps[1].id, "biblioteca");
+    EXPECT_EQ(d.steps[1].state, diagnosis::Step::State::Failed);
+    EXPECT_NE(d.steps[1].cause.find(dll), std::string::npos) << d.steps[1].cause;
+    // A step at a time, then the report.
+    ASSERT_GE(shown.size(), 3);
+    EXPECT_TRUE(shown[0].startsWith("Diagnóstico BASE ZOLT: outro/3051:")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("1. [ok] Configuração encontrada"));
+    EXPECT_FALSE(shown[0].contains("2. "));
+    EXPECT_TRUE(shown[1].contains("2. [FALHOU] A biblioteca cliente carrega"));
+    for (qsizetype i = 0; i + 1 < shown.size(); ++i)
+        EXPECT_TRUE(shown[i].endsWith("  Em andamento...\n")) << shown[i].toStdString();
+
+    const std::string report = diagnosis::reportText(window->result());
+    EXPECT_EQ(window->report(), report);
+    EXPECT_EQ(memo->toPlainText().toStdString(), report);
+    EXPECT_NE(report.find("Causa: "), std::string::npos);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(test::control<QPushButton>(*window, "btnCopiar"), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), report);
+    EXPECT_EQ(boxes_.shown().size(), 1u) << "the diagnosis shows no box";
+
+    // A second click diagnoses again, in the same window.
+    QTest::mouseClick(diagnose, Qt::LeftButton);
+    EXPECT_EQ(w.findChildren<TfrmDiagnostico*>().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 60000));
+    EXPECT_EQ(window->result().size(), 1u);
+}
+
+// A file that is no client library: the Test run's box and the diagnosis both
+// say so in Portuguese, naming the file.
+TEST_F(MainWindowTest, LibraryThatIsNoClientIsNamedByTheTestAndTheDiagnosis) {
+    writeBytes(prog_.file("vordex.conf"), "[Vordex]\r\nAppPassword=x\r\nAdminPassword=y\r\n");
+    const std::string dll = prog_.file("fbclient texto.dll");
+    writeBytes(dll, "[ZOLT]\r\nisto não é uma biblioteca\r\n");
+    writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\nServidor=127.0.0.1/1\r\nDLL=" + dll + "\r\n");
+    auto& w = show();
+    QTest::mouseClick(test::control<QPushButton>(w, "BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    const std::string reason = "O arquivo " + dll + " não é uma biblioteca (nem ELF nem PE)";
+    EXPECT_NE(boxes_.shown()[0].text.find(reason), std::string::npos) << boxes_.shown()[0].text;
+
+    QTest::mouseClick(test::control<QPushButton>(w, "btnDiagnosticar"), Qt::LeftButton);
+    auto* window = test::control<TfrmDiagnostico>(w, "TfrmDiagnostico");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 60000));
+    ASSERT_EQ(window->result().size(), 1u);
+    const diagnosis::Step& step = window->result()[0].steps.back();
+    EXPECT_EQ(step.code, "library_not_firebird");
+    EXPECT_EQ(step.cause.rfind(reason, 0), 0u) << step.cause;
+    EXPECT_NE(window->report().find("Causa: " + reason), std::string::npos) << window->report();
+}
+
+// Closing the window while a diagnosis runs waits for its steps, and nothing
+// of it reaches the destroyed window.
+TEST_F(MainWindowTest, WindowGoesAwayDuringADiagnosis) {
+    writeBytes(prog_.file("vordex.conf"), "[Vordex]\r\nAppPassword=x\r\n");
+    writeBytes(progIni(), "[ZOLT]\r\nAno=2024\r\nDLL=" + prog_.file("none.dll") + "\r\n");
+    auto& w = show();
+    QTest::mouseClick(test::control<QPushButton>(w, "BitBtn2"), Qt::LeftButton);
+    QTest::mouseClick(test::control<QPushButton>(w, "btnDiagnosticar"), Qt::LeftButton);
+    closeAndDestroy();
+    QCoreApplication::processEvents();
+    SUCCEED();
 }
 
 } // namespace

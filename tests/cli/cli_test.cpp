@@ -375,7 +375,7 @@ TEST(CliOffline, DiagnoseStopsAtAClientLibraryThatDoesNotLoad) {
     struct Case {
         std::string dll, cause;
     } cases[] = {
-        {s.dir.file("libquebrada.so"), "Cannot load vendor library"},
+        {s.dir.file("libquebrada.so"), s.dir.file("libquebrada.so") + " não é uma biblioteca"},
         {s.dir.file("sumiu.so"), "não Encontrado"},
         {s.dir.file("gds32.dll"), "Inválido"},
     };

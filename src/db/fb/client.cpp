@@ -7,29 +7,31 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace vordex::fb {
 
 namespace {
 
-[[noreturn]] void cannotLoad(const std::string& path, const std::string& reason) {
-    throw EFDException("Cannot load vendor library [" + path + "]. " + reason +
-                       ". Hint: check it is in the PATH or application EXE directories, and "
-                       "has x64 architecture.");
+ClientLoadError missingEntryPoint(const std::string& path, const char* name) {
+    return ClientLoadError(LoadFailure::NotFirebird, path,
+                           "O arquivo " + path +
+                               " não é uma biblioteca cliente do Firebird: falta a função " + name,
+                           std::string("símbolo ausente: ") + name);
 }
 
 template <typename F>
 void resolve(void* lib, const char* name, F& fn, bool required, const std::string& path) {
     fn = reinterpret_cast<F>(librarySymbol(lib, name));
     if (!fn && required)
-        cannotLoad(path, std::string("Entry point ") + name + " not found: not a Firebird client");
+        throw missingEntryPoint(path, name);
 }
 
 std::unique_ptr<ClientApi> load(const std::string& path) {
     std::string error;
     void* lib = openLibrary(path, error);
     if (!lib)
-        cannotLoad(path, error);
+        throw loadFailure(path, error);
     auto api = std::make_unique<ClientApi>();
     api->path = path;
     resolve(lib, "isc_attach_database", api->attach_database, true, path);
@@ -63,11 +65,46 @@ std::unique_ptr<ClientApi> load(const std::string& path) {
     resolve(lib, "fb_sqlstate", api->sqlstate, false, path);
     api->takesConfig = librarySymbol(lib, "fb_get_master_interface") != nullptr;
     if (!api->interpret && !api->interprete)
-        cannotLoad(path, "Entry point fb_interpret not found: not a Firebird client");
+        throw missingEntryPoint(path, "fb_interpret");
     return api;
 }
 
 } // namespace
+
+ClientLoadError::ClientLoadError(LoadFailure failure, const std::string& path, std::string reason,
+                                 std::string evidence)
+    : EFDException("Cannot load vendor library [" + path + "]. " + reason +
+                   ". Hint: check it is in the PATH or application EXE directories, and has x64 "
+                   "architecture."),
+      failure_(failure), reason_(std::move(reason)), evidence_(std::move(evidence)) {}
+
+ClientLoadError loadFailure(const std::string& path, const std::string& loaderText) {
+    if (!platform::fileExists(path))
+        return ClientLoadError(LoadFailure::Missing, path, "O arquivo " + path + " não existe",
+                               loaderText);
+    const auto kind = binaryKindOf(path);
+    if (!kind)
+        return ClientLoadError(LoadFailure::Unloadable, path,
+                               "O arquivo " + path + " não pôde ser lido", loaderText);
+    if (kind->format == BinaryKind::Format::None)
+        return ClientLoadError(LoadFailure::NotFirebird, path,
+                               "O arquivo " + path +
+                                   " não é uma biblioteca (nem ELF nem PE), e menos ainda a "
+                                   "biblioteca cliente do Firebird",
+                               loaderText);
+    const BinaryKind program = programKind();
+    if (*kind != program)
+        return ClientLoadError(LoadFailure::WrongArch, path,
+                               "O arquivo " + path + " é uma biblioteca " + describe(*kind) +
+                                   ", e este programa é " + describe(program) +
+                                   ": ele só carrega a biblioteca cliente do Firebird da sua "
+                                   "própria arquitetura",
+                               loaderText);
+    return ClientLoadError(LoadFailure::Unloadable, path,
+                           "O sistema não conseguiu carregar o arquivo " + path + ": " +
+                               loaderText,
+                           loaderText);
+}
 
 const ClientApi& loadClient(const std::string& path) {
     static std::mutex mutex;

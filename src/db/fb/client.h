@@ -2,6 +2,8 @@
 // library file. ibase.h is used for types and constants only.
 #pragma once
 
+#include "errors/exceptions.h"
+
 #include <ibase.h>
 
 #include <string>
@@ -45,9 +47,36 @@ struct ClientApi {
     bool takesConfig = false;
 };
 
+// Why a client library did not load.
+enum class LoadFailure {
+    Missing,     // no such file
+    NotFirebird, // no library, or one without the client's entry points
+    WrongArch,   // a library of another system or architecture than the program's
+    Unloadable,  // the system's loader refused it for another reason (a missing dependency)
+};
+
+// "Cannot load vendor library [PATH]. REASON. Hint: ... architecture.", the
+// reason in Portuguese naming the file; the loader's own text kept apart.
+class ClientLoadError : public EFDException {
+public:
+    ClientLoadError(LoadFailure failure, const std::string& path, std::string reason,
+                    std::string evidence);
+    LoadFailure failure() const { return failure_; }
+    const std::string& reason() const { return reason_; }
+    const std::string& evidence() const { return evidence_; }
+
+private:
+    LoadFailure failure_;
+    std::string reason_, evidence_;
+};
+
+// Why the library at `path` did not load, told from the file: missing, no
+// library or one of another architecture (its header), or refused by the
+// loader (`loaderText`, the system's reason).
+ClientLoadError loadFailure(const std::string& path, const std::string& loaderText);
+
 // The client library at `path`, loaded once and kept for the run. A library that
-// cannot be loaded or lacks the client's entry points raises EFDException
-// "Cannot load vendor library [PATH]. REASON. Hint: ... architecture."
+// cannot be loaded or lacks the client's entry points raises ClientLoadError.
 const ClientApi& loadClient(const std::string& path);
 
 } // namespace vordex::fb
