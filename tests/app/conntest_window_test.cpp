@@ -196,7 +196,9 @@ TEST_F(TestButton, DiagnosticarNamesTheCauseOfTheFailedBase) {
     EXPECT_EQ(last.target, "127.0.0.1/1");
     const std::string report = diagnosis::reportText(window->result());
     EXPECT_NE(report.find("Diagnóstico BASE FOTOS"), std::string::npos) << report;
-    EXPECT_NE(report.find("Causa: " + last.cause.substr(0, 20)), std::string::npos) << report;
+    EXPECT_EQ(last.code, "port_refused");
+    EXPECT_NE(report.find("Causa (port_refused): " + last.cause.substr(0, 20)), std::string::npos)
+        << report;
     EXPECT_EQ(test::control<QPlainTextEdit>(*window, "mmDiagnostico")->toPlainText().toStdString(),
               report);
     QTest::mouseClick(test::control<QPushButton>(*window, "btnCopiar"), Qt::LeftButton);

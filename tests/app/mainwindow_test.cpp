@@ -834,7 +834,9 @@ TEST_F(MainWindowTest, DiagnosticarAfterAFailedTestShowsTheStepsAndCopiesTheRepo
     const std::string report = diagnosis::reportText(window->result());
     EXPECT_EQ(window->report(), report);
     EXPECT_EQ(memo->toPlainText().toStdString(), report);
-    EXPECT_NE(report.find("Causa: "), std::string::npos);
+    const diagnosis::Step& failed = window->result().at(0).steps.back();
+    EXPECT_EQ(failed.code, "library_missing");
+    EXPECT_NE(report.find("Causa (library_missing): " + failed.cause), std::string::npos) << report;
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(test::control<QPushButton>(*window, "btnCopiar"), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), report);
@@ -867,7 +869,8 @@ TEST_F(MainWindowTest, LibraryThatIsNoClientIsNamedByTheTestAndTheDiagnosis) {
     const diagnosis::Step& step = window->result()[0].steps.back();
     EXPECT_EQ(step.code, "library_not_firebird");
     EXPECT_EQ(step.cause.rfind(reason, 0), 0u) << step.cause;
-    EXPECT_NE(window->report().find("Causa: " + reason), std::string::npos) << window->report();
+    EXPECT_NE(window->report().find("Causa (library_not_firebird): " + reason), std::string::npos)
+        << window->report();
 }
 
 // Closing the window while a diagnosis runs waits for its steps, and nothing
