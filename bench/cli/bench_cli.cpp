@@ -7,6 +7,7 @@
 // medians.
 #include "bare.h"
 #include "cli/diagnose.h"
+#include "db/provisioning.h"
 #include "net/netns.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
     const std::string& app = st.app;
     const std::string& lib = st.lib;
     const std::string& prog = st.prog;
+
+    // A healthy station: the system's account exists on the server, as the
+    // first Test run (or check --provision) leaves it.
+    provisionAppAccount(host + ":" + data + "ARQ2024/ZOLT2024.FDB", lib);
 
     cli::DiagnoseOptions options;
     options.bases = {conntest::Base::Dados};
