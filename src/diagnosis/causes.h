@@ -14,6 +14,11 @@ namespace vordex::diagnosis {
 // Stable codes of the causes, for scripts.
 namespace code {
 inline constexpr const char* kSettings = "settings";
+inline constexpr const char* kLibraryMissing = "library_missing";
+inline constexpr const char* kLibraryGds32 = "library_gds32";
+inline constexpr const char* kLibraryNotFirebird = "library_not_firebird";
+inline constexpr const char* kLibraryWrongArch = "library_wrong_arch";
+inline constexpr const char* kLibraryUnloadable = "library_unloadable";
 inline constexpr const char* kPortInvalid = "port_invalid";
 inline constexpr const char* kNameUnknown = "name_unknown";
 inline constexpr const char* kNameUnanswered = "name_unanswered";

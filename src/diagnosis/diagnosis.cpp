@@ -42,15 +42,15 @@ bool has(const std::vector<std::intptr_t>& codes, std::intptr_t c) {
 const char* libraryCode(fb::LoadFailure failure) {
     switch (failure) {
     case fb::LoadFailure::Missing:
-        return "library_missing";
+        return code::kLibraryMissing;
     case fb::LoadFailure::NotFirebird:
-        return "library_not_firebird";
+        return code::kLibraryNotFirebird;
     case fb::LoadFailure::WrongArch:
-        return "library_wrong_arch";
+        return code::kLibraryWrongArch;
     case fb::LoadFailure::Unloadable:
         break;
     }
-    return "library_unloadable";
+    return code::kLibraryUnloadable;
 }
 
 std::string seconds(milliseconds ms) {
@@ -198,12 +198,12 @@ private:
             "Indique em DLL (ZOLT.INI) a biblioteca cliente do Firebird (fbclient) da "
             "arquitetura deste programa.";
         if (!platform::fileExists(dll_)) {
-            p.code = "library_missing";
+            p.code = code::kLibraryMissing;
             return failure(p, dll_ + " não existe",
                            "Arquivo DLL de Conexão não Encontrado: " + dll_, whatToDo);
         }
         if (conntest::isGds32(dll_)) {
-            p.code = "library_gds32";
+            p.code = code::kLibraryGds32;
             return failure(p, dll_ + " recusada",
                            "Arquivo DLL de Conexão Inválido (gds32.dll): " + dll_, whatToDo);
         }
@@ -214,7 +214,7 @@ private:
             p.evidence = e.evidence();
             return failure(p, dll_ + " não carrega", e.reason() + ".", whatToDo);
         } catch (const std::exception& e) {
-            p.code = "library_unloadable";
+            p.code = code::kLibraryUnloadable;
             p.evidence = e.what();
             return failure(p, dll_ + " não carrega", e.what(), whatToDo);
         }
