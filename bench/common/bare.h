@@ -94,10 +94,10 @@ inline std::string bareCycle(const vordex::fb::ClientApi& api, const std::string
     return ods;
 }
 
-// Attaches to a service manager, optionally starts an action, asks one info
-// item (until the answer is complete), detaches.
+// Attaches to a service manager, optionally starts an action, asks the info
+// items together (until the answer is complete), detaches.
 inline void bareService(const vordex::fb::ClientApi& api, const std::string& name,
-                        const std::string& user, const std::string& pw, char item,
+                        const std::string& user, const std::string& pw, std::string items,
                         char action = 0) {
     std::string spb;
     spb += static_cast<char>(isc_spb_version);
@@ -122,13 +122,19 @@ inline void bareService(const vordex::fb::ClientApi& api, const std::string& nam
     }
     std::string buf(32 * 1024, '\0');
     for (bool more = true; more;) {
-        api.service_query(st, &svc, nullptr, 0, nullptr, 1, &item,
-                          static_cast<unsigned short>(buf.size()), buf.data());
+        api.service_query(st, &svc, nullptr, 0, nullptr, static_cast<unsigned short>(items.size()),
+                          items.data(), static_cast<unsigned short>(buf.size()), buf.data());
         if (st[0] == 1 && st[1])
             fail("service query", st);
         more = buf[0] == isc_info_truncated || buf[0] == isc_info_data_not_ready;
     }
     api.service_detach(st, &svc);
+}
+
+inline void bareService(const vordex::fb::ClientApi& api, const std::string& name,
+                        const std::string& user, const std::string& pw, char item,
+                        char action = 0) {
+    bareService(api, name, user, pw, std::string(1, item), action);
 }
 
 inline double median(std::vector<double> v) {

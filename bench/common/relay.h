@@ -1,0 +1,261 @@
+// A slow link for the benchmarks: a TCP relay on a free loopback port that
+// forwards every chunk to a target port after a fixed delay in each direction,
+// keeping the order, and counts the TCP connections and round trips it carried.
+//
+// A round trip is counted per connection each time a chunk from the server
+// follows one from the client (chunks are counted as the relay reads them); a
+// run of chunks in one direction is one leg, however it was split. The TCP
+// handshake is not delayed: the relay accepts at once on loopback, so each
+// connection over a real link costs one round trip more than measured here.
+// POSIX only.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+class DelayRelay {
+public:
+    struct Counts {
+        std::uint64_t connections = 0;
+        std::uint64_t roundTrips = 0;
+        Counts operator-(const Counts& o) const {
+            return {connections - o.connections, roundTrips - o.roundTrips};
+        }
+    };
+
+    // Listens on 127.0.0.1 (a free port) and forwards to 127.0.0.1:targetPort.
+    DelayRelay(std::uint16_t targetPort, std::chrono::milliseconds delayEachWay)
+        : target_(targetPort), delay_(delayEachWay) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (listen_ < 0)
+            throw std::runtime_error("relay: socket");
+        sockaddr_in a = loopback(0);
+        socklen_t len = sizeof a;
+        if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(listen_, 16) != 0 ||
+            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            ::close(listen_);
+            throw std::runtime_error("relay: bind/listen");
+        }
+        port_ = ntohs(a.sin_port);
+        acceptor_ = std::thread([this] { acceptLoop(); });
+    }
+
+    DelayRelay(const DelayRelay&) = delete;
+    DelayRelay& operator=(const DelayRelay&) = delete;
+
+    // Stops accepting, cuts the open connections and joins every thread.
+    ~DelayRelay() {
+        stop_ = true;
+        acceptor_.join();
+        ::close(listen_);
+        std::lock_guard lock(linksMutex_);
+        for (auto& l : links_)
+            l->cut();
+        links_.clear();
+    }
+
+    std::uint16_t port() const { return port_; }
+
+    Counts counts() const { return {connections_.load(), roundTrips_.load()}; }
+
+    // Round trips of each connection numbered first..last-1, in the order they
+    // were accepted (0: a connection that carried nothing, a port probe).
+    std::vector<std::uint64_t> roundTripsOf(std::uint64_t first, std::uint64_t last) const {
+        std::lock_guard lock(perConnectionMutex_);
+        return {perConnection_.begin() + static_cast<std::ptrdiff_t>(first),
+                perConnection_.begin() + static_cast<std::ptrdiff_t>(last)};
+    }
+
+private:
+    static sockaddr_in loopback(std::uint16_t port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        return a;
+    }
+
+    using Clock = std::chrono::steady_clock;
+
+    // One direction of a connection: a reader that stamps each chunk and a
+    // writer that sends it once its delay has passed.
+    struct Pipe {
+        struct Chunk {
+            Clock::time_point due;
+            std::string bytes; // empty: end of stream
+        };
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<Chunk> queue;
+        bool cut = false;
+    };
+
+    // One relayed connection: client <-> server, with its two pipes.
+    struct Link {
+        std::size_t id = 0;
+        int client = -1, server = -1;
+        Pipe up, down; // up: client -> server
+        std::mutex dirMutex;
+        bool lastWasUp = false;
+        std::thread threads[4];
+
+        void cut() {
+            ::shutdown(client, SHUT_RDWR);
+            ::shutdown(server, SHUT_RDWR);
+            for (Pipe* p : {&up, &down}) {
+                std::lock_guard lock(p->m);
+                p->cut = true;
+                p->cv.notify_all();
+            }
+            for (auto& t : threads)
+                if (t.joinable())
+                    t.join();
+            ::close(client);
+            ::close(server);
+        }
+        bool finished() {
+            for (Pipe* p : {&up, &down}) {
+                std::lock_guard lock(p->m);
+                if (!p->cut)
+                    return false;
+            }
+            return true;
+        }
+    };
+
+    void acceptLoop() {
+        while (!stop_) {
+            pollfd p{listen_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(listen_, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            const sockaddr_in a = loopback(target_);
+            if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+                ::close(c);
+                if (s >= 0)
+                    ::close(s);
+                continue;
+            }
+            const int one = 1;
+            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            auto link = std::make_unique<Link>();
+            {
+                std::lock_guard lock(perConnectionMutex_);
+                link->id = perConnection_.size();
+                perConnection_.push_back(0);
+            }
+            ++connections_;
+            link->client = c;
+            link->server = s;
+            Link* l = link.get();
+            l->threads[0] = std::thread([this, l] { read(*l, l->client, l->up, true); });
+            l->threads[1] = std::thread([this, l] { write(l->server, l->up); });
+            l->threads[2] = std::thread([this, l] { read(*l, l->server, l->down, false); });
+            l->threads[3] = std::thread([this, l] { write(l->client, l->down); });
+            std::lock_guard lock(linksMutex_);
+            for (auto it = links_.begin(); it != links_.end();) { // reap the closed ones
+                if ((*it)->finished()) {
+                    (*it)->cut();
+                    it = links_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            links_.push_back(std::move(link));
+        }
+    }
+
+    void read(Link& l, int from, Pipe& pipe, bool up) {
+        std::string buf(64 * 1024, '\0');
+        for (;;) {
+            const ssize_t n = ::recv(from, buf.data(), buf.size(), 0);
+            const auto due = Clock::now() + delay_;
+            if (n > 0) {
+                std::lock_guard lock(l.dirMutex);
+                if (!up && l.lastWasUp) {
+                    ++roundTrips_;
+                    std::lock_guard count(perConnectionMutex_);
+                    ++perConnection_[l.id];
+                }
+                l.lastWasUp = up;
+            }
+            std::lock_guard lock(pipe.m);
+            pipe.queue.push_back({due, n > 0 ? buf.substr(0, static_cast<std::size_t>(n)) : ""});
+            pipe.cv.notify_all();
+            if (n <= 0)
+                return;
+        }
+    }
+
+    void write(int to, Pipe& pipe) {
+        for (;;) {
+            Pipe::Chunk chunk;
+            {
+                std::unique_lock lock(pipe.m);
+                pipe.cv.wait(lock, [&] { return pipe.cut || !pipe.queue.empty(); });
+                if (pipe.cut)
+                    return;
+                chunk = std::move(pipe.queue.front());
+                pipe.queue.pop_front();
+                // Waits out the delay; a cut ends the wait.
+                if (pipe.cv.wait_until(lock, chunk.due, [&] { return pipe.cut; }))
+                    return;
+            }
+            if (chunk.bytes.empty()) {
+                ::shutdown(to, SHUT_WR);
+                std::lock_guard lock(pipe.m);
+                pipe.cut = true;
+                return;
+            }
+            for (std::size_t sent = 0; sent < chunk.bytes.size();) {
+                const ssize_t n =
+                    ::send(to, chunk.bytes.data() + sent, chunk.bytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0) {
+                    std::lock_guard lock(pipe.m);
+                    pipe.cut = true;
+                    return;
+                }
+                sent += static_cast<std::size_t>(n);
+            }
+        }
+    }
+
+    std::uint16_t target_;
+    std::chrono::milliseconds delay_;
+    int listen_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> connections_{0}, roundTrips_{0};
+    std::thread acceptor_;
+    mutable std::mutex perConnectionMutex_;
+    std::vector<std::uint64_t> perConnection_;
+    std::mutex linksMutex_;
+    std::list<std::unique_ptr<Link>> links_;
+};
+
+} // namespace bench

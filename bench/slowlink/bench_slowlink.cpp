@@ -1,0 +1,251 @@
+// Times the tool's paths over a slow link: between the tool and the private
+// server sits a relay that delays every chunk (25 ms each way unless told), and
+// counts connections and round trips. For each base, interleaved: the Test run
+// (the window's core path), `vordex-cli check` and `vordex-cli diagnose`, each
+// against its floor, the same work done bare through the same relay. Needs the
+// private server (eval "$(scripts/fbserver.sh start DIR)" first).
+//   bench_slowlink [ROUNDS [DELAY_MS_EACH_WAY]]
+#include "bare.h"
+#include "cli/check.h"
+#include "cli/diagnose.h"
+#include "conntest/run.h"
+#include "db/connection.h"
+#include "db/provisioning.h"
+#include "platform/platform.h"
+#include "relay.h"
+#include "settings/inifile.h"
+#include "station.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace vordex;
+using clock_type = std::chrono::steady_clock;
+
+// A window that shows nothing.
+struct NoView : conntest::RunView {
+    void showTab(conntest::Tab) override {}
+    void focusDllField() override {}
+    void addLine(const std::string&) override {}
+    void clearLines() override {}
+    void setPanel(conntest::Panel) override {}
+    void setVersionLabels(const std::string&, const std::string&) override {}
+    void caretToStart() override {}
+    void enableOk() override {}
+    void fieldsChanged() override {}
+    void repaint() override {}
+    void pumpMessages() override {}
+};
+
+// One path timed against its floor, with what the relay counted for each.
+struct Row {
+    Row(std::string n, std::string fn, std::function<void()> t, std::function<void()> f)
+        : name(std::move(n)), floorName(std::move(fn)), tool(std::move(t)), floor(std::move(f)) {}
+    std::string name, floorName;
+    std::function<void()> tool, floor;
+    std::vector<double> toolMs, floorMs;
+    std::vector<double> toolConn, toolRt, floorConn, floorRt;
+    std::vector<std::uint64_t> toolPerConn, floorPerConn; // of the last round
+};
+
+double loadAverage() {
+    double l = -1;
+    std::ifstream("/proc/loadavg") >> l;
+    return l;
+}
+
+// A TCP connection opened and closed, as the port step does.
+void bareConnect(std::uint16_t port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (s < 0 || ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        std::fprintf(stderr, "bare connect to the relay failed\n");
+        std::exit(1);
+    }
+    ::close(s);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    const std::chrono::milliseconds delay(argc > 2 ? std::atoi(argv[2]) : 25);
+    if (rounds < 1 || delay.count() < 0) {
+        std::fprintf(stderr, "usage: bench_slowlink [ROUNDS [DELAY_MS_EACH_WAY]]\n");
+        return 2;
+    }
+
+    // The station names the relay, not the server.
+    bench::DelayRelay relay(
+        static_cast<std::uint16_t>(std::atoi(bench::env("VORDEX_TEST_FB_PORT").c_str())), delay);
+    platform::setEnv("VORDEX_TEST_FB_PORT", std::to_string(relay.port()));
+    const bench::Station st = bench::station("vordex-bench-slowlink");
+    const std::string& host = st.host;
+    const std::string& data = st.data;
+    {
+        IniFile ini(st.prog + "ZOLT.INI");
+        for (const char* key : {"ServidorTABDEF", "ServidorFOTOS"})
+            ini.writeString("ZOLT", key, host);
+        for (const char* key : {"Caminho_Base_Dados_TABDEF", "Caminho_Base_Fotos"})
+            ini.writeString("ZOLT", key, data);
+    }
+
+    station::StationFields fields;
+    fields.edAno = "2024";
+    fields.edSO = "LINUX";
+    fields.edServidor = fields.edServidorTABDEF = fields.edServidorFOTOS = host;
+    fields.edCaminho = fields.edCaminhoTABDEF = fields.edCaminhoFOTOS = data;
+    fields.edCaminhoDLL = st.lib;
+
+    const auto& api = fb::loadClient(st.lib);
+    const std::string svc = host + ":service_mgr";
+    provisionAppAccount(host + ":" + data + "ARQ2024/ZOLT2024.FDB", st.lib);
+
+    struct BaseCase {
+        conntest::Base base;
+        conntest::Tab tab;
+        const char* name;
+        std::string file;
+    };
+    const std::vector<BaseCase> bases = {
+        {conntest::Base::Dados, conntest::Tab::TabSheet3, "dados", "ARQ2024/ZOLT2024.FDB"},
+        {conntest::Base::Tabdef, conntest::Tab::TabSheet4, "tabdef", "TABDEF/TABDEF.FDB"},
+        {conntest::Base::Fotos, conntest::Tab::TabSheet2, "fotos", "FOTOS/ZOLTFOTOS.FDB"},
+    };
+
+    TFDConnection connection;
+    connection.setParams(conntest::connectionParams(st.app));
+    NoView view;
+    conntest::RunState state;
+    std::vector<Row> rows;
+    for (const BaseCase& b : bases) {
+        const std::string db = host + ":" + data + b.file;
+        // The Test run: the account check as the administrator, the connection,
+        // the version look-ups, the after-connect step. Its floor: one service
+        // attachment asking the accounts and the version together, one
+        // attachment with the monitoring query.
+        rows.emplace_back(
+            std::string("Test run ") + b.name, "1 svc (users+version), 1 att (query)",
+            [&, b] {
+                station::StationFields f = fields; // the photos set-up may change them
+                conntest::ConnectionTestRun run(f, connection, view, state);
+                if (!run.run(b.tab)) {
+                    std::fprintf(stderr, "the run stopped at the client-library check\n");
+                    std::exit(1);
+                }
+            },
+            [&, db] {
+                bench::bareService(api, svc, "SYSDBA", st.admin,
+                                   std::string{isc_info_svc_get_users, isc_info_svc_server_version},
+                                   isc_action_svc_display_user);
+                bench::bareCycle(api, db, "IZHXKEZ3", st.app);
+            });
+        // check: the same run without the account check or the records. Its
+        // floor: one service attachment for the version, one attachment.
+        rows.emplace_back(
+            std::string("check ") + b.name, "1 svc (version), 1 att (query)",
+            [b] {
+                cli::CheckOptions o;
+                o.bases = {b.base};
+                if (!cli::runCheck(o).ok()) {
+                    std::fprintf(stderr, "check failed\n");
+                    std::exit(1);
+                }
+            },
+            [&, db] {
+                bench::bareService(api, svc, "IZHXKEZ3", st.app, isc_info_svc_server_version);
+                bench::bareCycle(api, db, "IZHXKEZ3", st.app);
+            });
+        // diagnose: the port step's TCP connection, the service step, the
+        // base step. Its floor: the same, bare.
+        rows.emplace_back(
+            std::string("diagnose ") + b.name, "1 tcp, 1 svc (version), 1 att (query)",
+            [b] {
+                cli::DiagnoseOptions o;
+                o.bases = {b.base};
+                const auto r = cli::runDiagnose(o);
+                if (r.front().failed()) {
+                    std::fprintf(stderr, "the diagnosis failed at %s: %s\n",
+                                 r.front().steps.back().id.c_str(),
+                                 r.front().steps.back().cause.c_str());
+                    std::exit(1);
+                }
+            },
+            [&, db] {
+                bareConnect(relay.port());
+                bench::bareService(api, svc, "IZHXKEZ3", st.app, isc_info_svc_server_version);
+                bench::bareCycle(api, db, "IZHXKEZ3", st.app);
+            });
+    }
+
+    for (Row& r : rows) { // warm-up; the first Test run also sets up the photos
+        r.tool();
+        r.floor();
+    }
+    const double loadBefore = loadAverage();
+    auto timed = [&](const std::function<void()>& f, std::vector<double>& ms,
+                     std::vector<double>& conn, std::vector<double>& rt,
+                     std::vector<std::uint64_t>& perConn) {
+        const auto c0 = relay.counts();
+        const auto t0 = clock_type::now();
+        f();
+        const auto t1 = clock_type::now();
+        const auto d = relay.counts() - c0;
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        conn.push_back(static_cast<double>(d.connections));
+        rt.push_back(static_cast<double>(d.roundTrips));
+        perConn = relay.roundTripsOf(c0.connections, c0.connections + d.connections);
+    };
+    for (int i = 0; i < rounds; ++i) // interleaved, so drift hits both alike
+        for (Row& r : rows) {
+            timed(r.tool, r.toolMs, r.toolConn, r.toolRt, r.toolPerConn);
+            timed(r.floor, r.floorMs, r.floorConn, r.floorRt, r.floorPerConn);
+        }
+    const double loadAfter = loadAverage();
+    platform::setProgramDirOverride("");
+    std::filesystem::remove_all(st.prog);
+
+    const double rtt = 2.0 * static_cast<double>(delay.count());
+    std::printf("rounds %d; link delay %lld ms each way (round trip %.0f ms); load average "
+                "%.2f before, %.2f after\n",
+                rounds, static_cast<long long>(delay.count()), rtt, loadBefore, loadAfter);
+    std::printf("%-18s %9s %9s %6s %9s %9s %8s  %s\n", "path", "tool ms", "floor ms", "ratio",
+                "conn t/f", "rt t/f", "ratio+hs", "floor");
+    for (const Row& r : rows) {
+        const double mt = bench::median(r.toolMs), mf = bench::median(r.floorMs);
+        const double ct = bench::median(r.toolConn), cf = bench::median(r.floorConn);
+        const double rt = bench::median(r.toolRt), rf = bench::median(r.floorRt);
+        // With each connection's handshake costing a round trip, as on a real link.
+        const double withHandshakes = (mt + ct * rtt) / (mf + cf * rtt);
+        std::printf("%-18s %9.1f %9.1f %6.3f %4.0f/%-4.0f %4.0f/%-4.0f %8.3f  %s\n", r.name.c_str(),
+                    mt, mf, mt / mf, ct, cf, rt, rf, withHandshakes, r.floorName.c_str());
+    }
+    std::printf("goal: each ratio <= 1.25\n");
+    auto list = [](const std::vector<std::uint64_t>& v) {
+        std::string s;
+        for (const auto n : v)
+            s += (s.empty() ? "" : " ") + std::to_string(n);
+        return s;
+    };
+    std::printf("round trips per connection, in order (0: a bare TCP connect), last round:\n");
+    for (const Row& r : rows)
+        std::printf("%-18s tool [%s]  floor [%s]\n", r.name.c_str(), list(r.toolPerConn).c_str(),
+                    list(r.floorPerConn).c_str());
+    return 0;
+}
