@@ -4,6 +4,7 @@
 // the same queries. Needs the private server (eval "$(scripts/fbserver.sh start
 // DIR)" first); prints the ratio of the medians.
 #include "bare.h"
+#include "noview.h"
 #include "conntest/run.h"
 #include "db/connection.h"
 #include "platform/platform.h"
@@ -17,26 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
 using namespace vordex;
-
-// A window that shows nothing.
-struct NoView : conntest::RunView {
-    void showTab(conntest::Tab) override {}
-    void focusDllField() override {}
-    void addLine(const std::string&) override {}
-    void clearLines() override {}
-    void setPanel(conntest::Panel) override {}
-    void setVersionLabels(const std::string&, const std::string&) override {}
-    void caretToStart() override {}
-    void enableOk() override {}
-    void fieldsChanged() override {}
-    void repaint() override {}
-    void pumpMessages() override {}
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 60;
@@ -57,7 +39,7 @@ int main(int argc, char** argv) {
 
     TFDConnection connection;
     connection.setParams(conntest::connectionParams(app));
-    NoView view;
+    bench::NoView view;
     conntest::RunState state;
     auto wholeRun = [&] {
         conntest::ConnectionTestRun run(fields, connection, view, state);

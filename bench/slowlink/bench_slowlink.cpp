@@ -6,6 +6,7 @@
 // private server (eval "$(scripts/fbserver.sh start DIR)" first).
 //   bench_slowlink [ROUNDS [DELAY_MS_EACH_WAY]]
 #include "bare.h"
+#include "noview.h"
 #include "cli/check.h"
 #include "cli/diagnose.h"
 #include "conntest/run.h"
@@ -34,21 +35,6 @@ namespace {
 
 using namespace vordex;
 using clock_type = std::chrono::steady_clock;
-
-// A window that shows nothing.
-struct NoView : conntest::RunView {
-    void showTab(conntest::Tab) override {}
-    void focusDllField() override {}
-    void addLine(const std::string&) override {}
-    void clearLines() override {}
-    void setPanel(conntest::Panel) override {}
-    void setVersionLabels(const std::string&, const std::string&) override {}
-    void caretToStart() override {}
-    void enableOk() override {}
-    void fieldsChanged() override {}
-    void repaint() override {}
-    void pumpMessages() override {}
-};
 
 // One path timed against its floor, with what the relay counted for each.
 struct Row {
@@ -131,7 +117,7 @@ int main(int argc, char** argv) {
 
     TFDConnection connection;
     connection.setParams(conntest::connectionParams(st.app));
-    NoView view;
+    bench::NoView view;
     conntest::RunState state;
     std::vector<Row> rows;
     for (const BaseCase& b : bases) {

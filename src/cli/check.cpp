@@ -9,6 +9,7 @@
 #include "db/provisioning.h"
 #include "db/versions.h"
 #include "diagnosis/diagnosis.h"
+#include "diagnosis/settings.h"
 #include "settings/toolconfig.h"
 
 #include <chrono>
@@ -154,7 +155,7 @@ bool CheckResult::ok() const {
 CheckResult runCheck(const CheckOptions& options) {
     Station station = loadStation(options.record);
     if (toolConfig().appPassword.empty())
-        throw SettingsError(passwordNotConfigured());
+        throw SettingsError(diagnosis::passwordNotConfigured());
     CheckResult r;
     r.effective = station.effective;
 

@@ -77,10 +77,6 @@ Station loadStation(bool record) {
     return e;
 }
 
-std::string passwordNotConfigured() {
-    return diagnosis::passwordNotConfigured();
-}
-
 MsgResult ConsoleBoxes::show(const MessageRequest& request) {
     shown.push_back(request);
     return request.defaultButton;

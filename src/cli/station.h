@@ -60,9 +60,6 @@ struct FileProblem {
 // the station's settings. nullopt when the file serves (an empty one too).
 std::optional<FileProblem> fileProblem(const std::string& file);
 
-// What to say when the system account's password is not configured.
-std::string passwordNotConfigured();
-
 // Boxes the core would show, kept for the report; each is answered with its
 // default button (No for a question), as nobody is there to answer.
 class ConsoleBoxes : public MessageBoxService {
