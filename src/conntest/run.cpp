@@ -4,6 +4,7 @@
 #include "common/strutil.h"
 #include "db/connection.h"
 #include "db/fb/fb.h"
+#include "db/fdscripts.h"
 #include "db/provisioning.h"
 #include "db/versions.h"
 #include "errors/messagebox.h"
@@ -106,9 +107,10 @@ Base baseOf(Tab tabInView) {
 
 void ConnectionTestRun::verificaUsuario(Tab tabInView) {
     const std::string mainText = connectionTextOf(Base::Dados, f_);
+    provisioned_ = {};
     if (options_.provision) {
         view_.addLine(checkingAccountLine());
-        view_.runBlocking([&] { provisionAppAccount(mainText, f_.edCaminhoDLL); });
+        view_.runBlocking([&] { provisioned_ = provisionAppAccount(mainText, f_.edCaminhoDLL); });
     }
 
     connection_.close();
@@ -140,8 +142,8 @@ bool ConnectionTestRun::testaConexao() {
         view_.addLine("Conectado em: ");
         view_.addLine(database_);
 
-        const std::string r1 = CNX_VERSAO_FIREBIRD();
-        const std::string r2 = VERSAO_FIREBIRD();
+        const std::string& r1 = serverVersion_;
+        const std::string& r2 = databaseVersion_;
         if (needsVersionWarning(r1, r2, database_)) {
             view_.pumpMessages();
             showMessage(kAttentionTitle, versionWarningText(r1, r2), MsgIcon::Warning);
@@ -176,7 +178,7 @@ void ConnectionTestRun::failurePath() {
     // version: it would cost a second bound and end in the same time-out.
     if (serverDidNotAnswer(std::current_exception()))
         return;
-    const std::string r1 = CNX_VERSAO_FIREBIRD();
+    const std::string r1 = askServerVersion();
     if (trim(r1).empty())
         return;
     std::string stored = trim(installationIni().readString("ZOLT", "TABDEF_VERSAO", "FB25"));
@@ -202,9 +204,10 @@ void ConnectionTestRun::connectionBeforeConnect() {
 }
 
 void ConnectionTestRun::connectionAfterConnect() {
-    const std::string con = CNX_VERSAO_FIREBIRD();
-    const std::string db = VERSAO_FIREBIRD();
-    view_.setVersionLabels(" Conectado: " + con + " ", " Base de dados: " + db + " ");
+    serverVersion_ = CNX_VERSAO_FIREBIRD();
+    databaseVersion_ = VERSAO_FIREBIRD();
+    view_.setVersionLabels(" Conectado: " + serverVersion_ + " ",
+                           " Base de dados: " + databaseVersion_ + " ");
     if (options_.record &&
         upperAscii(trim(effectiveIni().readString("ZOLT", "FotosDB", ""))) != "OK")
         setupPhotos();
@@ -252,12 +255,22 @@ void ConnectionTestRun::setupPhotos() {
 
 std::string ConnectionTestRun::VERSAO_FIREBIRD() {
     std::string result;
-    const auto params = connection_.params();
-    view_.runBlocking([&] { result = vordex::VERSAO_FIREBIRD(params, f_.edCaminhoDLL); });
+    view_.runBlocking([&] { result = vordex::VERSAO_FIREBIRD(connection_); });
     return result;
 }
 
 std::string ConnectionTestRun::CNX_VERSAO_FIREBIRD() {
+    const auto& known = provisioned_.serverVersion;
+    if (!known || provisioned_.serviceManager != serviceManagerOf(database_))
+        return askServerVersion();
+    std::string acronym, client;
+    const std::string result = vordex::CNX_VERSAO_FIREBIRD(*known, acronym, client);
+    state_.FsiglaCnxFireBird = acronym;
+    state_.FvrsFBClientRequired = client;
+    return result;
+}
+
+std::string ConnectionTestRun::askServerVersion() {
     std::string result, acronym, client;
     const auto params = connection_.params();
     state_.FsiglaCnxFireBird.clear();

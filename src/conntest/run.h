@@ -5,6 +5,7 @@
 #pragma once
 
 #include "conntest/conntest.h"
+#include "db/provisioning.h"
 #include "station/fields.h"
 
 #include <functional>
@@ -82,7 +83,10 @@ public:
     void connectionBeforeConnect();
     void connectionAfterConnect();
 
-    // The version frames over the connection's parameters.
+    // The version frames. VERSAO_FIREBIRD asks the open connection itself;
+    // CNX_VERSAO_FIREBIRD takes the server version that the account check of
+    // this run read from the same server, or asks the services with the
+    // connection's account.
     std::string VERSAO_FIREBIRD();
     std::string CNX_VERSAO_FIREBIRD();
 
@@ -90,6 +94,8 @@ public:
 
 private:
     void failurePath();
+    // The server version through the services, with the connection's account.
+    std::string askServerVersion();
     void setupPhotos();
     void recordTabdefVersions();
 
@@ -100,6 +106,10 @@ private:
     RunOptions options_;
     Base base_ = Base::Dados;
     std::string database_;
+    ProvisionedServer provisioned_; // what the account check read, if it ran
+    // Both versions, read once after connecting and shown and checked from here.
+    std::string serverVersion_;
+    std::string databaseVersion_;
 };
 
 } // namespace vordex::conntest

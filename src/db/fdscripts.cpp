@@ -57,6 +57,30 @@ std::string ServiceSettings::serviceName() const {
     return tcpip ? host + ":service_mgr" : "service_mgr";
 }
 
+namespace {
+// The services of a server and port as the helper keeps them: a blank server
+// is the local protocol.
+ServiceSettings serviceAt(const std::string& server, const std::string& port) {
+    ServiceSettings s;
+    s.tcpip = !trim(server).empty();
+    s.host = s.tcpip ? trim(server) + "/" + trim(port) : std::string();
+    return s;
+}
+} // namespace
+
+std::string serviceManagerOf(const std::string& connectionText) {
+    std::string server = kDefaultHost;
+    std::string port = kDefaultPort;
+    if (!trim(connectionText).empty()) {
+        const ConnectionTextParts parts = splitConnectionText(connectionText);
+        if (parts.split) {
+            server = parts.server;
+            port = parts.port;
+        }
+    }
+    return serviceAt(server, port).serviceName();
+}
+
 // ---- Create / Destroy -------------------------------------------------------
 
 TFDScripts::TFDScripts() {
@@ -108,12 +132,11 @@ void TFDScripts::setClientLibPadrao() {
 // ---- Settings ---------------------------------------------------------------
 
 void TFDScripts::applyServices() {
-    const bool tcpip = !trim(vServer).empty();
-    const std::string host = tcpip ? trim(vServer) + "/" + trim(vPort) : std::string();
+    const ServiceSettings at = serviceAt(vServer, vPort);
     for (ServiceSettings* s : {_FDIBInfo.get(), _FDIBSecurity.get(), _FDIBValidate.get(),
                                _FDIBBackup.get(), _FDIBRestore.get()}) {
-        s->tcpip = tcpip;
-        s->host = host;
+        s->tcpip = at.tcpip;
+        s->host = at.host;
         s->userName = trim(_paramsConfig.User_Name);
         s->password = trim(_paramsConfig.Password);
         s->database.clear();
@@ -214,16 +237,18 @@ void TFDScripts::closeCnx() {
 
 // ---- Versions ---------------------------------------------------------------
 
-std::string TFDScripts::getVrsDB() {
-    TGetParams& g = _getParams;
+namespace {
+void clearVrsDB(TGetParams& g) {
     g.GetODS.clear();
     g.GetDescODS.clear();
     g.GetSiglaODS.clear();
     g.GetPageSize.clear();
     g.GetDescPageSize.clear();
-    testCnx(true);
+}
+} // namespace
 
-    TFDQuery& q = *_FDQuery;
+std::string readVrsDB(TFDQuery& q, TGetParams& g) {
+    clearVrsDB(g);
     q.close();
     q.setSQL("SELECT I.MON$ODS_MAJOR AS ODS_MAJOR, I.MON$ODS_MINOR AS ODS_MINOR, "
              "I.MON$PAGE_SIZE AS PAGE_SIZE FROM MON$DATABASE I");
@@ -266,6 +291,12 @@ std::string TFDScripts::getVrsDB() {
     return result;
 }
 
+std::string TFDScripts::getVrsDB() {
+    clearVrsDB(_getParams); // a failed connection leaves none
+    testCnx(true);
+    return readVrsDB(*_FDQuery, _getParams);
+}
+
 std::string TFDScripts::getVrsFD() {
     TGetParams& g = _getParams;
     g.GetFD.clear();
@@ -287,7 +318,7 @@ std::string TFDScripts::getVrsFD() {
 
 // ---- Account ----------------------------------------------------------------
 
-bool TFDScripts::verifFD_addUsrDB() {
+bool TFDScripts::verifFD_addUsrDB(std::optional<std::string>* serverVersion) {
     _FDMemTable->clear();
     const std::string admin = trim(_paramsConfig.Default_User_Name);
     const std::string adminPassword = trim(_paramsConfig.Default_Password);
@@ -305,7 +336,7 @@ bool TFDScripts::verifFD_addUsrDB() {
 
     const fb::ClientApi& api = fb::loadClient(_FDConnection->vendorLib());
     fb::Service svc(api, _FDIBSecurity->serviceName(), admin, adminPassword);
-    *_FDMemTable = svc.userNames();
+    *_FDMemTable = svc.userNames(serverVersion);
     if (_FDMemTable->empty())
         return false;
 

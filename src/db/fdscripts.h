@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct TGetParams {
     std::string GetDescPageSize;        // "Pag. 8192"
 };
 
+// The on-disk structure of the database that `query`'s connection reaches,
+// read on that connection (opened when needed): fills GetODS..GetDescPageSize
+// and returns GetDescODS. A server without the monitoring columns is taken to be
+// Firebird 1.5.
+std::string readVrsDB(TFDQuery& query, TGetParams& g);
+
 // Platform name of the client library: "fbclient.dll" on Windows,
 // "libfbclient.so.2" elsewhere.
 const std::string& defaultClientLibName();
@@ -51,6 +58,10 @@ const std::string& defaultClientLibName();
 std::string defaultClientLib();
 // The client-library normalisation of setParamsConfig step 2.
 std::string normalizeClientLib(const std::string& clientLib);
+
+// The service manager name (ServiceSettings::serviceName) that a helper set up
+// with `connectionText` attaches to.
+std::string serviceManagerOf(const std::string& connectionText);
 
 // Settings of one services component (information, user management, validation,
 // backup, restore).
@@ -106,8 +117,9 @@ public:
     std::string getVrsFD();
     // Makes sure User_Name exists on the server (user-management service, as the
     // administrator), adding it with Password when missing; an existing account is
-    // never altered. False when the user list is empty.
-    bool verifFD_addUsrDB();
+    // never altered. False when the user list is empty. With `serverVersion`, the
+    // server version text comes back from the same request as the user list.
+    bool verifFD_addUsrDB(std::optional<std::string>* serverVersion = nullptr);
 
     // Read-only views for callers and tests.
     const std::string& pDatabase() const { return vDatabase; }

@@ -12,7 +12,8 @@
 
 namespace vordex {
 
-void provisionAppAccount(const std::string& mainConnectionText, const std::string& edCaminhoDLL) {
+ProvisionedServer provisionAppAccount(const std::string& mainConnectionText,
+                                      const std::string& edCaminhoDLL) {
     const ToolConfig cfg = toolConfig();
     if (cfg.appPassword.empty())
         throw EArgumentException("A senha da conta do sistema não está configurada (AppPassword "
@@ -31,9 +32,10 @@ void provisionAppAccount(const std::string& mainConnectionText, const std::strin
                                     ? edCaminhoDLL
                                     : platform::programDir() + defaultClientLibName();
     s.setParamsConfig();
+    ProvisionedServer server{s.securityService().serviceName(), std::nullopt};
     bool listed = false;
     try {
-        listed = s.verifFD_addUsrDB();
+        listed = s.verifFD_addUsrDB(&server.serverVersion);
     } catch (const EFDException& e) {
         // Every login of that step is the administrator's.
         const auto& codes = e.iscCodes();
@@ -44,6 +46,7 @@ void provisionAppAccount(const std::string& mainConnectionText, const std::strin
     if (!listed)
         throw EArgumentException(
             "Falha ao criar usuário, IP do servidor ou usuário não pode ser vazio.");
+    return server;
 }
 
 } // namespace vordex

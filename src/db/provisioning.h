@@ -3,6 +3,7 @@
 
 #include "errors/exceptions.h"
 
+#include <optional>
 #include <string>
 
 namespace vordex {
@@ -26,6 +27,13 @@ public:
 // não pode ser vazio." when the user list is empty; EArgumentException when a
 // password of the tool's configuration is missing; AdminLoginRefused when the
 // server refuses SYSDBA's login; EFDException from the server.
-void provisionAppAccount(const std::string& mainConnectionText, const std::string& edCaminhoDLL);
+// Returns the server's version text, asked in the same request as the account
+// list, with the service manager that answered it.
+struct ProvisionedServer {
+    std::string serviceManager;               // as serviceManagerOf() names it
+    std::optional<std::string> serverVersion; // nullopt when the answer did not hold it
+};
+ProvisionedServer provisionAppAccount(const std::string& mainConnectionText,
+                                      const std::string& edCaminhoDLL);
 
 } // namespace vordex

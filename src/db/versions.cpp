@@ -98,10 +98,23 @@ std::string CNX_VERSAO_FIREBIRD(const std::vector<std::string>& connectionParams
     FvrsFBClientRequired.clear();
     TFDScripts s;
     configureFromConnection(s, connectionParams, edCaminhoDLL);
-    std::string result = s.getVrsFD();
-    FsiglaCnxFireBird = s._getParams.GetSiglaFD;
-    FvrsFBClientRequired = s._getParams.GetVrsFBClientRequired;
-    return result;
+    return CNX_VERSAO_FIREBIRD(s.getVrsFD(), FsiglaCnxFireBird, FvrsFBClientRequired);
+}
+
+std::string CNX_VERSAO_FIREBIRD(const std::string& serverVersionText,
+                                std::string& FsiglaCnxFireBird, std::string& FvrsFBClientRequired) {
+    // Named as a fresh helper names it: no on-disk structure read before.
+    const ServerVersionName n = serverVersionName(serverVersionText, "");
+    FsiglaCnxFireBird = n.acronym;
+    FvrsFBClientRequired = n.clientRequired;
+    return serverVersionText;
+}
+
+std::string VERSAO_FIREBIRD(TFDConnection& connection) {
+    TFDQuery query(&connection);
+    query.cachedUpdates = true;
+    TGetParams versions;
+    return readVrsDB(query, versions);
 }
 
 } // namespace vordex

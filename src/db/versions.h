@@ -7,6 +7,8 @@
 
 namespace vordex {
 
+class TFDConnection;
+
 struct VersionName {
     std::string desc;    // "FireBird 3.0"
     std::string acronym; // "FB30"
@@ -40,5 +42,14 @@ std::string VERSAO_FIREBIRD(const std::vector<std::string>& connectionParams,
 std::string CNX_VERSAO_FIREBIRD(const std::vector<std::string>& connectionParams,
                                 const std::string& edCaminhoDLL, std::string& FsiglaCnxFireBird,
                                 std::string& FvrsFBClientRequired);
+
+// CNX_VERSAO_FIREBIRD of a server version text already read (by the same
+// request as the account list): the same result and the same two fields.
+std::string CNX_VERSAO_FIREBIRD(const std::string& serverVersionText,
+                                std::string& FsiglaCnxFireBird, std::string& FvrsFBClientRequired);
+
+// VERSAO_FIREBIRD asked on `connection` itself (opened when needed), with no
+// attachment of its own.
+std::string VERSAO_FIREBIRD(TFDConnection& connection);
 
 } // namespace vordex

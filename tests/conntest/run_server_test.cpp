@@ -143,6 +143,38 @@ TEST_F(ConnTestRun, TabdefSuccessRecordsItsVersions) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// The server version comes from the account check's answer when the base is on
+// the main server's service manager, and is asked with the system's account
+// otherwise: shown and recorded alike either way.
+TEST_F(ConnTestRun, ServerVersionIsTheSameWhicheverAnswerCarriesIt) {
+    IniFile(ini_path()).writeString("ZOLT", "FotosDB", "OK");
+    const std::string otherName = env("VORDEX_TEST_FB_HOST2") + "/" + env("VORDEX_TEST_FB_PORT");
+    struct Case {
+        const char* what;
+        std::string tabdefServer;
+        bool provision;
+    };
+    for (const Case& c : {Case{"on the main server", server, true},
+                          Case{"on another name of that server", otherName, true},
+                          Case{"without the account check", server, false}}) {
+        SCOPED_TRACE(c.what);
+        f.edServidorTABDEF = c.tabdefServer;
+        state = {};
+        view = {};
+        IniFile(ini_path()).writeString("ZOLT", "TABDEF_VERSAO", "FB25");
+        ConnectionTestRun r(f, connection, view, state, RunOptions{c.provision, true});
+        ASSERT_TRUE(r.run(Tab::TabSheet4));
+        EXPECT_EQ(view.lines[1], c.tabdefServer + ":" + data + "TABDEF/TABDEF.FDB");
+        EXPECT_EQ(view.labelCon, " Conectado: LI-V3.0.11.33637 Firebird 3.0 ");
+        EXPECT_EQ(view.labelDb, " Base de dados: FireBird 3.0 ");
+        EXPECT_EQ(state.FsiglaCnxFireBird, "FB30");
+        EXPECT_EQ(state.FvrsFBClientRequired, "");
+        EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), "FB30");
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_FALSE(connection.connected());
+    }
+}
+
 TEST_F(ConnTestRun, ClientLibraryChecksAndDefault) {
     struct Case {
         std::string dll;

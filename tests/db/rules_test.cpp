@@ -157,6 +157,30 @@ TEST(ConnectionText, PathOnlySecondCallKeepsServerAndPort) {
     EXPECT_EQ(s.infoService().serviceName(), "srv/3055:service_mgr");
 }
 
+// The service manager a connection text leads to is the one a fresh helper set
+// up with that text attaches to.
+TEST(ConnectionText, ServiceManagerOfATextIsTheHelpers) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"srv/3055:/data/X.FDB", "srv/3055:service_mgr"},
+        {" srv / 3055 : /data/X.FDB ", "srv/3055:service_mgr"},
+        {"srv:/data/X.FDB", "srv/3050:service_mgr"},
+        {"localhost:C:\\db\\X.FDB", "localhost/3050:service_mgr"},
+        {":/data/X.FDB", "service_mgr"},
+        {"/data/X.FDB", "localhost/3050:service_mgr"},
+        {"C:\\db\\X.FDB", "localhost/3050:service_mgr"},
+        {"   ", "localhost/3050:service_mgr"},
+        {"[::1]/3050:/d/X.FDB", "[::1]/3050:service_mgr"},
+    };
+    for (const auto& [text, name] : cases) {
+        EXPECT_EQ(serviceManagerOf(text), name) << text;
+        TFDScripts s;
+        s._paramsConfig.Server_Port_Database = text;
+        s.setParamsConfig();
+        EXPECT_EQ(s.infoService().serviceName(), name) << text;
+        EXPECT_EQ(s.securityService().serviceName(), name) << text;
+    }
+}
+
 TEST(Settings, ParameterListAndCredentials) {
     platform::setEnv("VORDEX_ADMIN_PASSWORD", std::string("adm-secret"));
     TFDScripts s;

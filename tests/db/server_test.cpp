@@ -259,6 +259,17 @@ TEST_F(DbServer, VersionFramesFromConnectionParameters) {
               "LI-V3.0.11.33637 Firebird 3.0");
     EXPECT_EQ(acronym, "FB30");
     EXPECT_EQ(required, "");
+    // The same, from a version text already read, and on a connection of the caller's.
+    acronym = required = "old";
+    EXPECT_EQ(CNX_VERSAO_FIREBIRD("LI-V3.0.11.33637 Firebird 3.0", acronym, required),
+              "LI-V3.0.11.33637 Firebird 3.0");
+    EXPECT_EQ(acronym, "FB30");
+    EXPECT_EQ(required, "");
+    TFDConnection own;
+    own.setParams(params);
+    own.setVendorLib(server().client);
+    EXPECT_EQ(VERSAO_FIREBIRD(own), "FireBird 3.0");
+    EXPECT_TRUE(own.connected()) << "opened when needed, left to its owner";
 
     // Path-only text: the services go to localhost/3050, where nothing of ours listens.
     const auto local = connection(server().localDb, "SYSDBA", server().adminPassword);
@@ -302,9 +313,11 @@ TEST_F(DbServer, MissingAccountIsCreatedAndExistingOneLeftAlone) {
 }
 
 TEST_F(DbServer, ProvisioningStepForTheSystemAccount) {
-    // Twice: created (or found), then found.
+    // Twice: created (or found), then found; the server version comes along.
     provisionAppAccount(server().tcp(server().dataDb), server().client);
-    provisionAppAccount(server().tcp(server().dataDb), server().client);
+    const ProvisionedServer p = provisionAppAccount(server().tcp(server().dataDb), server().client);
+    EXPECT_EQ(p.serviceManager, server().host + "/" + server().port + ":service_mgr");
+    EXPECT_EQ(p.serverVersion, "LI-V3.0.11.33637 Firebird 3.0");
     auto f = scripts(server().tcp(server().dataDb));
     TFDQuery& q = *f->_qrConsulta;
     q.setSQL("SELECT SEC$USER_NAME FROM SEC$USERS WHERE SEC$USER_NAME = 'IZHXKEZ3'");
@@ -429,6 +442,13 @@ TEST_F(DbServer, UserListReachesPastTheFirstAnswer) {
     EXPECT_GE(names.size(), 1302u);
     for (const std::string& wanted : {prefix + "_0", prefix + "_1299", last, std::string("SYSDBA")})
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+    // The server version asked with the list's first part changes nothing of the list.
+    std::optional<std::string> version;
+    EXPECT_EQ(fb::Service(api, server().host + "/" + server().port + ":service_mgr", "SYSDBA",
+                          server().adminPassword)
+                  .userNames(&version),
+              names);
+    EXPECT_EQ(version, "LI-V3.0.11.33637 Firebird 3.0");
 
     for (const auto& [user, password] : {std::pair{last, "last1"}, std::pair{added, "new1"}}) {
         auto f = scripts(server().tcp(server().dataDb));

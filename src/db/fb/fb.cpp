@@ -602,14 +602,21 @@ std::string Service::serverVersion() {
     throw EFDException("The service did not report the server version");
 }
 
-std::vector<std::string> Service::userNames() {
+std::vector<std::string> Service::userNames(std::optional<std::string>* serverVersion) {
     start(std::string(1, static_cast<char>(isc_action_svc_display_user)));
     // The list comes in answers of about 32 KB; an empty one ends it. Reading
     // to the end also finishes the action, so the service takes the next one.
+    // The server version, when wanted, rides on the first request.
+    std::string items(1, static_cast<char>(isc_info_svc_get_users));
+    if (serverVersion) {
+        serverVersion->reset();
+        items.insert(items.begin(), static_cast<char>(isc_info_svc_server_version));
+    }
     std::string data;
     int idle = 0;
     for (;;) {
-        const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_get_users)));
+        const std::string buf = query(items);
+        items.assign(1, static_cast<char>(isc_info_svc_get_users));
         const char* p = buf.data();
         const char* end = p + buf.size();
         bool waiting = false;
@@ -620,13 +627,19 @@ std::vector<std::string> Service::userNames() {
                 waiting = true;
                 continue;
             }
-            if (tag != isc_info_svc_get_users || end - p < 2)
+            if ((tag != isc_info_svc_get_users && tag != isc_info_svc_server_version) ||
+                end - p < 2)
                 break;
             const unsigned n = readU16(p);
             p += 2;
             const std::size_t take = std::min<std::size_t>(n, static_cast<std::size_t>(end - p));
-            data.append(p, take);
-            got += take;
+            if (tag == isc_info_svc_server_version) {
+                if (serverVersion)
+                    serverVersion->emplace(p, take);
+            } else {
+                data.append(p, take);
+                got += take;
+            }
             p += take;
         }
         if (got == 0 && !waiting)

@@ -171,8 +171,10 @@ public:
     std::string serverVersion();
     // User names of the security database (display users action), read to the
     // end of the list, which may take several answers; the service is idle
-    // afterwards, ready for the next action.
-    std::vector<std::string> userNames();
+    // afterwards, ready for the next action. With `serverVersion`, the server
+    // version text is asked in the same request as the list's first part
+    // (nullopt when the answer did not hold it).
+    std::vector<std::string> userNames(std::optional<std::string>* serverVersion = nullptr);
     // Adds a user (add user action) and waits until the service is done.
     void addUser(const std::string& userName, const std::string& password);
     // Starts an action from its service parameter buffer.
