@@ -1,7 +1,8 @@
 // Times one whole connection test (account check, connection, both version
-// look-ups twice, the after-connect step, closing) against its floor: the same
-// number of bare database and service attachments through the client API, with
-// the same queries. Needs the private server (eval "$(scripts/fbserver.sh start
+// look-ups, the after-connect step, closing) against its floor: the least the
+// same work takes through the bare client API, one service attachment that asks
+// the accounts and the server version together and one attachment with the
+// monitoring query. Needs the private server (eval "$(scripts/fbserver.sh start
 // DIR)" first); prints the ratio of the medians.
 #include "bare.h"
 #include "noview.h"
@@ -53,15 +54,10 @@ int main(int argc, char** argv) {
     const std::string db = host + ":" + data + "ARQ2024/ZOLT2024.FDB";
     const std::string svc = host + ":service_mgr";
     auto floor = [&] {
-        bench::bareService(api, svc, "SYSDBA", admin, isc_info_svc_get_users,
-                           isc_action_svc_display_user); // the account check
-        // The connection under test stays attached while the versions are read.
-        bench::bareAttach(api, db, "IZHXKEZ3", app, [&](isc_db_handle&) {
-            for (int i = 0; i < 2; ++i) {
-                bench::bareService(api, svc, "IZHXKEZ3", app, isc_info_svc_server_version);
-                bench::bareCycle(api, db, "IZHXKEZ3", app);
-            }
-        });
+        bench::bareService(api, svc, "SYSDBA", admin,
+                           std::string{isc_info_svc_server_version, isc_info_svc_get_users},
+                           isc_action_svc_display_user);
+        bench::bareCycle(api, db, "IZHXKEZ3", app);
     };
 
     for (int i = 0; i < 5; ++i) { // warm-up; the first run also sets up the photos
@@ -84,8 +80,8 @@ int main(int argc, char** argv) {
 
     const double mr = bench::median(runs), mf = bench::median(floors);
     std::printf("rounds %d; server version %s\n", rounds, state.FsiglaCnxFireBird.c_str());
-    std::printf("floor (3 attachments, 3 service attachments)  median %8.2f ms\n", mf);
-    std::printf("whole connection test                          median %8.2f ms\n", mr);
+    std::printf("floor (1 service attachment, 1 attachment)  median %8.2f ms\n", mf);
+    std::printf("whole connection test                        median %8.2f ms\n", mr);
     std::printf("ratio test/floor %.3f (goal <= 1.25)\n", mr / mf);
     return 0;
 }
