@@ -1,7 +1,7 @@
 // Start-up benchmark: time from starting a program to its window shown and
 // painted. The floor is the tool's own main form built by uic and shown bare
 // (bench_startup_form); the tool (bench_startup_tool) is timed against it, the
-// goal being at most 1.15. An empty window (bench_startup_floor) and a window
+// goal being at most 1.15. An empty window (bench_startup_empty) and a window
 // with one label (bench_startup_label) are timed beside them as references.
 // All four run interleaved on the same display in one run, each round in a
 // different order; the medians are compared.
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     Program programs[] = {
         {"bench_startup_tool", "tool main window", {}},
         {"bench_startup_form", "its form, bare (floor)", {}},
-        {"bench_startup_floor", "empty Qt window", {}},
+        {"bench_startup_empty", "empty Qt window", {}},
         {"bench_startup_label", "window with one label", {}},
     };
     constexpr int kCount = sizeof programs / sizeof programs[0];
