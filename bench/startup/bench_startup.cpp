@@ -1,11 +1,12 @@
 // Start-up benchmark: time from starting a program to its window shown and
-// painted, for the tool (bench_startup_tool) and for a minimal Qt program with
-// one empty window (bench_startup_floor), alternately on the same display, in
-// one run. Prints the medians and their ratio; the goal is at most 1.30.
-// A third program, a window with one label (bench_startup_label), is timed
-// alongside as a reference: what drawing any text at all costs over the floor.
+// painted. The floor is the tool's own main form built by uic and shown bare
+// (bench_startup_form); the tool (bench_startup_tool) is timed against it, the
+// goal being at most 1.15. An empty window (bench_startup_empty) and a window
+// with one label (bench_startup_label) are timed beside them as references.
+// All four run interleaved on the same display in one run, each round in a
+// different order; the medians are compared.
 //
-//   bench_startup [RUNS]     (default 9 runs of each, after one warm-up each)
+//   bench_startup [RUNS]     (default 15 runs of each, after one warm-up each)
 //
 // They run on the offscreen platform unless QT_QPA_PLATFORM says otherwise
 // (QT_QPA_PLATFORM=xcb with DISPLAY set times them on that X display).
@@ -71,34 +72,62 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+double loadAverage() {
+    double load = -1;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+constexpr double kGoal = 1.15;
+
+struct Program {
+    const char* name;
+    const char* what;
+    std::vector<double> times;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     std::string dir = argv[0];
     dir = dir.substr(0, dir.find_last_of('/') + 1);
-    const std::string tool = dir + "bench_startup_tool";
-    const std::string floor = dir + "bench_startup_floor";
-    const std::string label = dir + "bench_startup_label";
 
-    timeToPainted(tool); // warm-up: libraries and fonts in the page cache
-    timeToPainted(floor);
-    timeToPainted(label);
-    std::vector<double> toolTimes, floorTimes, labelTimes;
-    for (int i = 0; i < runs; ++i) {
-        toolTimes.push_back(timeToPainted(tool));
-        floorTimes.push_back(timeToPainted(floor));
-        labelTimes.push_back(timeToPainted(label));
+    // The tool first, the floor second: the lines below name them so.
+    Program programs[] = {
+        {"bench_startup_tool", "tool main window", {}},
+        {"bench_startup_form", "its form, bare (floor)", {}},
+        {"bench_startup_empty", "empty Qt window", {}},
+        {"bench_startup_label", "window with one label", {}},
+    };
+    constexpr int kCount = sizeof programs / sizeof programs[0];
+    const double loadBefore = loadAverage();
+    for (Program& p : programs) // warm-up: libraries and fonts in the page cache
+        timeToPainted(dir + p.name);
+    for (int i = 0; i < runs; ++i)
+        for (int k = 0; k < kCount; ++k) {
+            Program& p = programs[(i + k) % kCount];
+            p.times.push_back(timeToPainted(dir + p.name));
+        }
+
+    std::printf("platform: %s, %d interleaved runs each (medians; min-max), load %.2f -> %.2f\n",
+                std::getenv("QT_QPA_PLATFORM"), runs, loadBefore, loadAverage());
+    const double floor = median(programs[1].times);
+    for (const Program& p : programs) {
+        const auto [lo, hi] = std::minmax_element(p.times.begin(), p.times.end());
+        std::printf("%-24s shown and painted: %7.1f ms (%6.1f-%6.1f), %.2f of the floor\n", p.what,
+                    median(p.times), *lo, *hi, median(p.times) / floor);
     }
-    const double t = median(toolTimes);
-    const double f = median(floorTimes);
-    const double l = median(labelTimes);
-    std::printf("platform: %s, %d runs each (medians)\n", std::getenv("QT_QPA_PLATFORM"), runs);
-    std::printf("tool main window shown and painted: %8.1f ms\n", t);
-    std::printf("minimal Qt window shown and painted: %8.1f ms\n", f);
-    std::printf("reference, a window with one label: %8.1f ms (%.2f of the minimal window)\n", l,
-                l / f);
-    std::printf("ratio: %.2f (goal: at most 1.30)\n", t / f);
+    const double tool = median(programs[0].times);
+    std::printf("reference ratios: tool %.2f, form %.2f of the empty window; tool %.2f of the "
+                "one-label window\n",
+                tool / median(programs[2].times), floor / median(programs[2].times),
+                tool / median(programs[3].times));
+    std::printf("ratio: %.2f of the form floor (goal: at most %.2f)\n", tool / floor, kGoal);
     return 0;
 }

@@ -1,4 +1,5 @@
-// The floor: a minimal Qt program that shows one empty window.
+// A reference, not the floor: a minimal Qt program that shows one empty
+// window, what any window at all costs.
 #include "painted.h"
 
 #include <QApplication>
