@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "station.h"
+#include "stats.h"
 
 #include <chrono>
 #include <cstdio>

@@ -137,9 +137,4 @@ inline void bareService(const vordex::fb::ClientApi& api, const std::string& nam
     bareService(api, name, user, pw, std::string(1, item), action);
 }
 
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace bench

@@ -5,12 +5,13 @@
 // monitoring query. Needs the private server (eval "$(scripts/fbserver.sh start
 // DIR)" first); prints the ratio of the medians.
 #include "bare.h"
-#include "noview.h"
 #include "conntest/run.h"
 #include "db/connection.h"
+#include "noview.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "station.h"
+#include "stats.h"
 
 #include <chrono>
 #include <cstdio>

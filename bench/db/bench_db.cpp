@@ -5,6 +5,7 @@
 #include "bare.h"
 #include "db/fb/client.h"
 #include "db/fdscripts.h"
+#include "stats.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,6 +6,7 @@
 #include "db/connection.h"
 #include "db/fdscripts.h"
 #include "platform/platform.h"
+#include "stats.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,8 @@
 
 namespace {
 
+using bench::median;
+
 std::string env(const char* name) {
     const char* v = std::getenv(name);
     if (!v || !*v) {
@@ -24,11 +27,6 @@ std::string env(const char* name) {
         std::exit(2);
     }
     return v;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Quoted for /bin/sh: nothing in it is read by the shell.

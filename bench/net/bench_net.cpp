@@ -11,6 +11,7 @@
 // percentiles. The goal is at most 1.10 each.
 #include "net/ping.h"
 #include "net/probe.h"
+#include "stats.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -39,16 +40,8 @@ constexpr int kProbeRounds = 20000; // unless told otherwise
 constexpr int kBatches = 20;
 constexpr double kGoal = 1.10;
 
-// The value below which `q` of the values lie (nearest rank).
-double quantile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
-    return v[std::min(i, v.size() - 1)];
-}
-
-double median(const std::vector<double>& v) {
-    return quantile(v, 0.5);
-}
+using bench::median;
+using bench::quantile;
 
 struct Loop {
     const char* name;

@@ -6,16 +6,17 @@
 // private server (eval "$(scripts/fbserver.sh start DIR)" first).
 //   bench_slowlink [ROUNDS [DELAY_MS_EACH_WAY]]
 #include "bare.h"
-#include "noview.h"
 #include "cli/check.h"
 #include "cli/diagnose.h"
 #include "conntest/run.h"
 #include "db/connection.h"
 #include "db/provisioning.h"
+#include "noview.h"
 #include "platform/platform.h"
 #include "relay.h"
 #include "settings/inifile.h"
 #include "station.h"
+#include "stats.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -25,7 +26,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -46,12 +46,6 @@ struct Row {
     std::vector<double> toolConn, toolRt, floorConn, floorRt;
     std::vector<std::uint64_t> toolPerConn, floorPerConn; // of the last round
 };
-
-double loadAverage() {
-    double l = -1;
-    std::ifstream("/proc/loadavg") >> l;
-    return l;
-}
 
 // A TCP connection opened and closed, as the port step does.
 void bareConnect(std::uint16_t port) {
@@ -184,7 +178,7 @@ int main(int argc, char** argv) {
         r.tool();
         r.floor();
     }
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     auto timed = [&](const std::function<void()>& f, std::vector<double>& ms,
                      std::vector<double>& conn, std::vector<double>& rt,
                      std::vector<std::uint64_t>& perConn) {
@@ -203,7 +197,7 @@ int main(int argc, char** argv) {
             timed(r.tool, r.toolMs, r.toolConn, r.toolRt, r.toolPerConn);
             timed(r.floor, r.floorMs, r.floorConn, r.floorRt, r.floorPerConn);
         }
-    const double loadAfter = loadAverage();
+    const double loadAfter = bench::loadAverage();
     platform::setProgramDirOverride("");
     std::filesystem::remove_all(st.prog);
 

@@ -10,6 +10,8 @@
 //
 // They run on the offscreen platform unless QT_QPA_PLATFORM says otherwise
 // (QT_QPA_PLATFORM=xcb with DISPLAY set times them on that X display).
+#include "stats.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,8 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::loadAverage;
+using bench::median;
 
 // Milliseconds from starting `program` to its "painted" line; the program is
 // then waited for by its process id.
@@ -64,22 +68,6 @@ double timeToPainted(const std::string& program) {
         std::exit(1);
     }
     return std::chrono::duration<double, std::milli>(painted - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-double loadAverage() {
-    double load = -1;
-    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = -1;
-        std::fclose(f);
-    }
-    return load;
 }
 
 constexpr double kGoal = 1.15;

@@ -1,5 +1,6 @@
 #include "cli/diagnose.h"
 
+#include "cli/check.h"
 #include "cli/station.h"
 #include "common/strutil.h"
 #include "diagnosis/settings.h"
@@ -90,9 +91,7 @@ Json toJson(const std::vector<Diagnosis>& r) {
         }
         ok = ok && !d.failed();
         diagnoses.push(Json::object()
-                           .set("base", d.base == Base::Dados    ? "dados"
-                                        : d.base == Base::Tabdef ? "tabdef"
-                                                                 : "fotos")
+                           .set("base", baseName(d.base))
                            .set("label", conntest::baseLabel(d.base))
                            .set("connection", d.connection)
                            .set("ok", !d.failed())
