@@ -85,15 +85,7 @@ std::optional<diagnosis::NamedCause> causeOf(std::exception_ptr failure,
     } catch (const AdminLoginRefused&) {
         return diagnosis::adminRefused(kAdminAccountName);
     } catch (const fb::ServerNoAnswer& e) {
-        switch (e.where()) {
-        case fb::ServerNoAnswer::Where::Name:
-            return diagnosis::nameUnanswered(hp.host, fb::kConnectTimeout);
-        case fb::ServerNoAnswer::Where::Port:
-            return diagnosis::portDropped(hp.host, hp.porta, fb::kConnectTimeout);
-        case fb::ServerNoAnswer::Where::Server:
-            break;
-        }
-        return diagnosis::serverSilent(hp.host, hp.porta, fb::kConnectTimeout);
+        return diagnosis::noAnswerCause(e, hp);
     } catch (const EFDException& e) {
         diagnosis::Refusal r;
         r.codes = e.iscCodes();

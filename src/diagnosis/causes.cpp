@@ -2,6 +2,7 @@
 
 #include "common/erp.h"
 #include "common/strutil.h"
+#include "db/fb/fb.h"
 #include "db/versions.h"
 #include "diagnosis/diagnosis.h"
 #include "net/probe.h"
@@ -279,6 +280,18 @@ NamedCause serverSilent(const std::string& host, const std::string& porta,
                           net::secondsText(bound) + ".",
                       "Confira se o programa que escuta nessa porta é o servidor Firebird "
                       "(RemoteServicePort em firebird.conf) e se ele não está travado."};
+}
+
+NamedCause noAnswerCause(const fb::ServerNoAnswer& e, const net::HostPort& server) {
+    switch (e.where()) {
+    case fb::ServerNoAnswer::Where::Name:
+        return nameUnanswered(server.host, fb::kConnectTimeout);
+    case fb::ServerNoAnswer::Where::Port:
+        return portDropped(server.host, server.porta, fb::kConnectTimeout);
+    case fb::ServerNoAnswer::Where::Server:
+        break;
+    }
+    return serverSilent(server.host, server.porta, fb::kConnectTimeout);
 }
 
 std::string odsServerName(const std::string& ods) {

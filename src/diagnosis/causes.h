@@ -9,6 +9,13 @@
 #include <string>
 #include <vector>
 
+namespace vordex::fb {
+class ServerNoAnswer;
+}
+namespace vordex::net {
+struct HostPort;
+}
+
 namespace vordex::diagnosis {
 
 // Stable codes of the causes, for scripts.
@@ -81,6 +88,9 @@ NamedCause portDropped(const std::string& host, const std::string& porta,
 NamedCause nameUnanswered(const std::string& host, std::chrono::milliseconds bound);
 NamedCause serverSilent(const std::string& host, const std::string& porta,
                         std::chrono::milliseconds bound);
+// Which of those a connection to `server` that went unanswered within the
+// client's connect bound meets.
+NamedCause noAnswerCause(const fb::ServerNoAnswer& e, const net::HostPort& server);
 
 // What to do about a client library that does not serve the server.
 std::string clientAdvice(const std::string& serverVersion);

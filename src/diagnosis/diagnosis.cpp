@@ -321,7 +321,7 @@ private:
             p.result = serviceName + ": " + serverVersion_;
             return;
         } catch (const fb::ServerNoAnswer& e) {
-            return failure(p, serviceName + " não respondeu", unanswered(e), evidenceOf(e));
+            return failure(p, serviceName + " não respondeu", noAnswerCause(e, hp_), evidenceOf(e));
         } catch (const EFDException& e) {
             if (!has(e.iscCodes(), kIscLogin)) {
                 if (auto named = namedCause(refusal(e)))
@@ -377,7 +377,7 @@ private:
         try {
             helper_->getVrsDB();
         } catch (const fb::ServerNoAnswer& e) {
-            return failure(p, "não abriu", unanswered(e), evidenceOf(e));
+            return failure(p, "não abriu", noAnswerCause(e, hp_), evidenceOf(e));
         } catch (const EFDException& e) {
             if (auto named = namedCause(refusal(e, helper_->pDatabase())))
                 return failure(p, "não abriu", std::move(*named), evidenceOf(e));
@@ -412,20 +412,6 @@ private:
     static std::string targetOf(const std::string& name) {
         const net::HostPort hp = serverAddress(name);
         return hp.host + "/" + hp.porta;
-    }
-
-    // The cause of a connection that the server's side left unanswered.
-    NamedCause unanswered(const fb::ServerNoAnswer& e) const {
-        const milliseconds bound = fb::kConnectTimeout;
-        switch (e.where()) {
-        case fb::ServerNoAnswer::Where::Name:
-            return nameUnanswered(hp_.host, bound);
-        case fb::ServerNoAnswer::Where::Port:
-            return portDropped(hp_.host, hp_.porta, bound);
-        case fb::ServerNoAnswer::Where::Server:
-            break;
-        }
-        return serverSilent(hp_.host, hp_.porta, bound);
     }
 
     // The server's text and its ISC codes.
