@@ -65,7 +65,8 @@ void TfrmDiagnostico::diagnosticar(diagnosis::Settings settings,
             error = std::current_exception();
         }
         QMetaObject::invokeMethod(
-            this, [this, result = std::move(result), error]() mutable {
+            this,
+            [this, result = std::move(result), error]() mutable {
                 ui::guarded([&] { ended(std::move(result), error); });
             },
             Qt::QueuedConnection);

@@ -95,8 +95,8 @@ public slots:
     void Button2Click();
     void btnEXEClick();
 
-    void BitBtn1Click();       // "OK": saves the switches and closes
-    void BitBtn2Click();       // connection test
+    void BitBtn1Click(); // "OK": saves the switches and closes
+    void BitBtn2Click(); // connection test
     // Diagnosis of the base whose test failed last, over the fields as shown.
     void btnDiagnosticarClick();
     void BitBtn3Click();       // ping

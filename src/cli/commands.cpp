@@ -143,7 +143,8 @@ int settingsCommand(const CommonOptions& c, std::ostream& out) {
             continue;
         out << "\n[" << s << "]\n";
         for (const auto& k : keys)
-            out << "  " << strutil::forTerminal(k) << " = " << strutil::forTerminal(fileValue(s, k)) << "\n";
+            out << "  " << strutil::forTerminal(k) << " = " << strutil::forTerminal(fileValue(s, k))
+                << "\n";
     }
     out << "\nSenha da conta do sistema: "
         << (cfg.appPassword.empty() ? "não configurada" : "configurada") << "\n";
@@ -179,8 +180,9 @@ void writeJsonError(const Json& command, const char* code, const std::string& me
     out << Json::object()
                .set("command", command)
                .set("ok", false)
-               .set("error",
-                    Json::object().set("code", code).set("message", strutil::withLineFeeds(message)))
+               .set(
+                   "error",
+                   Json::object().set("code", code).set("message", strutil::withLineFeeds(message)))
                .dump()
         << "\n";
 }
@@ -204,10 +206,17 @@ constexpr const char* kMoreHelp = "Execute com --help para mais informações.";
 std::shared_ptr<CLI::Formatter> portugueseFormatter() {
     auto f = std::make_shared<CLI::Formatter>();
     const std::pair<const char*, const char*> labels[] = {
-        {"Usage", "Uso"},           {"OPTIONS", "OPÇÕES"},         {"SUBCOMMAND", "COMANDO"},
-        {"SUBCOMMANDS", "COMANDOS"}, {"REQUIRED", "OBRIGATÓRIO"},  {"Positionals", "Argumentos"},
-        {"TEXT", "TEXTO"},          {"INT", "INTEIRO"},            {"Env", "Variável"},
-        {"Needs", "Precisa de"},    {"Excludes", "Exclui"},
+        {"Usage", "Uso"},
+        {"OPTIONS", "OPÇÕES"},
+        {"SUBCOMMAND", "COMANDO"},
+        {"SUBCOMMANDS", "COMANDOS"},
+        {"REQUIRED", "OBRIGATÓRIO"},
+        {"Positionals", "Argumentos"},
+        {"TEXT", "TEXTO"},
+        {"INT", "INTEIRO"},
+        {"Env", "Variável"},
+        {"Needs", "Precisa de"},
+        {"Excludes", "Exclui"},
     };
     for (const auto& [english, portuguese] : labels)
         f->label(english, portuguese);
@@ -317,8 +326,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     const char* kExitFailedBase = "  1  uma base não conectou";
     const char* kExitFailedStep = "  1  um passo falhou (a causa e o que fazer são mostrados)";
-    portugueseHelp(app, exitCodes({"  0  o comando terminou bem", "  1  check: uma base não "
-                                   "conectou; diagnose: um passo falhou"}));
+    portugueseHelp(
+        app, exitCodes({"  0  o comando terminou bem", "  1  check: uma base não "
+                                                       "conectou; diagnose: um passo falhou"}));
     portugueseHelp(*cmdCheck, exitCodes({"  0  todas as bases conectaram", kExitFailedBase}));
     portugueseHelp(*cmdDiag, exitCodes({"  0  todos os passos passaram", kExitFailedStep}));
     portugueseHelp(*cmdPath, exitCodes({"  0  o caminho foi mostrado"}));

@@ -824,7 +824,8 @@ TEST_F(MainWindowTest, DiagnosticarAfterAFailedTestShowsTheStepsAndCopiesTheRepo
     EXPECT_NE(d.steps[1].cause.find(dll), std::string::npos) << d.steps[1].cause;
     // A step at a time, then the report.
     ASSERT_GE(shown.size(), 3);
-    EXPECT_TRUE(shown[0].startsWith("Diagnóstico BASE ZOLT: outro/3051:")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].startsWith("Diagnóstico BASE ZOLT: outro/3051:"))
+        << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("1. [ok] Configuração encontrada"));
     EXPECT_FALSE(shown[0].contains("2. "));
     EXPECT_TRUE(shown[1].contains("2. [FALHOU] A biblioteca cliente carrega"));

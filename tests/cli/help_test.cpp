@@ -26,9 +26,10 @@ Output runCli(const std::vector<std::string>& args) {
 
 // The parser's English texts, as whole words.
 const char* const kEnglish[] = {
-    "Usage",    "OPTIONS",  "SUBCOMMANDS?", "REQUIRED", "Options:", "Subcommands:",
-    "Positionals:", "Print this help", "TEXT\\b", "INT\\b", "Run with", "not expected",
-    "is required", "not in", "Could not convert", "required but", "missing",
+    "Usage",        "OPTIONS",      "SUBCOMMANDS?",    "REQUIRED", "Options:",
+    "Subcommands:", "Positionals:", "Print this help", "TEXT\\b",  "INT\\b",
+    "Run with",     "not expected", "is required",     "not in",   "Could not convert",
+    "required but", "missing",
 };
 
 void expectNoEnglish(const std::string& text) {
@@ -59,15 +60,15 @@ TEST(CliHelp, EveryCommandInPortugueseWithItsExitCodes) {
          {"Uso: vordex-cli path [OPÇÕES] CODIGO", "Argumentos:", "CODIGO TEXTO OBRIGATÓRIO",
           "Códigos de saída:", "  0  o caminho foi mostrado", usage}},
         {{"settings", "-h"},
-         {"Uso: vordex-cli settings [OPÇÕES]", "Códigos de saída:",
-          "  0  a configuração foi mostrada", usage}},
+         {"Uso: vordex-cli settings [OPÇÕES]",
+          "Códigos de saída:", "  0  a configuração foi mostrada", usage}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
         const Output r = runCli(c.args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_NE(r.out.find("-h,--help") , std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("-h,--help"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Mostra esta ajuda e sai"), std::string::npos) << r.out;
         for (const auto& text : c.texts)
             EXPECT_NE(r.out.find(text), std::string::npos) << text << " in:\n" << r.out;

@@ -43,7 +43,9 @@ void put16(std::string& b, std::size_t at, unsigned v, bool bigEndian = false) {
 // byte order (1: little, 2: big endian), e_machine.
 std::string elfHeader(int elfClass, int byteOrder, unsigned machine) {
     std::string b(64, '\0');
-    b.replace(0, 4, "\x7f" "ELF");
+    b.replace(0, 4,
+              "\x7f"
+              "ELF");
     b[4] = static_cast<char>(elfClass);
     b[5] = static_cast<char>(byteOrder);
     b[6] = 1;
@@ -86,24 +88,42 @@ TEST(BinaryKind, ReadFromTheHeader) {
         fb::BinaryKind kind;
         std::string described;
     } cases[] = {
-        {"elf64 x86-64", elfHeader(2, 1, 62), {F::Elf, 64, "x86-64"},
+        {"elf64 x86-64",
+         elfHeader(2, 1, 62),
+         {F::Elf, 64, "x86-64"},
          "ELF (Linux) de 64 bits, x86-64"},
         {"elf32 x86", elfHeader(1, 1, 3), {F::Elf, 32, "x86"}, "ELF (Linux) de 32 bits, x86"},
-        {"elf64 aarch64", elfHeader(2, 1, 183), {F::Elf, 64, "AArch64"},
+        {"elf64 aarch64",
+         elfHeader(2, 1, 183),
+         {F::Elf, 64, "AArch64"},
          "ELF (Linux) de 64 bits, AArch64"},
-        {"elf32 big-endian powerpc", elfHeader(1, 2, 20), {F::Elf, 32, "PowerPC"},
+        {"elf32 big-endian powerpc",
+         elfHeader(1, 2, 20),
+         {F::Elf, 32, "PowerPC"},
          "ELF (Linux) de 32 bits, PowerPC"},
-        {"elf of an unnamed machine", elfHeader(2, 1, 9999), {F::Elf, 64, "máquina 9999"},
+        {"elf of an unnamed machine",
+         elfHeader(2, 1, 9999),
+         {F::Elf, 64, "máquina 9999"},
          "ELF (Linux) de 64 bits, máquina 9999"},
-        {"elf cut after its magic", "\x7f" "ELF", {F::Elf, 0, ""}, "ELF (Linux)"},
+        {"elf cut after its magic",
+         "\x7f"
+         "ELF",
+         {F::Elf, 0, ""},
+         "ELF (Linux)"},
         {"pe32 x86", peHeader(0x14c, 0x10b), {F::Pe, 32, "x86"}, "PE (Windows) de 32 bits, x86"},
-        {"pe32+ x86-64", peHeader(0x8664, 0x20b), {F::Pe, 64, "x86-64"},
+        {"pe32+ x86-64",
+         peHeader(0x8664, 0x20b),
+         {F::Pe, 64, "x86-64"},
          "PE (Windows) de 64 bits, x86-64"},
-        {"pe32+ aarch64", peHeader(0xaa64, 0x20b), {F::Pe, 64, "AArch64"},
+        {"pe32+ aarch64",
+         peHeader(0xaa64, 0x20b),
+         {F::Pe, 64, "AArch64"},
          "PE (Windows) de 64 bits, AArch64"},
         {"mz without pe", std::string("MZ") + std::string(100, '\0'), {}, ""},
-        {"pe offset past the end", std::string("MZ") + std::string(0x3a, '\0') + "\xff\xff\x00\x00",
-         {}, ""},
+        {"pe offset past the end",
+         std::string("MZ") + std::string(0x3a, '\0') + "\xff\xff\x00\x00",
+         {},
+         ""},
         {"text", "[ZOLT]\r\nAno=2024\r\n", {}, "nem ELF nem PE"},
         {"empty", "", {}, ""},
     };
@@ -198,8 +218,7 @@ TEST(ClientLibraryDiagnosis, NamesTheCauseWithItsCode) {
     };
     for (const auto& [name, bytes] : foreignLibraries())
         cases.push_back({name, dir.file(std::string(name) + ".dll"), bytes, "library_wrong_arch",
-                         "O arquivo " + dir.file(std::string(name) + ".dll") +
-                             " é uma biblioteca ",
+                         "O arquivo " + dir.file(std::string(name) + ".dll") + " é uma biblioteca ",
                          true});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -101,8 +101,7 @@ ClientLoadError loadFailure(const std::string& path, const std::string& loaderTe
                                    "própria arquitetura",
                                loaderText);
     return ClientLoadError(LoadFailure::Unloadable, path,
-                           "O sistema não conseguiu carregar o arquivo " + path + ": " +
-                               loaderText,
+                           "O sistema não conseguiu carregar o arquivo " + path + ": " + loaderText,
                            loaderText);
 }
 

@@ -19,18 +19,17 @@ struct MachineName {
 
 // e_machine values of the ELF header.
 constexpr MachineName kElfMachines[] = {
-    {3, "x86"},      {62, "x86-64"},    {40, "ARM"},     {183, "AArch64"}, {8, "MIPS"},
-    {20, "PowerPC"}, {21, "PowerPC64"}, {243, "RISC-V"}, {2, "SPARC"},     {43, "SPARC V9"},
-    {22, "S/390"},
+    {3, "x86"},   {62, "x86-64"},   {40, "ARM"},       {183, "AArch64"},
+    {8, "MIPS"},  {20, "PowerPC"},  {21, "PowerPC64"}, {243, "RISC-V"},
+    {2, "SPARC"}, {43, "SPARC V9"}, {22, "S/390"},
 };
 // Machine values of the PE (COFF) header.
 constexpr MachineName kPeMachines[] = {
-    {0x14c, "x86"}, {0x8664, "x86-64"}, {0x1c0, "ARM"}, {0x1c4, "ARM"},
-    {0xaa64, "AArch64"}, {0x200, "IA-64"},
+    {0x14c, "x86"}, {0x8664, "x86-64"},  {0x1c0, "ARM"},
+    {0x1c4, "ARM"}, {0xaa64, "AArch64"}, {0x200, "IA-64"},
 };
 
-template <std::size_t N>
-std::string machineName(const MachineName (&table)[N], unsigned code) {
+template <std::size_t N> std::string machineName(const MachineName (&table)[N], unsigned code) {
     for (const auto& m : table)
         if (m.code == code)
             return m.name;
@@ -80,7 +79,9 @@ std::optional<BinaryKind> binaryKindOf(const std::string& path) {
     if (!bytes)
         return std::nullopt;
     const std::string& b = *bytes;
-    if (b.size() >= 4 && b.compare(0, 4, "\x7f" "ELF") == 0)
+    if (b.size() >= 4 && b.compare(0, 4,
+                                   "\x7f"
+                                   "ELF") == 0)
         return elfKind(b);
     if (b.size() >= 2 && b.compare(0, 2, "MZ") == 0)
         return peKind(b);
