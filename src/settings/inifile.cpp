@@ -298,7 +298,7 @@ template <class Change> void update(const std::string& path, Change&& change) {
             return serialize(doc);
         });
     if (!ok)
-        throw EIniFileException("Unable to write to " + path);
+        throw EIniFileException(inifile::writeFailureMessage(path));
 }
 
 // An existing document and the first section of a name in it.

@@ -27,7 +27,7 @@ void IniFile::writeString(const std::string& section, const std::string& key,
     resolve();
     inifile::refuseWhatCannotBeRead(path_, section, key, value);
     if (!winprofile::writeString(path_, section, key, value))
-        throw EIniFileException("Unable to write to " + path_);
+        throw EIniFileException(inifile::writeFailureMessage(path_));
 }
 
 bool IniFile::sectionExists(const std::string& section) const {
@@ -72,7 +72,7 @@ void IniFile::eraseSection(const std::string& section) {
     if (!platform::fileExists(path_))
         return;
     if (!winprofile::eraseSection(path_, section))
-        throw EIniFileException("Unable to write to " + path_);
+        throw EIniFileException(inifile::writeFailureMessage(path_));
 }
 
 void IniFile::deleteKey(const std::string& section, const std::string& key) {
@@ -80,7 +80,7 @@ void IniFile::deleteKey(const std::string& section, const std::string& key) {
     if (!platform::fileExists(path_))
         return;
     if (!winprofile::deleteKey(path_, section, key))
-        throw EIniFileException("Unable to write to " + path_);
+        throw EIniFileException(inifile::writeFailureMessage(path_));
 }
 
 } // namespace vordex

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -392,6 +395,46 @@ TEST(IniFile, ReadOnlyFileIsRefusedAndEarlierKeysStay) {
     }
     EXPECT_EQ(test::readBytes(path), "[ZOLT]\r\nAno=2024\r\n");
     EXPECT_EQ(ini.readString("ZOLT", "Ano", ""), "2024");
+}
+
+// A settings file that is a link to a missing file (a share not mounted): the
+// engine finds it under any spelling, writes through it, and never puts a
+// file in its place; where the target's folder is missing it says so.
+TEST(IniFile, DanglingLinkStaysALink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C++ runtime of the Windows build makes no symbolic links";
+#else
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    ASSERT_TRUE(platform::createDir(dir.file("share")));
+    const std::string link = dir.file("Zolt.ini");
+    fs::create_symlink("share/ZOLT.INI", link);
+    IniFile ini(dir.file("ZOLT.INI"));
+    EXPECT_EQ(ini.fileName(), link);
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", "d"), "d");
+    ini.writeString("ZOLT", "Ano", "2024");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::readBytes(dir.file("share/ZOLT.INI")), "[ZOLT]\r\nAno=2024\r\n");
+    EXPECT_EQ(platform::listDir(dir.path()), (std::vector<std::string>{"Zolt.ini", "share"}));
+
+    fs::remove(link);
+    fs::create_symlink(dir.file("unmounted/ZOLT.INI"), link);
+    try {
+        ini.writeString("ZOLT", "Ano", "2025");
+        FAIL() << "no exception";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "O arquivo de configuração " + link + " é um link simbólico para " +
+                      dir.file("unmounted/ZOLT.INI") +
+                      ", cuja pasta não existe (um compartilhamento não montado?). Nada foi "
+                      "gravado; o link foi mantido.");
+    }
+    fs::remove(link);
+    fs::create_symlink("Zolt.ini", link);
+    EXPECT_THROW(ini.writeString("ZOLT", "Ano", "2025"), EIniFileException);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(platform::listDir(dir.path()), (std::vector<std::string>{"Zolt.ini", "share"}));
+#endif
 }
 
 TEST(IniFile, WritingTheStoredValueTouchesNothing) {
