@@ -713,6 +713,9 @@ TEST(IniFile, SectionsAndKeys) {
         EXPECT_EQ(ini.readString(" zolt ", "a", "d"), "1");
         EXPECT_EQ(ini.readSectionKeys("ZOLT"), (std::vector<std::string>{"A", "b"}));
         EXPECT_EQ(ini.readSectionKeys(""), (std::vector<std::string>{"top"}));
+        using Values = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(ini.readSection("zolt"), (Values{{"A", "1"}, {"b", "2"}}));
+        EXPECT_TRUE(ini.readSection("missing").empty());
         EXPECT_TRUE(ini.readSectionKeys("missing").empty());
         EXPECT_EQ(ini.readSections(), (std::vector<std::string>{"ZOLT", "Empty", "COFIG", ""}));
 
