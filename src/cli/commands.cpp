@@ -28,7 +28,8 @@ namespace vordex::cli {
 
 namespace {
 
-// The program folder named by --dir is in force for one command only.
+// The program folder named by --dir is in force for one command only; the
+// command's reads parse each settings file once.
 class CommandFolder {
 public:
     explicit CommandFolder(const std::string& dir) {
@@ -42,6 +43,7 @@ public:
 
 private:
     bool active_ = false;
+    IniReadScope reads_;
 };
 
 struct CommonOptions {
@@ -105,8 +107,8 @@ int settingsCommand(const CommonOptions& c, std::ostream& out) {
             sections.emplace_back(d.section);
     const ToolConfig cfg = toolConfig();
     const IniFile ini(e.effective);
-    auto fileValue = [&](const std::string& section, const std::string& key) {
-        return isPasswordKey(key) ? std::string("********") : ini.readString(section, key, "");
+    auto shown = [](const std::string& key, const std::string& value) {
+        return isPasswordKey(key) ? std::string("********") : value;
     };
 
     if (c.json) {
@@ -116,16 +118,16 @@ int settingsCommand(const CommonOptions& c, std::ostream& out) {
         Json file = Json::object();
         for (const std::string& s : sections) {
             Json keys = Json::object();
-            for (const auto& k : ini.readSectionKeys(s))
-                keys.set(k, fileValue(s, k));
-            file.set(s, keys);
+            for (const auto& [k, v] : ini.readSection(s))
+                keys.set(k, shown(k, v));
+            file.set(s, std::move(keys));
         }
         out << Json::object()
                    .set("command", "settings")
                    .set("installation_file", e.installation)
                    .set("settings", e.effective)
-                   .set("effective", values)
-                   .set("file", file)
+                   .set("effective", std::move(values))
+                   .set("file", std::move(file))
                    .set("app_password_configured", !cfg.appPassword.empty())
                    .set("admin_password_configured", !cfg.adminPassword.empty())
                    .dump()
@@ -138,12 +140,12 @@ int settingsCommand(const CommonOptions& c, std::ostream& out) {
     for (const auto& [k, v] : effectiveValues)
         out << "  " << k << " = " << strutil::forTerminal(v) << "\n";
     for (const std::string& s : sections) {
-        const auto keys = ini.readSectionKeys(s);
-        if (keys.empty())
+        const auto values = ini.readSection(s);
+        if (values.empty())
             continue;
         out << "\n[" << s << "]\n";
-        for (const auto& k : keys)
-            out << "  " << strutil::forTerminal(k) << " = " << strutil::forTerminal(fileValue(s, k))
+        for (const auto& [k, v] : values)
+            out << "  " << strutil::forTerminal(k) << " = " << strutil::forTerminal(shown(k, v))
                 << "\n";
     }
     out << "\nSenha da conta do sistema: "

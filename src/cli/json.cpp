@@ -45,24 +45,28 @@ std::size_t utf8Length(const std::string& s, std::size_t p) {
 
 } // namespace
 
-// A byte that starts no well-formed UTF-8 sequence becomes U+FFFD, so that the
-// output is always valid JSON text.
-std::string jsonQuote(const std::string& text) {
-    std::string out = "\"";
+namespace {
+
+// `text` quoted onto `out`. A byte that starts no well-formed UTF-8 sequence
+// becomes U+FFFD, so that the output is always valid JSON text. Runs of bytes
+// that need no escape go over whole.
+void appendQuoted(std::string& out, const std::string& text) {
+    out += '"';
+    std::size_t run = 0; // start of the bytes not yet appended
     for (std::size_t p = 0; p < text.size();) {
-        const std::size_t n = utf8Length(text, p);
-        if (n == 0) {
-            out += "\\ufffd";
+        const auto c = static_cast<unsigned char>(text[p]);
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
             ++p;
             continue;
         }
+        const std::size_t n = c < 0x80 ? 1 : utf8Length(text, p);
         if (n > 1) {
-            out.append(text, p, n);
             p += n;
             continue;
         }
-        const char ch = text[p++];
-        const auto c = static_cast<unsigned char>(ch);
+        out.append(text, run, p - run);
+        ++p;
+        run = p;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -80,16 +84,25 @@ std::string jsonQuote(const std::string& text) {
             out += "\\t";
             break;
         default:
-            if (c < 0x20 || c == 0x7f) {
+            if (n == 0) {
+                out += "\\ufffd";
+            } else {
                 char buf[8];
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;
-            } else {
-                out += ch;
             }
         }
     }
-    return out + "\"";
+    out.append(text, run, text.size() - run);
+    out += '"';
+}
+
+} // namespace
+
+std::string jsonQuote(const std::string& text) {
+    std::string out;
+    appendQuoted(out, text);
+    return out;
 }
 
 void Json::write(std::string& out) const {
@@ -100,7 +113,7 @@ void Json::write(std::string& out) const {
     } else if (const auto* i = std::get_if<std::int64_t>(&v_)) {
         out += std::to_string(*i);
     } else if (const auto* s = std::get_if<std::string>(&v_)) {
-        out += jsonQuote(*s);
+        appendQuoted(out, *s);
     } else if (const auto* a = std::get_if<Array>(&v_)) {
         out += '[';
         for (std::size_t k = 0; k < a->size(); ++k) {
@@ -115,7 +128,7 @@ void Json::write(std::string& out) const {
         for (std::size_t k = 0; k < o.size(); ++k) {
             if (k)
                 out += ',';
-            out += jsonQuote(o[k].first);
+            appendQuoted(out, o[k].first);
             out += ':';
             o[k].second.write(out);
         }

@@ -246,17 +246,20 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, LineList* vMemoLines)
     const ServiceSettings& s = *_FDIBValidate;
     try {
         // Its own attachment to the validated database, as the validation user.
+        // In UTF8, whatever the base's own set: every index name reads back
+        // whole and goes back to the server exactly as stored.
         TFDConnection c;
         c.setParams({"DriverID=FB", "Database=" + attachNameOf(s, s.database),
-                     "User_Name=" + s.userName, "Password=" + s.password,
-                     "CharacterSet=" + trim(_paramsConfig.DefaultCharacter), "SQLDialect=3"});
+                     "User_Name=" + s.userName, "Password=" + s.password, "CharacterSet=UTF8",
+                     "SQLDialect=3"});
         c.setVendorLib(_FDConnection->vendorLib());
         TFDQuery q(&c);
         q.setSQL("SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE RDB$RELATION_NAME NOT LIKE 'RDB$%'");
         q.open();
+        // The column's padding is gone; leading blanks belong to the name.
         std::vector<std::string> names;
         for (; !q.eof(); q.next())
-            names.push_back(trim(q.fieldByName("RDB$INDEX_NAME")));
+            names.push_back(q.fieldByName("RDB$INDEX_NAME"));
         q.close();
         for (const std::string& name : names) {
             std::string quoted = name;

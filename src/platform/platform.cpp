@@ -5,7 +5,9 @@
 #include "platform/internal.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace vordex::platform {
 
@@ -74,6 +76,22 @@ std::vector<std::string> listDir(const std::string& dir) {
             names.push_back(e.name);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::optional<std::string> writeTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    fs::path at(path);
+    for (int links = 0;; ++links) {
+        std::error_code ec;
+        if (!fs::is_symlink(at, ec))
+            return at.string();
+        if (links == kMaxLinkChain)
+            return std::nullopt;
+        const fs::path next = fs::read_symlink(at, ec);
+        if (ec)
+            return std::nullopt;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
 }
 
 } // namespace vordex::platform

@@ -87,6 +87,13 @@ bool writeFileAtomic(const std::string& path, const std::string& bytes);
 bool updateFileAtomic(
     const std::string& path,
     const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change);
+// Where a write of `path` lands: `path` itself, or the end of its chain of
+// symbolic links (each relative target read against the folder of its link),
+// whether that file exists or not, so that a link stays a link. nullopt when
+// the chain loops or runs past kMaxLinkChain links.
+std::optional<std::string> writeTarget(const std::string& path);
+// The links that writeTarget follows at most, as Linux follows them.
+inline constexpr int kMaxLinkChain = 40;
 bool isWritable(const std::string& path);
 
 // Computer name: host name cut at the first '.' and at 15 characters.

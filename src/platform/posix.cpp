@@ -278,13 +278,15 @@ struct Target {
     std::string path, dir, name;
 };
 
-Target targetOf(const std::string& target) {
-    // A symbolic link stays a link: the file it names is replaced.
-    std::error_code linkEc;
+// nullopt when `target` is a chain of links that loops.
+std::optional<Target> targetOf(const std::string& target) {
+    // A symbolic link stays a link: the file at the end of its chain is
+    // replaced, or made when it is missing (a link to a file not there yet).
+    const auto path = writeTarget(target);
+    if (!path)
+        return std::nullopt;
     Target t;
-    t.path = fs::is_symlink(fs::path(target), linkEc)
-                 ? fs::weakly_canonical(fs::path(target), linkEc).string()
-                 : target;
+    t.path = *path;
     const auto slash = t.path.rfind('/');
     t.dir = slash == std::string::npos ? std::string(".") : t.path.substr(0, slash);
     if (t.dir.empty())
@@ -356,24 +358,28 @@ bool replaceFile(const Target& t, const std::string& bytes, const FolderTurn& tu
 } // namespace
 
 bool writeFileAtomic(const std::string& target, const std::string& bytes) {
-    const Target t = targetOf(target);
-    const FolderTurn turn(t.dir);
-    return replaceFile(t, bytes, turn);
+    const auto t = targetOf(target);
+    if (!t)
+        return false;
+    const FolderTurn turn(t->dir);
+    return replaceFile(*t, bytes, turn);
 }
 
 bool updateFileAtomic(
     const std::string& target,
     const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change) {
-    const Target t = targetOf(target);
-    const FolderTurn turn(t.dir);
+    const auto t = targetOf(target);
+    if (!t)
+        return false;
+    const FolderTurn turn(t->dir);
     std::optional<std::string> current;
-    if (fileExists(t.path)) {
-        current = readFile(t.path);
+    if (fileExists(t->path)) {
+        current = readFile(t->path);
         if (!current)
             return false;
     }
     const auto next = change(current);
-    return !next || replaceFile(t, *next, turn);
+    return !next || replaceFile(*t, *next, turn);
 }
 
 bool isWritable(const std::string& path) {

@@ -11,8 +11,10 @@
 #include "settings/textcodec.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 namespace vordex {
 
@@ -274,15 +276,19 @@ std::string defaultAsGiven(const std::string& def) {
 
 namespace {
 
-// The document of an existing file, or an empty one for a missing file;
-// nullopt when the file exists but cannot be read.
-std::optional<Document> load(const std::string& path) {
-    if (!platform::fileExists(path))
-        return Document{};
-    auto bytes = platform::readFile(path);
-    if (!bytes)
-        return std::nullopt;
-    return parse(*bytes);
+// What the outermost IniReadScope of this thread keeps: each file's parse by
+// the name it was asked for, with the spelling found for it.
+struct KeptRead {
+    std::string path;
+    std::shared_ptr<const inifile::Parsed> parsed;
+};
+using KeptReads = std::unordered_map<std::string, KeptRead>;
+thread_local KeptReads* t_keptReads = nullptr;
+
+// A write changes what a kept parse shows: all are dropped.
+void dropKeptReads() {
+    if (t_keptReads)
+        t_keptReads->clear();
 }
 
 // One change of the file, in turn with every other write of its folder: the
@@ -297,37 +303,181 @@ template <class Change> void update(const std::string& path, Change&& change) {
                 return std::nullopt;
             return serialize(doc);
         });
+    dropKeptReads();
     if (!ok)
-        throw EIniFileException("Unable to write to " + path);
+        throw EIniFileException(inifile::writeFailureMessage(path));
 }
 
-// An existing document and the first section of a name in it.
-struct Found {
-    Document doc;
-    Section sec;
+} // namespace
+
+// A document for reads, with its first sections and keys found by name: at
+// once when indexed (a document kept by a read scope), else by a scan. Both
+// give the first section of a name and the first key of a name in it.
+namespace inifile {
+
+namespace {
+
+// Names compared as the Windows functions compare them (ASCII case ignored),
+// hashed alike, without a lower-case copy of each.
+struct NoCaseHash {
+    std::size_t operator()(std::string_view s) const {
+        std::size_t h = 14695981039346656037ull; // FNV-1a
+        for (char c : s) {
+            h ^= static_cast<unsigned char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+};
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const {
+        return strutil::equalNoCase(a, b);
+    }
+};
+// Names as views into the document's own lines, which never change.
+template <class T> using ByName = std::unordered_map<std::string_view, T, NoCaseHash, NoCaseEqual>;
+
+} // namespace
+
+class Parsed {
+public:
+    Parsed(Document doc, bool indexed) : doc_(std::move(doc)) {
+        if (indexed)
+            buildIndex();
+    }
+
+    const Document& doc() const { return doc_; }
+
+    std::optional<Section> section(std::string_view name) const {
+        if (!indexed_)
+            return findSection(doc_, name);
+        const auto it = sections_.find(name);
+        if (it == sections_.end())
+            return std::nullopt;
+        return it->second;
+    }
+
+    // The first key line of that name in a section that section() gave.
+    std::size_t key(const Section& sec, std::string_view name) const {
+        if (!indexed_)
+            return findKey(doc_, sec, name);
+        const auto keys = keys_.find(sec.header);
+        if (keys == keys_.end())
+            return npos;
+        const auto it = keys->second.find(name);
+        return it == keys->second.end() ? npos : it->second;
+    }
+
+private:
+    void buildIndex() {
+        indexed_ = true;
+        const auto& lines = doc_.lines;
+        // The keys before the first header (section ""), then each header's.
+        Section sec{npos, 0, 0};
+        for (std::size_t i = 0;; ++i) {
+            if (i < lines.size() && lines[i].entry.kind != Entry::Kind::Header)
+                continue;
+            sec.end = i;
+            const std::string_view name =
+                sec.header == npos ? std::string_view() : lines[sec.header].entry.name;
+            // Only the first section of a name is ever read ("[]" is never "").
+            if ((sec.header == npos || !name.empty()) && sections_.emplace(name, sec).second) {
+                auto& keys = keys_[sec.header];
+                for (std::size_t k = sec.begin; k < sec.end; ++k)
+                    if (lines[k].entry.kind == Entry::Kind::Key)
+                        keys.emplace(lines[k].entry.name, k);
+            }
+            if (i == lines.size())
+                return;
+            sec = Section{i, i + 1, 0};
+        }
+    }
+
+    Document doc_;
+    bool indexed_ = false;
+    ByName<Section> sections_;
+    std::unordered_map<std::size_t, ByName<std::size_t>> keys_;
 };
 
-// nullopt when the file cannot be read or holds no such section.
-std::optional<Found> findIn(const std::string& path, std::string_view section) {
-    auto doc = load(path);
-    if (!doc)
+} // namespace inifile
+
+IniReadScope::IniReadScope() {
+    if (!t_keptReads) {
+        t_keptReads = new KeptReads;
+        outermost_ = true;
+    }
+}
+
+IniReadScope::~IniReadScope() {
+    if (outermost_) {
+        delete t_keptReads;
+        t_keptReads = nullptr;
+    }
+}
+
+std::shared_ptr<const inifile::Parsed> IniFile::parsed() const {
+    if (t_keptReads) {
+        if (const auto it = t_keptReads->find(requested_); it != t_keptReads->end()) {
+            path_ = it->second.path;
+            return it->second.parsed;
+        }
+    }
+    resolve();
+    // The same file asked for under another name (or spelling).
+    if (t_keptReads) {
+        if (const auto it = t_keptReads->find(path_); it != t_keptReads->end()) {
+            const KeptRead kept = it->second;
+            t_keptReads->insert_or_assign(requested_, kept);
+            return kept.parsed;
+        }
+    }
+    // A missing file reads as empty, and is looked for again at the next read.
+    if (!platform::fileExists(path_))
+        return std::make_shared<const inifile::Parsed>(Document{}, false);
+    auto bytes = platform::readFile(path_);
+    if (!bytes)
+        return nullptr;
+    auto p = std::make_shared<const inifile::Parsed>(parse(*bytes), t_keptReads != nullptr);
+    if (t_keptReads) {
+        t_keptReads->insert_or_assign(requested_, KeptRead{path_, p});
+        t_keptReads->insert_or_assign(path_, KeptRead{path_, p});
+    }
+    return p;
+}
+
+namespace {
+
+// A parsed file and the first section of a name in it; nullopt when the file
+// cannot be read or holds no such section.
+struct Found {
+    std::shared_ptr<const inifile::Parsed> file;
+    Section sec;
+    const Document& doc() const { return file->doc(); }
+};
+
+std::optional<Found> findIn(std::shared_ptr<const inifile::Parsed> file, std::string_view section) {
+    if (!file)
         return std::nullopt;
-    const auto sec = findSection(*doc, trimBlanks(section));
+    const auto sec = file->section(trimBlanks(section));
     if (!sec)
         return std::nullopt;
-    return Found{std::move(*doc), *sec};
+    return Found{std::move(file), *sec};
+}
+
+// A stored value (or a default) as a read gives it.
+std::string asRead(const std::string& value) {
+    return codec::cutToUtf16Units(stripQuotes(value), IniFile::maxValueLength);
 }
 
 } // namespace
 
 std::string IniFile::readString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
-    resolve();
-    const auto f = findIn(path_, section);
-    const auto at = f ? findKey(f->doc, f->sec, trimBlanks(key)) : npos;
+    const auto f = findIn(parsed(), section);
+    const auto at = f ? f->file->key(f->sec, trimBlanks(key)) : npos;
     if (at == npos)
-        return codec::cutToUtf16Units(stripQuotes(defaultAsGiven(def)), maxValueLength);
-    return codec::cutToUtf16Units(stripQuotes(f->doc.lines[at].entry.value), maxValueLength);
+        return asRead(defaultAsGiven(def));
+    return asRead(f->doc().lines[at].entry.value);
 }
 
 void IniFile::writeString(const std::string& section, const std::string& key,
@@ -358,50 +508,57 @@ void IniFile::writeString(const std::string& section, const std::string& key,
 }
 
 bool IniFile::sectionExists(const std::string& section) const {
-    resolve();
-    const auto f = findIn(path_, section);
+    const auto f = findIn(parsed(), section);
     if (!f)
         return false;
     if (f->sec.header != npos)
         return true;
     for (std::size_t i = f->sec.begin; i < f->sec.end; ++i)
-        if (f->doc.lines[i].entry.kind == Entry::Kind::Key)
+        if (f->doc().lines[i].entry.kind == Entry::Kind::Key)
             return true;
     return false;
 }
 
 bool IniFile::valueExists(const std::string& section, const std::string& key) const {
-    resolve();
-    const auto f = findIn(path_, section);
-    return f && findKey(f->doc, f->sec, trimBlanks(key)) != npos;
+    const auto f = findIn(parsed(), section);
+    return f && f->file->key(f->sec, trimBlanks(key)) != npos;
 }
 
 std::vector<std::string> IniFile::readSectionKeys(const std::string& section) const {
-    resolve();
     std::vector<std::string> keys;
-    const auto f = findIn(path_, section);
+    const auto f = findIn(parsed(), section);
     if (!f)
         return keys;
     for (std::size_t i = f->sec.begin; i < f->sec.end; ++i) {
-        const Entry& e = f->doc.lines[i].entry;
-        if (e.kind == Entry::Kind::Key &&
-            findKey(f->doc, Section{f->sec.header, f->sec.begin, i}, e.name) == npos)
+        const Entry& e = f->doc().lines[i].entry;
+        if (e.kind == Entry::Kind::Key && f->file->key(f->sec, e.name) == i)
             keys.push_back(e.name); // the first of its name
     }
     return keys;
 }
 
+std::vector<std::pair<std::string, std::string>>
+IniFile::readSection(const std::string& section) const {
+    std::vector<std::pair<std::string, std::string>> values;
+    const auto f = findIn(parsed(), section);
+    if (!f)
+        return values;
+    for (std::size_t i = f->sec.begin; i < f->sec.end; ++i) {
+        const Entry& e = f->doc().lines[i].entry;
+        if (e.kind == Entry::Kind::Key && f->file->key(f->sec, e.name) == i)
+            values.emplace_back(e.name, asRead(e.value)); // the first of its name
+    }
+    return values;
+}
+
 std::vector<std::string> IniFile::readSections() const {
-    resolve();
     std::vector<std::string> names;
-    const auto doc = load(path_);
-    if (!doc)
+    const auto file = parsed();
+    if (!file)
         return names;
-    for (const auto& line : doc->lines)
-        if (line.entry.kind == Entry::Kind::Header &&
-            std::none_of(names.begin(), names.end(), [&](const std::string& seen) {
-                return strutil::equalNoCase(seen, line.entry.name);
-            }))
+    inifile::ByName<bool> seen;
+    for (const auto& line : file->doc().lines)
+        if (line.entry.kind == Entry::Kind::Header && seen.emplace(line.entry.name, true).second)
             names.push_back(line.entry.name); // the first of its name
     return names;
 }

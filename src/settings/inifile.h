@@ -41,7 +41,9 @@
 //   name given.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vordex {
@@ -49,6 +51,10 @@ namespace vordex {
 // The settings file that the system's programs share (in the program's folder,
 // and a per-user copy where getPastaIni says), found in any letter case.
 inline constexpr const char* kSettingsFileName = "ZOLT.INI";
+
+namespace inifile {
+class Parsed; // a file parsed for reads (the engine's own)
+}
 
 class IniFile {
 public:
@@ -73,6 +79,8 @@ public:
     bool valueExists(const std::string& section, const std::string& key) const;
     // Key names of a section, in file order (each name once, first spelling).
     std::vector<std::string> readSectionKeys(const std::string& section) const;
+    // The keys of readSectionKeys, each with the value readString gives it.
+    std::vector<std::pair<std::string, std::string>> readSection(const std::string& section) const;
     // Names of the sections that have a header, in file order (each name once,
     // first spelling).
     std::vector<std::string> readSections() const;
@@ -105,9 +113,31 @@ public:
 private:
     // Finds the existing spelling of the file (or the one a new file gets).
     void resolve() const;
+    // The file parsed for a read: kept by the thread's IniReadScope, else
+    // parsed now. Null when the file exists but cannot be read.
+    std::shared_ptr<const inifile::Parsed> parsed() const;
 
     std::string requested_;
     mutable std::string path_;
+};
+
+// While one lives on a thread, IniFile's reads there parse each settings file
+// once: the first read of an existing file keeps what it parsed, its sections
+// and keys found by name at once, and the later reads of that file use it, so
+// a command or a load that reads thousands of keys reads one state of the
+// file, parsed once. A write through IniFile drops what was kept (the write
+// itself always starts from the file on disk). Scopes nest: the outermost
+// keeps. Windows: nothing is kept; every read asks the system's functions, as
+// the ERP's programs do.
+class IniReadScope {
+public:
+    IniReadScope();
+    ~IniReadScope();
+    IniReadScope(const IniReadScope&) = delete;
+    IniReadScope& operator=(const IniReadScope&) = delete;
+
+private:
+    bool outermost_ = false;
 };
 
 } // namespace vordex

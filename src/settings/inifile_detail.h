@@ -14,6 +14,12 @@ namespace vordex::inifile {
 void refuseWhatCannotBeRead(const std::string& path, const std::string& section,
                             const std::string& key, const std::string& value);
 
+// The text of EIniFileException for a write of `path` that failed. A symbolic
+// link is never replaced by a file: when its chain loops, or ends in a folder
+// that does not exist (a share not mounted), the text names the link and its
+// target. Otherwise "Unable to write to <path>".
+std::string writeFailureMessage(const std::string& path);
+
 // Section and key names, and values, lose their blanks and tabs at both ends,
 // as the Windows profile functions trim them.
 std::string_view trimBlanks(std::string_view s);

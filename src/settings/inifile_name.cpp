@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -63,8 +64,12 @@ void IniFile::resolve() const {
         return;
     }
 #endif
+    // A link counts even when its file is missing: a write goes through it.
     for (const auto& entry : platform::listDir(dir.empty() ? std::string(".") : dir)) {
-        if (strutil::equalNoCase(entry, name) && platform::fileExists(dir + entry)) {
+        std::error_code ec;
+        if (strutil::equalNoCase(entry, name) &&
+            (platform::fileExists(dir + entry) ||
+             std::filesystem::is_symlink(std::filesystem::path(dir + entry), ec))) {
             path_ = dir + entry;
             return;
         }
@@ -107,6 +112,24 @@ std::optional<std::string> spellingFoundAtOnce(const std::string& dir, const std
     if (ec || same)
         return std::nullopt;
     return dir + capitals;
+}
+
+std::string writeFailureMessage(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::path(path), ec))
+        return "Unable to write to " + path;
+    const auto target = platform::writeTarget(path);
+    if (!target)
+        return "O arquivo de configuração " + path +
+               " é um link simbólico que não leva a nenhum arquivo (os links formam um ciclo ou "
+               "passam de " +
+               std::to_string(platform::kMaxLinkChain) + "). Nada foi gravado.";
+    const std::string folder = std::filesystem::path(*target).parent_path().string();
+    if (!folder.empty() && !platform::dirExists(folder))
+        return "O arquivo de configuração " + path + " é um link simbólico para " + *target +
+               ", cuja pasta não existe (um compartilhamento não montado?). Nada foi gravado; o "
+               "link foi mantido.";
+    return "Unable to write to " + path;
 }
 
 std::string_view trimBlanks(std::string_view s) {

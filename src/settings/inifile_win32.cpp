@@ -27,7 +27,7 @@ void IniFile::writeString(const std::string& section, const std::string& key,
     resolve();
     inifile::refuseWhatCannotBeRead(path_, section, key, value);
     if (!winprofile::writeString(path_, section, key, value))
-        throw EIniFileException("Unable to write to " + path_);
+        throw EIniFileException(inifile::writeFailureMessage(path_));
 }
 
 bool IniFile::sectionExists(const std::string& section) const {
@@ -57,6 +57,16 @@ std::vector<std::string> IniFile::readSectionKeys(const std::string& section) co
     return keys;
 }
 
+// One call per key, as the ERP reads them (the section's raw lines that
+// GetPrivateProfileSectionW gives would need the value rules redone here).
+std::vector<std::pair<std::string, std::string>>
+IniFile::readSection(const std::string& section) const {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& k : readSectionKeys(section))
+        values.emplace_back(k, readString(section, k, ""));
+    return values;
+}
+
 std::vector<std::string> IniFile::readSections() const {
     resolve();
     std::vector<std::string> names;
@@ -72,15 +82,19 @@ void IniFile::eraseSection(const std::string& section) {
     if (!platform::fileExists(path_))
         return;
     if (!winprofile::eraseSection(path_, section))
-        throw EIniFileException("Unable to write to " + path_);
+        throw EIniFileException(inifile::writeFailureMessage(path_));
 }
+
+// Every read asks the system (see IniReadScope).
+IniReadScope::IniReadScope() = default;
+IniReadScope::~IniReadScope() = default;
 
 void IniFile::deleteKey(const std::string& section, const std::string& key) {
     resolve();
     if (!platform::fileExists(path_))
         return;
     if (!winprofile::deleteKey(path_, section, key))
-        throw EIniFileException("Unable to write to " + path_);
+        throw EIniFileException(inifile::writeFailureMessage(path_));
 }
 
 } // namespace vordex

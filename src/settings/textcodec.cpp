@@ -194,6 +194,9 @@ std::string validUtf8(std::string_view text) {
 }
 
 std::string cutToUtf16Units(const std::string& text, std::size_t units) {
+    // No character takes more UTF-16 units than UTF-8 bytes.
+    if (text.size() <= units)
+        return text;
     std::size_t used = 0;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;

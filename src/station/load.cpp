@@ -72,12 +72,15 @@ void loadFrom(SettingsFile file, const std::string& path, StationFields& f, Fiel
 } // namespace
 
 void loadFields(StationFields& f, FieldSet& loaded) {
+    // Each settings file parsed once for all the fields.
+    const IniReadScope reads;
     importaParametrosCidades();
     loadFrom(SettingsFile::Installation, installationFile(), f, loaded);
     loadFrom(SettingsFile::Effective, effectiveFile(), f, loaded);
 }
 
 void readFields(StationFields& f, FieldSet& loaded, const std::string& effective) {
+    const IniReadScope reads;
     loadFrom(SettingsFile::Installation, installationFile(), f, loaded);
     loadFrom(SettingsFile::Effective, effective, f, loaded);
 }

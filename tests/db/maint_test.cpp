@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace vordex {
 namespace {
@@ -60,10 +62,12 @@ protected:
     }
 
     // A connection of our own as SYSDBA.
-    std::unique_ptr<TFDConnection> connect(const std::string& text) {
+    std::unique_ptr<TFDConnection> connect(const std::string& text,
+                                           const std::string& charset = "WIN1252") {
         auto c = std::make_unique<TFDConnection>();
         c->setParams({"DriverID=FB", "Database=" + text, "User_Name=SYSDBA",
-                      "Password=" + env().adminPassword, "CharacterSet=WIN1252", "SQLDialect=3"});
+                      "Password=" + env().adminPassword, "CharacterSet=" + charset,
+                      "SQLDialect=3"});
         c->setVendorLib(env().client);
         return c;
     }
@@ -357,22 +361,55 @@ TEST_F(Maint, SweepAndIndexStatistics) {
     f->pErrorValidateExec() = "old";
     EXPECT_TRUE(f->execSweep(false, nullptr));
     EXPECT_EQ(f->pErrorValidateExec(), "");
-
-    // An index whose name needs its quotes.
-    f->connection().execSQL("CREATE INDEX \"Ix \"\"nome\"\"\" ON CLIENTES (ID, NOME)");
     f->closeCnx();
+
+    // Index names as a dialect 3 base may hold them, each with the line that
+    // names it: two that differ by a leading blank alone, one with quotes,
+    // one that Windows-1252 (the helper's connection set) cannot hold.
+    const struct {
+        const char* identifier;
+        const char* shown;
+    } indexes[] = {
+        {"LEAD", "LEAD"},
+        {"\" LEAD\"", " LEAD"},
+        {"\"Ix \"\"nome\"\"\"", "Ix \"nome\""},
+        {"\"Índice λ\"", "Índice λ"},
+    };
+    {
+        auto c = connect(tcp(base), "UTF8");
+        c->execSQL("CREATE TABLE IDX_T (A INTEGER, B INTEGER, C INTEGER, D INTEGER)");
+        const char* columns[] = {"A", "B", "C", "D"};
+        for (std::size_t i = 0; i < std::size(indexes); ++i)
+            c->execSQL(std::string("CREATE INDEX ") + indexes[i].identifier + " ON IDX_T (" +
+                       columns[i] + ")");
+        c->commit();
+        // Rows after the indexes: their statistics are still 0 until computed.
+        c->execSQL("INSERT INTO IDX_T SELECT RDB$RELATION_ID, MOD(RDB$RELATION_ID, 3), "
+                   "MOD(RDB$RELATION_ID, 5), MOD(RDB$RELATION_ID, 7) FROM RDB$RELATIONS");
+        c->commit();
+    }
     LineList lines;
     EXPECT_TRUE(f->execAnalyze(true, &lines));
-    std::vector<std::string> expected;
-    for (const auto& n : column(tcp(base), "SELECT RDB$INDEX_NAME FROM RDB$INDICES WHERE "
-                                           "RDB$RELATION_NAME NOT LIKE 'RDB$%'"))
-        expected.push_back("Processed index [" + db::trim(n) + "]");
-    EXPECT_EQ(lines.lines, expected);
-    EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "Processed index [Ix \"nome\"]"),
-              lines.lines.end());
-    EXPECT_NE(
-        std::find(lines.lines.begin(), lines.lines.end(), "Processed index [IX_CLIENTES_NOME]"),
-        lines.lines.end());
+    EXPECT_EQ(f->pErrorValidateExec(), "");
+
+    // Every index of the base once, each of ours under its own name.
+    const auto count = column(tcp(base), "SELECT COUNT(*) FROM RDB$INDICES WHERE "
+                                         "RDB$RELATION_NAME NOT LIKE 'RDB$%'");
+    ASSERT_EQ(count.size(), 1u);
+    EXPECT_EQ(std::to_string(lines.lines.size()), count.front());
+    for (const auto& ix : indexes)
+        EXPECT_EQ(std::count(lines.lines.begin(), lines.lines.end(),
+                             std::string("Processed index [") + ix.shown + "]"),
+                  1)
+            << ix.shown;
+    EXPECT_EQ(
+        std::count(lines.lines.begin(), lines.lines.end(), "Processed index [IX_CLIENTES_NOME]"),
+        1);
+    // The statement reached each index itself: all their statistics computed.
+    for (const auto& selectivity :
+         column(tcp(base), "SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$RELATION_NAME = "
+                           "'IDX_T'"))
+        EXPECT_GT(std::stod(selectivity), 0.0);
 }
 
 TEST_F(Maint, ServerFolderAsAdministrator) {

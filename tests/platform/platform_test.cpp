@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -66,6 +70,55 @@ TEST(Platform, WriteFileAtomicKeepsLinks) {
     ASSERT_TRUE(platform::writeFileAtomic(link, "new"));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(*platform::readFile(target), "new");
+}
+
+// A link whose file is missing (a share not mounted, a file not made yet):
+// the write goes to the end of its chain, or fails, and the link stays.
+TEST(Platform, WriteThroughDanglingLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C++ runtime of the Windows build makes no symbolic links";
+#endif
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        // Links made in order: {link, target}; "@" stands for the folder.
+        std::vector<std::pair<std::string, std::string>> links;
+        const char* written; // the file the write makes; nullptr: refused
+    };
+    const Case cases[] = {
+        {"relative", {{"ZOLT.INI", "share/zolt.ini"}}, "share/zolt.ini"},
+        {"absolute", {{"ZOLT.INI", "@share/zolt.ini"}}, "share/zolt.ini"},
+        {"relative to the link's own folder",
+         {{"ZOLT.INI", "sub/l1"}, {"sub/l1", "../share/z"}},
+         "share/z"},
+        {"chain", {{"ZOLT.INI", "l1"}, {"l1", "@l2"}, {"l2", "share/end.ini"}}, "share/end.ini"},
+        {"blank and quote", {{"ZOLT.INI", "share/a b'c\"d.ini"}}, "share/a b'c\"d.ini"},
+        {"folder missing", {{"ZOLT.INI", "unmounted/zolt.ini"}}, nullptr},
+        {"loop", {{"ZOLT.INI", "l1"}, {"l1", "l2"}, {"l2", "l1"}}, nullptr},
+        {"to itself", {{"ZOLT.INI", "ZOLT.INI"}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        ASSERT_TRUE(platform::createDir(dir.file("share")));
+        ASSERT_TRUE(platform::createDir(dir.file("sub")));
+        for (const auto& [link, target] : c.links)
+            fs::create_symlink(target[0] == '@' ? dir.path() + target.substr(1) : target,
+                               dir.file(link));
+        const std::string link = dir.file("ZOLT.INI");
+        const auto before = fs::read_symlink(link);
+        EXPECT_EQ(platform::writeFileAtomic(link, "one"), c.written != nullptr);
+        EXPECT_EQ(
+            platform::updateFileAtomic(
+                link, [](const std::optional<std::string>& now) { return now.value_or("") + "+"; }),
+            c.written != nullptr);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), before);
+        if (c.written) {
+            EXPECT_EQ(platform::readFile(dir.file(c.written)), "one+");
+        }
+        EXPECT_FALSE(platform::dirExists(dir.file("unmounted")));
+    }
 }
 
 #ifndef _WIN32

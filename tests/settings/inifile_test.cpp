@@ -8,7 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,6 +47,17 @@ TEST_P(IniRead, GivesTheValueTheWindowsFunctionsGive) {
     IniFile ini(dir.file("ZOLT.INI"));
     EXPECT_EQ(ini.readString(c.section, c.key, c.def), c.expected) << c.what;
     EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), c.file) << "reading never writes";
+}
+
+// A file kept by a read scope gives the same, at its first read and later.
+TEST_P(IniRead, GivesTheSameWithinAReadScope) {
+    const auto& c = GetParam();
+    test::TempDir dir;
+    test::writeBytes(dir.file("ZOLT.INI"), c.file);
+    const IniReadScope scope;
+    IniFile ini(dir.file("ZOLT.INI"));
+    EXPECT_EQ(ini.readString(c.section, c.key, c.def), c.expected) << c.what;
+    EXPECT_EQ(ini.readString(c.section, c.key, c.def), c.expected) << c.what;
 }
 
 const std::string kLong(3000, 'x');
@@ -394,6 +409,46 @@ TEST(IniFile, ReadOnlyFileIsRefusedAndEarlierKeysStay) {
     EXPECT_EQ(ini.readString("ZOLT", "Ano", ""), "2024");
 }
 
+// A settings file that is a link to a missing file (a share not mounted): the
+// engine finds it under any spelling, writes through it, and never puts a
+// file in its place; where the target's folder is missing it says so.
+TEST(IniFile, DanglingLinkStaysALink) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C++ runtime of the Windows build makes no symbolic links";
+#else
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    ASSERT_TRUE(platform::createDir(dir.file("share")));
+    const std::string link = dir.file("Zolt.ini");
+    fs::create_symlink("share/ZOLT.INI", link);
+    IniFile ini(dir.file("ZOLT.INI"));
+    EXPECT_EQ(ini.fileName(), link);
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", "d"), "d");
+    ini.writeString("ZOLT", "Ano", "2024");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::readBytes(dir.file("share/ZOLT.INI")), "[ZOLT]\r\nAno=2024\r\n");
+    EXPECT_EQ(platform::listDir(dir.path()), (std::vector<std::string>{"Zolt.ini", "share"}));
+
+    fs::remove(link);
+    fs::create_symlink(dir.file("unmounted/ZOLT.INI"), link);
+    try {
+        ini.writeString("ZOLT", "Ano", "2025");
+        FAIL() << "no exception";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "O arquivo de configuração " + link + " é um link simbólico para " +
+                      dir.file("unmounted/ZOLT.INI") +
+                      ", cuja pasta não existe (um compartilhamento não montado?). Nada foi "
+                      "gravado; o link foi mantido.");
+    }
+    fs::remove(link);
+    fs::create_symlink("Zolt.ini", link);
+    EXPECT_THROW(ini.writeString("ZOLT", "Ano", "2025"), EIniFileException);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(platform::listDir(dir.path()), (std::vector<std::string>{"Zolt.ini", "share"}));
+#endif
+}
+
 TEST(IniFile, WritingTheStoredValueTouchesNothing) {
     test::TempDir dir;
     const std::string path = dir.file("ZOLT.INI");
@@ -632,35 +687,93 @@ TEST(IniFile, FileIsReadAfreshAtEveryCall) {
     EXPECT_EQ(ini.fileName(), dir.file("zolt.ini"));
 }
 
+// The same answers from a file read afresh at every call and from one kept by
+// a read scope (its sections and keys found by name), writes included.
 TEST(IniFile, SectionsAndKeys) {
+    for (const bool scoped : {false, true}) {
+        SCOPED_TRACE(scoped ? "within a read scope" : "read afresh");
+        std::optional<IniReadScope> scope;
+        if (scoped)
+            scope.emplace();
+        test::TempDir dir;
+        test::writeBytes(dir.file("ZOLT.INI"),
+                         "top=1\r\n[ZOLT]\r\nA=1\r\nnokey\r\n;B=2\r\nb=2\r\na=3\r\n\r\n[Empty]\r\n"
+                         "[COFIG]\r\nCAMEXE=x\r\n[zolt]\r\nC=4\r\n[]\r\nE=5\r\n");
+        IniFile ini(dir.file("ZOLT.INI"));
+        EXPECT_TRUE(ini.sectionExists("zolt"));
+        EXPECT_TRUE(ini.sectionExists("EMPTY"));
+        EXPECT_TRUE(ini.sectionExists(""));
+        EXPECT_FALSE(ini.sectionExists("other"));
+        EXPECT_TRUE(ini.valueExists("ZOLT", "B"));
+        EXPECT_FALSE(ini.valueExists("ZOLT", "nokey"));
+        EXPECT_FALSE(ini.valueExists("COFIG", "A"));
+        EXPECT_FALSE(ini.valueExists("ZOLT", "C")) << "only the first section of a name";
+        EXPECT_FALSE(ini.valueExists("", "E")) << "\"[]\" is no section \"\"";
+        EXPECT_EQ(ini.readString("", "top", "d"), "1");
+        EXPECT_EQ(ini.readString(" zolt ", "a", "d"), "1");
+        EXPECT_EQ(ini.readSectionKeys("ZOLT"), (std::vector<std::string>{"A", "b"}));
+        EXPECT_EQ(ini.readSectionKeys(""), (std::vector<std::string>{"top"}));
+        using Values = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(ini.readSection("zolt"), (Values{{"A", "1"}, {"b", "2"}}));
+        EXPECT_TRUE(ini.readSection("missing").empty());
+        EXPECT_TRUE(ini.readSectionKeys("missing").empty());
+        EXPECT_EQ(ini.readSections(), (std::vector<std::string>{"ZOLT", "Empty", "COFIG", ""}));
+
+        ini.deleteKey("ZOLT", "a");
+        EXPECT_EQ(ini.readString("ZOLT", "A", "d"), "3") << "the later duplicate shows now";
+        ini.eraseSection("zolt");
+        ini.eraseSection("nothing");
+        ini.deleteKey("nothing", "x");
+        EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")),
+                  "top=1\r\n[Empty]\r\n[COFIG]\r\nCAMEXE=x\r\n[zolt]\r\nC=4\r\n[]\r\nE=5\r\n");
+        EXPECT_EQ(ini.readString("ZOLT", "C", "d"), "4") << "the later section shows now";
+        ini.eraseSection("");
+        EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")),
+                  "[Empty]\r\n[COFIG]\r\nCAMEXE=x\r\n[zolt]\r\nC=4\r\n[]\r\nE=5\r\n");
+        EXPECT_FALSE(ini.sectionExists(""));
+
+        IniFile none(dir.file("none.ini"));
+        none.eraseSection("x");
+        none.deleteKey("x", "y");
+        EXPECT_FALSE(platform::fileExists(dir.file("none.ini")))
+            << "nothing to remove, no file made";
+    }
+}
+
+// Within a read scope, a file is parsed once: what another program writes
+// after that is not seen until the scope ends, what this one writes at once;
+// a file missing at the first read is looked for again.
+TEST(IniFile, ReadScopeKeepsOneStateOfEachFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "every read asks the system's functions on Windows";
+#endif
     test::TempDir dir;
-    test::writeBytes(dir.file("ZOLT.INI"),
-                     "top=1\r\n[ZOLT]\r\nA=1\r\nnokey\r\n;B=2\r\nb=2\r\na=3\r\n\r\n[Empty]\r\n"
-                     "[COFIG]\r\nCAMEXE=x\r\n");
-    IniFile ini(dir.file("ZOLT.INI"));
-    EXPECT_TRUE(ini.sectionExists("zolt"));
-    EXPECT_TRUE(ini.sectionExists("EMPTY"));
-    EXPECT_TRUE(ini.sectionExists(""));
-    EXPECT_FALSE(ini.sectionExists("other"));
-    EXPECT_TRUE(ini.valueExists("ZOLT", "B"));
-    EXPECT_FALSE(ini.valueExists("ZOLT", "nokey"));
-    EXPECT_FALSE(ini.valueExists("COFIG", "A"));
-    EXPECT_EQ(ini.readSectionKeys("ZOLT"), (std::vector<std::string>{"A", "b"}));
-    EXPECT_TRUE(ini.readSectionKeys("missing").empty());
+    const std::string path = dir.file("ZOLT.INI");
+    test::writeBytes(path, "[ZOLT]\r\nAno=1\r\n");
+    IniFile ini(path);
+    {
+        const IniReadScope outer;
+        EXPECT_EQ(ini.readString("ZOLT", "Ano", "d"), "1");
+        ASSERT_TRUE(platform::writeFileAtomic(path, "[ZOLT]\r\nAno=2\r\n"));
+        {
+            const IniReadScope inner;
+            EXPECT_EQ(ini.readString("ZOLT", "Ano", "d"), "1");
+        }
+        EXPECT_EQ(IniFile(dir.file("zolt.ini")).readString("ZOLT", "Ano", "d"), "1")
+            << "the same file under another spelling";
+        EXPECT_EQ(ini.readString("ZOLT", "Ano", "d"), "1") << "the inner scope kept nothing";
+        ini.writeString("ZOLT", "Tipo", "SERVIDOR");
+        EXPECT_EQ(ini.readString("ZOLT", "Ano", "d"), "2") << "a write reads the file afresh";
+        EXPECT_EQ(ini.readString("ZOLT", "Tipo", "d"), "SERVIDOR");
 
-    ini.deleteKey("ZOLT", "a");
-    EXPECT_EQ(ini.readString("ZOLT", "A", "d"), "3") << "the later duplicate shows now";
-    ini.eraseSection("zolt");
-    ini.eraseSection("nothing");
-    ini.deleteKey("nothing", "x");
-    EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), "top=1\r\n[Empty]\r\n[COFIG]\r\nCAMEXE=x\r\n");
-    ini.eraseSection("");
-    EXPECT_EQ(test::readBytes(dir.file("ZOLT.INI")), "[Empty]\r\n[COFIG]\r\nCAMEXE=x\r\n");
-
-    IniFile none(dir.file("none.ini"));
-    none.eraseSection("x");
-    none.deleteKey("x", "y");
-    EXPECT_FALSE(platform::fileExists(dir.file("none.ini"))) << "nothing to remove, no file made";
+        IniFile later(dir.file("LATER.INI"));
+        EXPECT_EQ(later.readString("S", "K", "d"), "d");
+        test::writeBytes(dir.file("later.ini"), "[S]\r\nK=v\r\n");
+        EXPECT_EQ(later.readString("S", "K", "d"), "v");
+        EXPECT_EQ(later.fileName(), dir.file("later.ini"));
+        ASSERT_TRUE(platform::writeFileAtomic(path, "[ZOLT]\r\nAno=3\r\n"));
+    }
+    EXPECT_EQ(ini.readString("ZOLT", "Ano", "d"), "3");
 }
 
 TEST(IniFile, LongValuesAreWrittenWholeAndReadCut) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 namespace vordex::station {
@@ -149,6 +150,30 @@ TEST_F(StationTest, FreshInstallationLoadsTheDefaultsAndExitWritesThem) {
 
     // What was written loads back unchanged.
     EXPECT_EQ(load(), expected);
+}
+
+// ZOLT.INI as a link to a share: the exit save writes through it, also when
+// the file is not there yet, and never puts a file in the link's place; with
+// the share's folder missing (not mounted) it fails and the link stays.
+TEST_F(StationTest, ExitSaveKeepsALinkToTheShare) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the C++ runtime of the Windows build makes no symbolic links";
+#else
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(platform::createDir(prog_.file("share")));
+    fs::create_symlink("share/ZOLT.INI", progIni());
+    StationFields f = typical();
+    saveOnExit(f);
+    EXPECT_TRUE(fs::is_symlink(progIni()));
+    EXPECT_EQ(read(prog_.file("share/ZOLT.INI"), "ZOLT", "Servidor"), "srv/3050");
+    EXPECT_EQ(load().edServidor, "srv/3050");
+
+    fs::remove(progIni());
+    fs::create_symlink(prog_.file("unmounted/ZOLT.INI"), progIni());
+    EXPECT_THROW(saveOnExit(f), EIniFileException);
+    EXPECT_TRUE(fs::is_symlink(progIni()));
+    EXPECT_FALSE(platform::dirExists(prog_.file("unmounted")));
+#endif
 }
 
 TEST_F(StationTest, EachKeyFallsBackAsLoadingRules) {
