@@ -1,8 +1,8 @@
 // The program itself, `check` and `diagnose`, ended by Ctrl-C (SIGINT) and
 // SIGTERM while it waits inside the Firebird client on a server that stopped
-// answering: before the connect answer, during the authentication, and once
-// the base is attached. It ends at once with 130 or 143, leaves its program
-// folder as it was, and keeps no core dump while it runs.
+// answering: before the connect answer, during the authentication, and during
+// the base's query. It ends at once with 130 or 143, leaves its program folder
+// as it was, and keeps no core dump while it runs.
 #include "programfolder.h"
 
 #include "support/dumps.h"
@@ -40,7 +40,7 @@ std::string env(const char* name) {
 enum class Silence {
     BeforeConnectAnswer,  // a port that takes the connection and never answers
     DuringAuthentication, // the server's first answer, then nothing
-    AfterAttachment,      // the base attached, its last answers held back
+    AfterAttachment,      // the base attached and queried, the rows held back
 };
 
 struct Case {
@@ -69,12 +69,18 @@ std::map<std::string, std::string> contentsOf(const std::string& dir) {
     return all;
 }
 
+// The server's answers on the base's connection up to its query's rows: the
+// connect, the login, the encryption, the attachment, the transaction and
+// the query's statement (the private server takes Srp and encrypts the wire).
+constexpr int kAnswersBeforeRows = 6;
+
 class CliSignals : public ::testing::Test {
 protected:
     void SetUp() override {
         if (env("VORDEX_TEST_FB_PORT").empty())
             GTEST_FAIL() << "The private Firebird server is not running: run scripts/test.sh.";
         serverPort = std::uint16_t(std::stoi(env("VORDEX_TEST_FB_PORT")));
+        baseFile = "ZOLT" + env("VORDEX_TEST_FB_YEAR") + ".FDB"; // the data base's file
         s.passwords(env("VORDEX_TEST_FB_APP_PASSWORD"), env("VORDEX_TEST_FB_ADMIN_PASSWORD"));
         s.set("Ano", env("VORDEX_TEST_FB_YEAR"));
         s.set("SO_Servidor", "LINUX");
@@ -116,9 +122,6 @@ protected:
         return pid;
     }
 
-    // Runs the program to its end, at most 60 s; its status.
-    int runToEnd(const std::vector<std::string>& args) { return test::waitExit(start(args), 60s); }
-
     // Waits at most 20 s for `reached`; true once it holds.
     static bool waitFor(const std::function<bool()>& reached) {
         const auto end = std::chrono::steady_clock::now() + 20s;
@@ -131,6 +134,7 @@ protected:
     }
 
     std::uint16_t serverPort = 0;
+    std::string baseFile;
     test::CliStation s;
     test::TempDir output;
 };
@@ -152,28 +156,15 @@ TEST_P(CliSignalStages, EndsAtOnceAndLeavesTheFolderAsItWas) {
         silenced = [&] { return silent->requests() > 0; };
         break;
     case Silence::DuringAuthentication:
-        relay = std::make_unique<test::HaltRelay>(serverPort, 0, 1);
+        relay = std::make_unique<test::HaltRelay>(serverPort, baseFile, 1);
         serveOn(relay->port());
         silenced = [&] { return relay->silent(); };
         break;
-    case Silence::AfterAttachment: {
-        // A whole run through a relay that holds nothing counts the answers
-        // of each conversation: the last one is the base's.
-        std::vector<int> answers;
-        {
-            test::HaltRelay counting(serverPort, -1, 0);
-            serveOn(counting.port());
-            ASSERT_EQ(runToEnd(args), 0) << test::readBytes(output.file("out"));
-            answers = counting.answers();
-        }
-        ASSERT_GE(answers.size(), 2u);
-        ASSERT_GE(answers.back(), 3);
-        relay = std::make_unique<test::HaltRelay>(serverPort, int(answers.size()) - 1,
-                                                  answers.back() - 2);
+    case Silence::AfterAttachment:
+        relay = std::make_unique<test::HaltRelay>(serverPort, baseFile, kAnswersBeforeRows);
         serveOn(relay->port());
         silenced = [&] { return relay->silent(); };
         break;
-    }
     }
     const auto before = contentsOf(s.dir.path());
 

@@ -1,10 +1,9 @@
 // A relay on a free loopback port in front of a server port that goes silent
 // at a chosen point: it passes the client's bytes in full, and the server's
-// until the chosen conversation (a connection that carried a client byte; TCP
-// probes that carry nothing do not count) has had its chosen number of server
-// chunks; the server's later bytes there are read and never passed. The client
-// then waits for an answer that never comes. It also counts the server chunks
-// each conversation had, to find the points to choose. POSIX only.
+// until a connection whose first client chunk holds a chosen text (a Firebird
+// connect request names its base or service in the clear) has had a chosen
+// number of server chunks; the server's later bytes there are read and never
+// passed. The client then waits for an answer that never comes. POSIX only.
 #pragma once
 
 #ifndef _WIN32
@@ -21,18 +20,19 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vordex::test {
 
 class HaltRelay {
 public:
-    // Never silent when `conversation` is negative.
-    HaltRelay(std::uint16_t targetPort, int conversation, int answers)
-        : target_(targetPort), haltConversation_(conversation), haltAnswers_(answers) {
+    HaltRelay(std::uint16_t targetPort, std::string marker, int answers)
+        : target_(targetPort), marker_(std::move(marker)), haltAnswers_(answers) {
         if (::pipe2(stop_, O_CLOEXEC) != 0)
             throw std::runtime_error("cannot make the relay");
         thread_ = std::thread([this] { serve(); });
@@ -49,16 +49,13 @@ public:
     std::uint16_t port() const { return listener_.port(); }
     // True once a server chunk was held back.
     bool silent() const { return silent_.load(); }
-    // Server chunks passed in each conversation, in the order they began.
-    std::vector<int> answers() const {
-        std::lock_guard lock(mutex_);
-        return answers_;
-    }
 
 private:
     struct Link {
         int client = -1, server = -1;
-        int conversation = -1; // -1: no client byte yet
+        bool spoke = false;  // a client byte came
+        bool marked = false; // its first chunk held the marker
+        int answers = 0;     // server chunks passed
     };
 
     static bool sendAll(int fd, const char* data, ssize_t size) {
@@ -90,7 +87,7 @@ private:
         const int one = 1;
         ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        links_.push_back({c, s, -1});
+        links_.push_back({c, s});
     }
 
     // One chunk from the client (up) or the server; false when the link ends.
@@ -99,21 +96,17 @@ private:
         const ssize_t n = ::recv(up ? l.client : l.server, buf, sizeof buf, 0);
         if (n <= 0)
             return false;
-        std::lock_guard lock(mutex_);
         if (up) {
-            if (l.conversation < 0) {
-                l.conversation = int(answers_.size());
-                answers_.push_back(0);
-            }
+            if (!l.spoke)
+                l.marked = std::string_view(buf, std::size_t(n)).find(marker_) != std::string::npos;
+            l.spoke = true;
             return sendAll(l.server, buf, n);
         }
-        int& passed = answers_[std::size_t(l.conversation < 0 ? 0 : l.conversation)];
-        if (l.conversation == haltConversation_ && passed >= haltAnswers_) {
+        if (l.marked && l.answers >= haltAnswers_) {
             silent_ = true;
             return true;
         }
-        if (l.conversation >= 0)
-            ++passed;
+        ++l.answers;
         return sendAll(l.client, buf, n);
     }
 
@@ -150,10 +143,9 @@ private:
 
     LoopbackPort listener_{true};
     std::uint16_t target_;
-    int haltConversation_, haltAnswers_;
+    std::string marker_;
+    int haltAnswers_;
     int stop_[2] = {-1, -1};
-    mutable std::mutex mutex_;
-    std::vector<int> answers_;
     std::atomic<bool> silent_{false};
     std::vector<Link> links_;
     std::thread thread_;
