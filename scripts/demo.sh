@@ -18,8 +18,9 @@ rm -rf "$fb"
 mkdir -p "$fb"
 stop_server() { "$root/scripts/fbserver.sh" stop "$fb" >/dev/null 2>&1 || true; }
 trap stop_server EXIT
-# Ctrl-C or a TERM: the tool is asked to close as by its close box (it catches
-# both signals), then this script ends and the EXIT trap stops the server.
+# Ctrl-C, a TERM or a HUP (the terminal closed): the tool is asked to close as
+# by its close box (it catches all three), then this script ends and the EXIT
+# trap stops the server.
 tool=
 finish() {
   if [ -n "$tool" ]; then
@@ -30,6 +31,7 @@ finish() {
 }
 trap 'finish 130' INT
 trap 'finish 143' TERM
+trap 'finish 129' HUP
 eval "$("$root/scripts/fbserver.sh" start "$fb")"
 port=$VORDEX_TEST_FB_PORT
 admin=$VORDEX_TEST_FB_ADMIN_PASSWORD

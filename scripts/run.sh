@@ -15,8 +15,9 @@ installation in $demo:
                 FOTOS/ZOLTFOTOS.FDB
   firebird/     the private server's root (made anew on each start)
 Then it starts the tool from the program folder. "Testar Conexão" succeeds on each
-of the three base tabs. Closing the tool stops the demo server. Ctrl-C (SIGINT) or
-SIGTERM ends the tool as its close box does, whatever window or run is open (the
+of the three base tabs. Closing the tool stops the demo server. Ctrl-C (SIGINT),
+SIGTERM or SIGHUP (the terminal closed) ends the tool as its close box does,
+whatever window or run is open (the
 settings are saved as at any close; a connection test under way ends first), then
 stops the server.
 Set VORDEX_DEMO_DIR to place the demo elsewhere; delete the folder to start afresh.

@@ -24,9 +24,10 @@ int program(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& onSho
     // The first settings lookup switches to the translating error handler.
     setAtivaAppExceptionHook(&ui::ativaAppException);
 
-    // SIGINT and SIGTERM end the program as its close box does (the settings
-    // are saved as at any close), whatever is open then; caught before the
-    // Firebird client installs handlers of its own, which then pass them on.
+    // SIGINT, SIGTERM and SIGHUP (its terminal closed) end the program as its
+    // close box does (the settings are saved as at any close), whatever is
+    // open then; caught before the Firebird client installs handlers of its
+    // own, which then pass them on.
     const int asked = platform::terminationRequests();
 
     int result = 0;

@@ -1,5 +1,6 @@
-// The program's end on a termination request (SIGINT, SIGTERM): it ends as by
-// its close box, with the exit save, whatever is open or running then.
+// The program's end on a termination request (SIGINT, SIGTERM, SIGHUP): it
+// ends as by its close box, with the exit save, whatever is open or running
+// then.
 #pragma once
 
 #include <QObject>

@@ -251,11 +251,29 @@ constexpr const char* kExitCodesTitle = "Códigos de saída:";
 constexpr const char* kExitUsage =
     "  2  uso incorreto, configuração que não serve ou erro que impede o comando";
 
+// Every command, ended by a termination request (its status is the signal's).
+constexpr const char* kExitEnded = "  129  o terminal foi fechado (SIGHUP)\n"
+                                   "  130  interrompido por Ctrl-C (SIGINT)\n"
+                                   "  143  encerrado por SIGTERM";
+
 std::string exitCodes(std::initializer_list<const char*> lines) {
     std::string text = kExitCodesTitle;
     for (const char* line : lines)
         text += std::string("\n") + line;
-    return text + "\n" + kExitUsage;
+    return text + "\n" + kExitUsage + "\n" + kExitEnded;
+}
+
+// The command named on the command line (the first known name before any
+// "--"), for an end that came before or during the parse.
+Json commandNamed(const std::vector<std::string>& args) {
+    for (const auto& a : args) {
+        if (a == "--")
+            break;
+        for (const char* name : {"check", "diagnose", "path", "settings"})
+            if (a == name)
+                return Json(name);
+    }
+    return Json();
 }
 
 // Help of `cmd` in Portuguese: options and commands under Portuguese titles,
@@ -269,6 +287,17 @@ void portugueseHelp(CLI::App& cmd, const std::string& codes) {
 }
 
 } // namespace
+
+void writeInterrupted(const std::vector<std::string>& args, int status, std::ostream& out,
+                      std::ostream& err) {
+    const char* why = status == platform::kExitSigInt ? "Interrompido por Ctrl-C (SIGINT)."
+                      : status == platform::kExitSigHup
+                          ? "Encerrado: o terminal foi fechado (SIGHUP)."
+                          : "Encerrado por SIGTERM.";
+    err << "vordex-cli: " << why << "\n";
+    if (asksForJson(args))
+        writeJsonError(commandNamed(args), "interrupted", why, out);
+}
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     CLI::App app{"vordex-cli: verifica e diagnostica a conexão de uma estação com as bases do "

@@ -5,13 +5,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-    vordex::platform::useUtf8Console();
-    const std::vector<std::string> args = vordex::platform::programArguments(argc, argv);
-    const int status = vordex::cli::run(args, std::cout, std::cerr);
+    using namespace vordex;
+    // The passwords it holds stay out of any core file.
+    platform::disableCoreDumps();
+    platform::useUtf8Console();
+    static const std::vector<std::string> args = platform::programArguments(argc, argv);
+    // Ctrl-C, SIGTERM and SIGHUP are taken by a thread of ours from here on,
+    // before the client library or any other thread exists: the library's own
+    // handlers never run, and a wait inside it does not hold the end. A
+    // settings write under way finishes first. The process ends right after
+    // these last words, which closes every connection it holds; a cut of the
+    // tool's own links, should one ever be wanted first, goes here.
+    platform::endOnTerminationSignals([](int status) {
+        cli::writeInterrupted(args, status, std::cout, std::cerr);
+        std::cout.flush();
+        std::cerr.flush();
+    });
+    // The output is written whole at the end, so that an end comes either
+    // before it (the interruption's words instead) or not at all.
+    std::ostringstream out, err;
+    const int status = cli::run(args, out, err);
+    const platform::ExitGuard whole; // held until the process ends
+    std::cout << out.str();
+    std::cerr << err.str();
     std::cout.flush();
     std::cerr.flush();
     // A name look-up that never answered may still hold a thread: end without

@@ -4,6 +4,7 @@
 
 #include "platform/net.h"
 
+#include <functional>
 #include <string>
 
 namespace vordex::platform::detail {
@@ -26,5 +27,10 @@ std::string systemExecutablePath();
 
 // The error of an echo client that cannot open: `why` says what is missing.
 NetError noEchoError(const std::string& why);
+
+// The end of endOnTerminationSignals: waits for every ExitGuard, then
+// `last(status)`, then ends the process with `status`. Never returns; a second
+// caller waits for the first one's end.
+[[noreturn]] void endProcess(int status, const std::function<void(int)>& last);
 
 } // namespace vordex::platform::detail

@@ -5,6 +5,8 @@
 #include "platform/internal.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -20,6 +22,60 @@ std::string withSeparator(std::string dir) {
 }
 
 } // namespace detail
+
+namespace {
+
+// The guards that live and whether the process is ending.
+struct ExitTurn {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int guards = 0;
+    bool ending = false;
+};
+
+ExitTurn& exitTurn() {
+    static ExitTurn t;
+    return t;
+}
+
+// Guards of the calling thread: one made within another never waits.
+thread_local int tGuards = 0;
+
+} // namespace
+
+ExitGuard::ExitGuard() {
+    ExitTurn& t = exitTurn();
+    std::unique_lock lock(t.mutex);
+    if (tGuards == 0)
+        t.changed.wait(lock, [&t] { return !t.ending; });
+    ++t.guards;
+    ++tGuards;
+}
+
+ExitGuard::~ExitGuard() {
+    ExitTurn& t = exitTurn();
+    std::lock_guard lock(t.mutex);
+    --t.guards;
+    --tGuards;
+    t.changed.notify_all();
+}
+
+void detail::endProcess(int status, const std::function<void(int)>& last) {
+    ExitTurn& t = exitTurn();
+    {
+        std::unique_lock lock(t.mutex);
+        if (t.ending) // another request is ending it already
+            for (;;)
+                t.changed.wait(lock);
+        t.ending = true;
+        t.changed.wait(lock, [&t] { return t.guards == 0; });
+    }
+    if (last)
+        last(status);
+    // Nothing else runs: no static destructor or library clean-up under
+    // threads that still wait in a library.
+    std::_Exit(status);
+}
 
 namespace {
 

@@ -106,8 +106,8 @@ std::string ownIpv4();
 std::string fileVersion();
 bool debuggerAttached();
 
-// From the first call on, SIGINT and SIGTERM no longer end the process at
-// once: each makes the returned descriptor readable, so that the program can
+// From the first call on, SIGINT, SIGTERM and SIGHUP no longer end the process
+// at once: each makes the returned descriptor readable, so that the program can
 // close as when its user closes it. -1 where there are no such signals
 // (Windows) or when they cannot be caught.
 int terminationRequests();
@@ -118,6 +118,46 @@ bool takeTerminationRequests();
 // would cut a running test's connections instead of closing the program).
 // Nothing when terminationRequests() was never called.
 void keepTerminationRequests();
+
+// Exit statuses of a process that a termination request ended: 128 + the
+// signal's number, as a shell reports them.
+constexpr int kExitSigHup = 129;  // SIGHUP: its terminal closed
+constexpr int kExitSigInt = 130;  // SIGINT: Ctrl-C (Windows: Ctrl-C, Ctrl-Break)
+constexpr int kExitSigTerm = 143; // SIGTERM (Windows: console closed, logoff, shutdown)
+
+// From the call on, a termination request ends the process with its status
+// (above), whatever its threads are waiting for: a thread of its own takes the
+// request, waits for every ExitGuard that lives, calls `last(status)` (the
+// program's final words) and ends the process without running anything else.
+// POSIX: SIGINT, SIGTERM and SIGHUP are blocked in the calling thread and
+// taken with sigwait; call it first in main, before any thread exists (and
+// before the Firebird client is loaded), so that every thread inherits the
+// mask and no handler of a library ever runs. Windows: the console's control
+// events.
+void endOnTerminationSignals(std::function<void(int status)> last);
+
+// While one lives, a termination through endOnTerminationSignals waits: a
+// file write in progress (writeFileAtomic, updateFileAtomic, the settings
+// engine) finishes or is rolled back, and the program's output is whole. One
+// made while the end is under way blocks until the process ends, except
+// within a guard of the same thread.
+class ExitGuard {
+public:
+    ExitGuard();
+    ~ExitGuard();
+    ExitGuard(const ExitGuard&) = delete;
+    ExitGuard& operator=(const ExitGuard&) = delete;
+};
+
+// No core dump and no crash dump of this process (they would hold the
+// passwords it keeps in memory). POSIX: a core size limit of 0 and the process
+// made not dumpable (which also stops ptrace by the same user and gives its
+// /proc files to root). Windows: no Windows Error Reporting box or report on a
+// crash.
+void disableCoreDumps();
+// True when disableCoreDumps() holds for this process (POSIX: no core limit
+// above 0 and not dumpable; Windows: no error-reporting box).
+bool coreDumpsDisabled();
 
 // The program's arguments after its name, as UTF-8 (on Windows read from the
 // wide command line, since main's argv there is in the ANSI code page).

@@ -14,6 +14,8 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -362,6 +365,7 @@ bool writeFileAtomic(const std::string& target, const std::string& bytes) {
     if (!t)
         return false;
     const FolderTurn turn(t->dir);
+    const ExitGuard whole; // an end asked for now waits for the rename
     return replaceFile(*t, bytes, turn);
 }
 
@@ -372,6 +376,7 @@ bool updateFileAtomic(
     if (!t)
         return false;
     const FolderTurn turn(t->dir);
+    const ExitGuard whole; // an end asked for now waits for the rename
     std::optional<std::string> current;
     if (fileExists(t->path)) {
         current = readFile(t->path);
@@ -462,7 +467,8 @@ bool catchTerminationSignals() {
     sa.sa_handler = onTerminationSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &sa, nullptr) == 0 && ::sigaction(SIGTERM, &sa, nullptr) == 0;
+    return ::sigaction(SIGINT, &sa, nullptr) == 0 && ::sigaction(SIGTERM, &sa, nullptr) == 0 &&
+           ::sigaction(SIGHUP, &sa, nullptr) == 0;
 }
 } // namespace
 
@@ -488,6 +494,32 @@ bool takeTerminationRequests() {
     while (::read(gTermPipe[0], buf, sizeof buf) > 0)
         any = true;
     return any;
+}
+
+void endOnTerminationSignals(std::function<void(int status)> last) {
+    sigset_t asked;
+    sigemptyset(&asked);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&asked, sig);
+    ::pthread_sigmask(SIG_BLOCK, &asked, nullptr);
+    std::thread([asked, last = std::move(last)] {
+        int sig = 0;
+        while (::sigwait(&asked, &sig) != 0) {
+        }
+        detail::endProcess(128 + sig, last);
+    }).detach();
+}
+
+void disableCoreDumps() {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+bool coreDumpsDisabled() {
+    rlimit core{};
+    return ::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur == 0 && core.rlim_max == 0 &&
+           ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
 }
 
 std::vector<std::string> programArguments(int argc, char** argv) {
@@ -516,6 +548,10 @@ int runProcess(const std::string& program, const std::vector<std::string>& args)
     if (pid < 0)
         return -1;
     if (pid == 0) {
+        // The program gets the signals that this one may take in a thread.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }

@@ -276,6 +276,7 @@ std::wstring finalPath(const std::wstring& path) {
 } // namespace
 
 bool writeFileAtomic(const std::string& target, const std::string& bytes) {
+    const ExitGuard whole; // an end asked for now waits for the write
     const std::wstring path = finalPath(win32::wide(target));
     const std::string dir = parentOf(win32::utf8(path));
     if (!dir.empty() && !dirExists(dir.size() == 2 && dir[1] == ':' ? dir + "\\" : dir))
@@ -316,6 +317,7 @@ bool writeFileAtomic(const std::string& target, const std::string& bytes) {
 bool updateFileAtomic(
     const std::string& path,
     const std::function<std::optional<std::string>(const std::optional<std::string>&)>& change) {
+    const ExitGuard whole; // an end asked for now waits for the write
     std::optional<std::string> current;
     if (fileExists(path)) {
         current = readFile(path);
@@ -466,6 +468,34 @@ bool takeTerminationRequests() {
 }
 
 void keepTerminationRequests() {}
+
+namespace {
+std::function<void(int)>& lastWords() {
+    static std::function<void(int)> last;
+    return last;
+}
+
+// Runs in a thread the system starts for the event; the process ends there.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    detail::endProcess(interrupt ? kExitSigInt : kExitSigTerm, lastWords());
+}
+} // namespace
+
+void endOnTerminationSignals(std::function<void(int status)> last) {
+    lastWords() = std::move(last);
+    ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+// A crash ends the process without the error-reporting box and its report
+// (which may carry a dump of the memory).
+void disableCoreDumps() {
+    ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+}
+
+bool coreDumpsDisabled() {
+    return (::GetErrorMode() & SEM_NOGPFAULTERRORBOX) != 0;
+}
 
 std::vector<std::string> programArguments(int, char**) {
     std::vector<std::string> args;

@@ -1,5 +1,6 @@
 #include "settings/profile_win32.h"
 
+#include "platform/platform.h"
 #include "platform/win32text.h"
 
 #include <windows.h>
@@ -61,6 +62,7 @@ std::string readString(const std::string& path, const std::string& section, cons
 
 bool writeString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value) {
+    const platform::ExitGuard whole; // an end asked for now waits for the write
     const std::wstring file = profilePath(path);
     const bool ok = ::WritePrivateProfileStringW(wide(section).c_str(), wide(key).c_str(),
                                                  wide(value).c_str(), file.c_str()) != 0;
@@ -88,6 +90,7 @@ std::vector<std::string> sectionNames(const std::string& path) {
 }
 
 bool eraseSection(const std::string& path, const std::string& section) {
+    const platform::ExitGuard whole; // an end asked for now waits for the write
     const std::wstring file = profilePath(path);
     const bool ok =
         ::WritePrivateProfileStringW(wide(section).c_str(), nullptr, nullptr, file.c_str()) != 0;
@@ -96,6 +99,7 @@ bool eraseSection(const std::string& path, const std::string& section) {
 }
 
 bool deleteKey(const std::string& path, const std::string& section, const std::string& key) {
+    const platform::ExitGuard whole; // an end asked for now waits for the write
     const std::wstring file = profilePath(path);
     const bool ok = ::WritePrivateProfileStringW(wide(section).c_str(), wide(key).c_str(), nullptr,
                                                  file.c_str()) != 0;

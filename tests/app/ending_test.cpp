@@ -1,4 +1,4 @@
-// The program ends on SIGTERM and SIGINT as on its close box, with the exit
+// The program ends on SIGTERM, SIGINT and SIGHUP as on its close box, with the exit
 // save, from every state a user can leave it in: a box open, the ping window,
 // the port probe, the folder picker, the clean-up window with its run and its
 // wait window. Only clicks reach those states, so the program runs in a child
@@ -275,7 +275,7 @@ struct Case {
 std::string caseName(const Case& testCase) {
     std::string name = testCase.state;
     for (int s : testCase.sentSignals)
-        name += s == SIGTERM ? "_Term" : "_Int";
+        name += s == SIGTERM ? "_Term" : s == SIGHUP ? "_Hup" : "_Int";
     return name;
 }
 
@@ -359,24 +359,25 @@ const std::vector<int> kTerm{SIGTERM};
 const std::vector<int> kInt{SIGINT};
 // Ctrl-C through the demo script: the terminal's SIGINT, then the script's TERM.
 const std::vector<int> kIntAndTerm{SIGINT, SIGTERM};
+// Its terminal closed.
+const std::vector<int> kHup{SIGHUP};
 
-INSTANTIATE_TEST_SUITE_P(StatesAndSignals, Termination,
-                         ::testing::ValuesIn(std::vector<Case>{
-                             {"cleanup", kTerm},  {"cleanup", kInt},  {"cleanup", kIntAndTerm},
-                             {"pass", kTerm},     {"pass", kInt},     {"pass", kIntAndTerm},
-                             {"end", kTerm},      {"end", kInt},      {"end", kIntAndTerm},
-                             {"question", kTerm}, {"question", kInt}, {"question", kIntAndTerm},
-                             {"ping", kTerm},     {"ping", kInt},     {"ping", kIntAndTerm},
-                             {"port", kTerm},     {"port", kInt},     {"port", kIntAndTerm},
-                             {"folder", kTerm},   {"folder", kInt},   {"folder", kIntAndTerm},
-                             {"file", kTerm},     {"file", kInt},     {"file", kIntAndTerm},
-                             {"before", kTerm},   {"before", kInt},   {"before", kIntAndTerm},
-                             {"open", kTerm},     {"open", kInt},     {"open", kIntAndTerm},
-                             {"test", kTerm},     {"test", kInt},     {"test", kIntAndTerm},
-                         }),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return caseName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    StatesAndSignals, Termination,
+    ::testing::ValuesIn(std::vector<Case>{
+        {"cleanup", kTerm},  {"cleanup", kInt},  {"cleanup", kIntAndTerm},  {"cleanup", kHup},
+        {"pass", kTerm},     {"pass", kInt},     {"pass", kIntAndTerm},     {"pass", kHup},
+        {"end", kTerm},      {"end", kInt},      {"end", kIntAndTerm},      {"end", kHup},
+        {"question", kTerm}, {"question", kInt}, {"question", kIntAndTerm}, {"question", kHup},
+        {"ping", kTerm},     {"ping", kInt},     {"ping", kIntAndTerm},     {"ping", kHup},
+        {"port", kTerm},     {"port", kInt},     {"port", kIntAndTerm},     {"port", kHup},
+        {"folder", kTerm},   {"folder", kInt},   {"folder", kIntAndTerm},   {"folder", kHup},
+        {"file", kTerm},     {"file", kInt},     {"file", kIntAndTerm},     {"file", kHup},
+        {"before", kTerm},   {"before", kInt},   {"before", kIntAndTerm},   {"before", kHup},
+        {"open", kTerm},     {"open", kInt},     {"open", kIntAndTerm},     {"open", kHup},
+        {"test", kTerm},     {"test", kInt},     {"test", kIntAndTerm},     {"test", kHup},
+    }),
+    [](const ::testing::TestParamInfo<Case>& info) { return caseName(info.param); });
 
 } // namespace
 } // namespace vordex

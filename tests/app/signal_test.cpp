@@ -1,8 +1,10 @@
-// The program itself, started as a technician starts it, ends on SIGTERM and
-// SIGINT as on its close box, also after a connection test (the Firebird client
-// installs signal handlers of its own at its first attachment).
+// The program itself, started as a technician starts it, ends on SIGTERM,
+// SIGINT and SIGHUP as on its close box, also after a connection test (the
+// Firebird client installs signal handlers of its own at its first
+// attachment), and keeps no core dump of the passwords it holds.
 #include "platform/platform.h"
 #include "settings/inifile.h"
+#include "support/dumps.h"
 #include "support/tempdir.h"
 #include "support/waitexit.h"
 
@@ -61,7 +63,11 @@ protected:
                              "\r\nDLL=" + env("VORDEX_TEST_FB_CLIENT") + "\r\n");
     }
 
-    pid_t start() {
+    // `asUser`: as root, as the account "nobody", its folders opened to it.
+    pid_t start(bool asUser = false) {
+        if (asUser)
+            for (const std::string& path : {prog.path(), appData.path(), prog.file("ZOLT.INI")})
+                ::chmod(path.c_str(), 0777);
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -70,6 +76,9 @@ protected:
                 ::unsetenv(v);
             if (::chdir(prog.path().c_str()) != 0)
                 ::_exit(126);
+            test::allowCores();
+            if (asUser && !test::startAsUser())
+                ::_exit(125);
             const std::string program = prog.file("vordex");
             ::execl(program.c_str(), program.c_str(), "1", static_cast<char*>(nullptr));
             ::_exit(127);
@@ -101,7 +110,29 @@ TEST_P(Signals, EndTheProgramAsItsCloseBoxDoes) {
               env("VORDEX_TEST_FB_CLIENT"));
 }
 
-INSTANTIATE_TEST_SUITE_P(TermAndInt, Signals, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(TermIntAndHup, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+
+class RunningWindow : public Signals {};
+
+// Once the connection test has attached (the passwords are in memory), the
+// program allows no core file and is not dumpable.
+TEST_F(RunningWindow, KeepsNoCoreDump) {
+    const pid_t pid = start(true);
+    ASSERT_GT(pid, 0);
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (photosDb() != "OK" && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto limits = test::coreLimits(pid);
+    const auto dumpable = test::dumpable(pid);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid, std::chrono::seconds(30)), 0);
+    ASSERT_EQ(photosDb(), "OK") << "the connection test did not attach";
+    ASSERT_TRUE(limits);
+    EXPECT_EQ(limits->first, "0");
+    EXPECT_EQ(limits->second, "0");
+    ASSERT_TRUE(dumpable) << "the program runs as root";
+    EXPECT_FALSE(*dumpable);
+}
 
 } // namespace
 } // namespace vordex
