@@ -8,6 +8,12 @@
 #                           server's firebird.conf / databases.conf before it starts;
 #                           FBSERVER_BASES=none: no test bases, no relay (a server
 #                           for one case, whose settings may refuse SYSDBA's login)
+#                           FBSERVER_USER=NAME: run as root, the server runs as
+#                           that account, as a service account runs (its root
+#                           and data folders are given to it; needs setpriv)
+#                           FBSERVER_SECURITY_SQL: statements run in the new
+#                           security database after SYSDBA is made (accounts of
+#                           another user manager, for example)
 #   fbserver.sh stop DIR    stops the server started in DIR by its process id
 #                           (TERM, wait, KILL); safe to call twice
 #
@@ -64,8 +70,8 @@ EOF
   # A security database of its own, made new with SYSDBA alone (never a copy of
   # the machine's, which may hold accounts of its own), through the embedded
   # engine before the server runs.
-  printf "create database '%s' user 'SYSDBA';\ncreate user SYSDBA password '%s' using plugin Srp;\ncommit;\n" \
-    "$root/security3.fdb" "$pw" |
+  printf "create database '%s' user 'SYSDBA';\ncreate user SYSDBA password '%s' using plugin Srp;\ncommit;\n%s\ncommit;\n" \
+    "$root/security3.fdb" "$pw" "${FBSERVER_SECURITY_SQL:-}" |
     FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
       isql-fb -user SYSDBA -q >&2 ||
     die "could not make the security database"
@@ -75,8 +81,18 @@ EOF
 # while it starts), and waits until the port answers.
 start_server() {
   local root=$1 port=$2 pidfile=$3
+  local -a run=("$fb_server")
+  if [ -n "${FBSERVER_USER:-}" ]; then
+    local dir
+    dir=$(dirname "$root")
+    mkdir -p "$dir/fbdata"
+    chmod a+x "$dir" # the account reaches its folders through this one
+    chown -R "$FBSERVER_USER": "$root" "$dir/fbdata"
+    run=(setpriv --reuid="$FBSERVER_USER" --regid="$(id -g "$FBSERVER_USER")" --init-groups
+         -- "$fb_server")
+  fi
   FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
-    setsid "$fb_server" </dev/null >"$root/server.log" 2>&1 &
+    setsid "${run[@]}" </dev/null >"$root/server.log" 2>&1 &
   echo $! >"$pidfile"
   local pid=$! i
   for i in $(seq 1 100); do

@@ -1,6 +1,7 @@
 #include "app/testview.h"
 
 #include "app/mainwindow.h"
+#include "diagnosis/causes.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,14 @@ void TestView::runBlocking(const std::function<void()>& work) {
     worker.join();
     if (error)
         std::rethrow_exception(error);
+}
+
+std::string TestView::causeOf(std::exception_ptr failure, const std::string& database) {
+    std::optional<diagnosis::NamedCause> cause;
+    // Telling a refused login apart asks the server again: the window keeps drawing.
+    runBlocking(
+        [&] { cause = diagnosis::causeOfFailure(failure, database, fields_.edCaminhoDLL); });
+    return cause ? diagnosis::causeText(*cause) : std::string();
 }
 
 } // namespace vordex::app

@@ -32,6 +32,8 @@ public:
     // The work runs on a worker thread while this thread goes on drawing the
     // window; user input waits until the work is done.
     void runBlocking(const std::function<void()>& work) override;
+    // The cause as the diagnosis names it.
+    std::string causeOf(std::exception_ptr failure, const std::string& database) override;
 
 private:
     TFRMVORDEX& window_;

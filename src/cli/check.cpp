@@ -75,29 +75,6 @@ private:
     std::shared_ptr<ConsoleBoxes> boxes_;
 };
 
-// The cause that the failure of a check names, as the diagnosis names it.
-std::optional<diagnosis::NamedCause> causeOf(std::exception_ptr failure,
-                                             const std::string& connection,
-                                             const std::string& clientLibrary) {
-    const net::HostPort hp = serverAddress(connection);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AdminLoginRefused&) {
-        return diagnosis::adminRefused(kAdminAccountName);
-    } catch (const fb::ServerNoAnswer& e) {
-        return diagnosis::noAnswerCause(e, hp);
-    } catch (const EFDException& e) {
-        diagnosis::Refusal r;
-        r.codes = e.iscCodes();
-        r.text = e.what();
-        r.clientVersion = diagnosis::libraryVersion(clientLibrary);
-        r.database = splitConnectionText(connection).database;
-        return diagnosis::namedCause(r);
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::vector<Base> basesAskedFor(const std::string& name) {
@@ -165,13 +142,15 @@ CheckResult runCheck(const CheckOptions& options) {
         const auto start = std::chrono::steady_clock::now();
         try {
             b.ok = run.run(tabOf(base));
-            if (!b.ok)
+            if (!b.ok) { // the client library was refused before loading
                 b.error = boxes.boxes().shown.empty() ? "Biblioteca cliente recusada."
                                                       : boxes.boxes().shown[0].text;
+                b.cause = diagnosis::libraryRefused(station.fields.edCaminhoDLL);
+            }
         } catch (const std::exception& e) {
             b.error = e.what();
-            b.cause =
-                causeOf(std::current_exception(), run.database(), station.fields.edCaminhoDLL);
+            b.cause = diagnosis::causeOfFailure(std::current_exception(), run.database(),
+                                                station.fields.edCaminhoDLL);
         }
         b.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::steady_clock::now() - start)

@@ -322,7 +322,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         ->capture_default_str();
     cmdCheck->add_flag("--provision", provision,
                        "Cria a conta do sistema no servidor quando falta, como o botão");
-    cmdCheck->add_flag("--save", record, "Grava o que o botão grava (fotos, versões da TABDEF)");
+    cmdCheck->add_flag("--save", record,
+                       "Grava o que o botão grava (fotos, versões da TABDEF). Sem ele, check "
+                       "deixa de fora a configuração das fotos, que o botão faz na primeira "
+                       "conexão lendo a tabela PARAMPATRI da base: numa base sem PARAMPATRI o "
+                       "botão falha e check passa");
 
     CommonOptions diagnose;
     std::string diagnoseBase = "dados";

@@ -13,7 +13,10 @@ using strutil::containsNoCase;
 using strutil::trim;
 using strutil::upperAscii;
 
-const char* const kDllExample = "\r\rEx.:\r   C:\\Tavrosel\\ZOLT_8\\fbclient.DLL";
+// The file that DLL names, under the box's text.
+std::string dllNamed(const std::string& dllPath) {
+    return "\r\rArquivo indicado em DLL:\r   " + dllPath;
+}
 } // namespace
 
 std::string baseLabel(Base base) {
@@ -81,16 +84,16 @@ std::string checkingAccountLine() {
     return "Aguarde... Verificando Usuário...";
 }
 
-std::string dllNotFoundText() {
+std::string dllNotFoundText(const std::string& dllPath) {
     return std::string("Arquivo DLL de Conexão não Encontrado!, (Selecione Manualmente a dll de "
                        "Conexão [fbclient.dll]) !") +
-           kDllExample;
+           dllNamed(dllPath);
 }
 
-std::string dllInvalidText() {
+std::string dllInvalidText(const std::string& dllPath) {
     return std::string("Arquivo DLL de Conexão Inválido!, (Selecione Manualmente a dll de Conexão "
                        "[fbclient.dll]) !") +
-           kDllExample;
+           dllNamed(dllPath);
 }
 
 std::string versionWarningText(const std::string& r1, const std::string& r2) {

@@ -45,8 +45,9 @@ std::string elapsedSecondsField(std::chrono::milliseconds elapsed);
 
 // The texts of one run (line breaks are CR).
 std::string checkingAccountLine();
-std::string dllNotFoundText();
-std::string dllInvalidText();
+// The client-library boxes name the file that DLL names (`dllPath`).
+std::string dllNotFoundText(const std::string& dllPath);
+std::string dllInvalidText(const std::string& dllPath);
 std::string versionWarningText(const std::string& serverVersion,
                                const std::string& structureVersion);
 std::string tabdefQuestionText(const std::string& serverVersion);

@@ -7,6 +7,8 @@
 #include "db/fdscripts.h"
 #include "db/provisioning.h"
 #include "db/versions.h"
+#include "errors/apperrors.h"
+#include "errors/exceptions.h"
 #include "errors/messagebox.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
@@ -67,8 +69,18 @@ ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnecti
 bool ConnectionTestRun::run(Tab tabInView) {
     if (!checkClientLibrary())
         return false;
-    verificaUsuario(tabInView);
-    return testaConexao();
+    try {
+        verificaUsuario(tabInView);
+        return testaConexao();
+    } catch (...) {
+        // A cause the view names goes into the error's box, below the error.
+        const std::exception_ptr failure = std::current_exception();
+        const std::string cause = view_.causeOf(
+            failure, database_.empty() ? connectionTextOf(Base::Dados, f_) : database_);
+        if (!cause.empty())
+            throw ENamedCause(exceptionMessage(failure) + "\r\r" + cause);
+        throw;
+    }
 }
 
 bool ConnectionTestRun::checkClientLibrary() {
@@ -85,7 +97,9 @@ bool ConnectionTestRun::checkClientLibrary() {
     const bool missing = !platform::fileExists(f_.edCaminhoDLL);
     if (missing || isGds32(f_.edCaminhoDLL)) {
         view_.showTab(Tab::TabSheet1);
-        showMessage(kAppTitle, missing ? dllNotFoundText() : dllInvalidText(), MsgIcon::None);
+        showMessage(kAppTitle,
+                    missing ? dllNotFoundText(f_.edCaminhoDLL) : dllInvalidText(f_.edCaminhoDLL),
+                    MsgIcon::None);
         view_.focusDllField();
         return false;
     }
@@ -171,7 +185,7 @@ void ConnectionTestRun::failurePath() {
     view_.addLine("Não conseguiu conectar em: ");
     view_.addLine(database_);
     if (!platform::fileExists(f_.edCaminhoDLL))
-        showMessage(kAppTitle, dllNotFoundText(), MsgIcon::None);
+        showMessage(kAppTitle, dllNotFoundText(f_.edCaminhoDLL), MsgIcon::None);
     if (!options_.record || !isTabdefDatabase(database_))
         return;
     // A server that did not answer within the bound is not asked again for its

@@ -8,6 +8,7 @@
 #include "db/provisioning.h"
 #include "station/fields.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     // Runs blocking database work; a window keeps drawing meanwhile. The work
     // never touches the view.
     virtual void runBlocking(const std::function<void()>& work) { work(); }
+    // The cause that a failed connection to `database` names, as lines to show
+    // under the error ("" when none is known or the view names none).
+    virtual std::string causeOf(std::exception_ptr /*failure*/, const std::string& /*database*/) {
+        return {};
+    }
 };
 
 // Parameter list of the window's connection, everything but the database.
@@ -73,7 +79,8 @@ public:
 
     // The whole run for the tab in view. False when a client-library check
     // stopped it (its message shown); true on success. A failure is reported
-    // on the panel and then raised for the application-wide handler.
+    // on the panel and then raised for the application-wide handler, as
+    // ENamedCause with the cause under the error when the view names one.
     bool run(Tab tabInView);
 
     // Steps, in the order run() calls them.

@@ -2,10 +2,17 @@
 
 #include "common/erp.h"
 #include "common/strutil.h"
+#include "conntest/conntest.h"
+#include "db/conntext.h"
+#include "db/fb/client.h"
 #include "db/fb/fb.h"
+#include "db/fdscripts.h"
+#include "db/provisioning.h"
 #include "db/versions.h"
 #include "diagnosis/diagnosis.h"
 #include "net/probe.h"
+#include "platform/platform.h"
+#include "settings/toolconfig.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +23,12 @@ namespace {
 
 // ISC codes of the refusals (iberror.h).
 constexpr std::intptr_t kIscBadDbFormat = 335544323;
+constexpr std::intptr_t kIscConnectReject = 335544421;
 constexpr std::intptr_t kIscBugCheck = 335544333;
 constexpr std::intptr_t kIscDbCorrupt = 335544335;
 constexpr std::intptr_t kIscIoError = 335544344;
+constexpr std::intptr_t kIscSysRequest = 335544373;
+constexpr std::intptr_t kIscUnavailable = 335544375;
 constexpr std::intptr_t kIscWrongOds = 335544379;
 constexpr std::intptr_t kIscLogin = 335544472;
 constexpr std::intptr_t kIscShutdown = 335544528;
@@ -73,12 +83,49 @@ std::pair<std::string, std::string> odsFoundAndSupported(const std::string& text
     return {after("found "), after("support ")};
 }
 
+// The system refused the server's account (POSIX and Windows texts).
+bool permissionDenied(const std::string& text) {
+    return strutil::containsNoCase(text, "Permission denied") ||
+           strutil::containsNoCase(text, "Access is denied");
+}
+
+// "C:\..." or "C:/...", or "\\server\share": a path only a Windows server reads.
+bool windowsPath(const std::string& path) {
+    const bool drive = path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+                       path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+    return drive || path.rfind("\\\\", 0) == 0;
+}
+
+// A name without a folder: the server reads it as an alias of databases.conf.
+bool aliasName(const std::string& database) {
+    return !database.empty() && database.find_first_of("/\\:") == std::string::npos;
+}
+
 int odsMajor(const std::string& ods) {
     try {
         return std::stoi(ods);
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+// What to do about a client library that is not there or is not one.
+constexpr const char* kLibraryFix = "Indique em DLL (ZOLT.INI) a biblioteca cliente do Firebird "
+                                    "(fbclient) da arquitetura deste programa.";
+
+// The stable code of a client library that did not load.
+const char* libraryCode(fb::LoadFailure failure) {
+    switch (failure) {
+    case fb::LoadFailure::Missing:
+        return code::kLibraryMissing;
+    case fb::LoadFailure::NotFirebird:
+        return code::kLibraryNotFirebird;
+    case fb::LoadFailure::WrongArch:
+        return code::kLibraryWrongArch;
+    case fb::LoadFailure::Unloadable:
+        break;
+    }
+    return code::kLibraryUnloadable;
 }
 
 std::string clientName(const std::string& clientVersion) {
@@ -112,6 +159,17 @@ std::optional<NamedCause> oldClient(const Refusal& r) {
             kRestartServer + ")."};
 }
 
+NamedCause windowsPathCause(const Refusal& r) {
+    return NamedCause{
+        code::kWindowsPath,
+        "O caminho da base " + r.database +
+            " é um caminho do Windows (unidade e \\), e o servidor" +
+            (r.serverVersion.empty() ? std::string() : " (" + r.serverVersion + ")") +
+            " não é Windows: ele não acha a base por esse caminho.",
+        "Indique em SO_Servidor (ZOLT.INI) o sistema do servidor (LINUX) e, no caminho da base, a "
+        "pasta das bases como o servidor a vê (por exemplo /srv/zolt/)."};
+}
+
 } // namespace
 
 std::string clientAdvice(const std::string& serverVersion) {
@@ -142,9 +200,9 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
             "um método de autenticação em comum (o servidor aceita os de AuthServer, o cliente "
             "oferece os de AuthClient).",
             std::string("Inclua na linha AuthServer do firebird.conf do servidor o método que o "
-                        "cliente oferece (por exemplo AuthServer = Srp, Legacy_Auth) e ") +
+                        "cliente oferece (por exemplo AuthServer = Srp256, Srp, Legacy_Auth) e ") +
                 kRestartServer + ", ou inclua o método do servidor na linha AuthClient do " +
-                kStationConf + " (por exemplo AuthClient = Srp, Legacy_Auth)."};
+                kStationConf + " (por exemplo AuthClient = Srp256, Srp, Legacy_Auth)."};
     if (shows(r, kIscConfAccessDenied, {"not allowed by server configuration"}))
         return NamedCause{
             code::kDatabaseAccess,
@@ -174,13 +232,49 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
                   : "Faça o backup (gbak -b) da base com o servidor antigo (" + baseServer +
                         ") e restaure-o (gbak -c) com o deste servidor (" + thisServer + ")."};
     }
+    // A Windows path sent to a server of another system: a Linux server reads
+    // "C:" as a server of its own to go through.
+    if (windowsPath(r.database) && r.serverVersion.rfind("WI", 0) != 0 &&
+        (shows(r, kIscUnavailable, {"unavailable database"}) ||
+         (!r.serverVersion.empty() && shows(r, kIscIoError, {"I/O error"}))))
+        return windowsPathCause(r);
+    if (shows(r, kIscSysRequest, {"operating system directive"}) && permissionDenied(r.text))
+        return NamedCause{
+            code::kServerFolders,
+            "O servidor não consegue criar os seus arquivos de trava (lock) ou temporários: a "
+            "conta em que o serviço do Firebird roda não pode gravar na pasta de trava "
+            "(FIREBIRD_LOCK; /tmp/firebird no Linux) ou na temporária (TempDirectories do "
+            "firebird.conf, ou FIREBIRD_TMP).",
+            std::string("No servidor, dê à conta do serviço do Firebird (firebird, no Linux) "
+                        "direito de gravar nas pastas de trava e temporária (no Linux: chown "
+                        "firebird:firebird e chmod 770 na pasta), e ") +
+                kRestartServer + "."};
+    if (shows(r, kIscIoError, {"I/O error"}) && permissionDenied(r.text))
+        return NamedCause{
+            code::kBasePermission,
+            "O servidor não tem direito de abrir " + baseNamed(r.database) +
+                ": a conta em que o serviço do Firebird roda (firebird, no Linux) não pode ler e "
+                "gravar o arquivo (o dono ou as permissões do arquivo ou da pasta o impedem). O "
+                "caminho está certo.",
+            "No servidor, dê à conta do serviço do Firebird leitura e gravação no arquivo e "
+            "acesso à pasta (no Linux: chown firebird:firebird no arquivo e chmod 660; no "
+            "Windows: as permissões NTFS da conta do serviço)."};
+    if (shows(r, kIscIoError, {"I/O error"}) && strutil::containsNoCase(r.text, "Is a directory"))
+        return NamedCause{
+            code::kNotADatabase,
+            "O caminho " + (r.database.empty() ? std::string() : r.database + " ") +
+                "é uma pasta no servidor, não o arquivo de uma base.",
+            "Confira o caminho da base e o ano (Ano) em ZOLT.INI: o caminho leva ao arquivo "
+            ".FDB da base, dentro da pasta."};
     if (shows(r, kIscShutdown, {" shutdown"}) || has(r.codes, kIscAttShutdown))
         return NamedCause{
             code::kShutdown,
             "A base está em shutdown (fechada para manutenção, por gfix -shut): o servidor não "
             "aceita conexões nela.",
-            "Terminada a manutenção, o SYSDBA ou o dono da base a põe de volta no ar, no "
-            "servidor: gfix -online normal " +
+            "Terminada a manutenção, feche antes o programa que a fechou e ainda está "
+            "conectado a ela (num shutdown single, gfix -online normal falha enquanto ele estiver "
+            "conectado); então o SYSDBA ou o dono da base a põe de volta no ar, no servidor: "
+            "gfix -online normal " +
                 (r.database.empty() ? std::string("<base>") : r.database) + " -user SYSDBA."};
     if (shows(r, kIscBadDbFormat, {"is not a valid database"}) ||
         (shows(r, kIscIoError, {"I/O error"}) &&
@@ -202,6 +296,14 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
             "backup (gbak -c), ou recupere-a com gfix -mend seguido de backup e restauração."};
     // Any other failure to reach the file: it is not there, or the server
     // may not open it.
+    if (shows(r, kIscIoError, {"I/O error"}) && aliasName(r.database))
+        return NamedCause{
+            code::kBaseMissing,
+            "O servidor não achou a base " + r.database +
+                ": um nome sem pasta é lido como um apelido (alias) de databases.conf, e o "
+                "databases.conf do servidor não tem esse apelido.",
+            "Declare o apelido no databases.conf do servidor (" + r.database +
+                " = caminho da base), ou indique em ZOLT.INI o caminho completo da base."};
     if (shows(r, kIscIoError, {"I/O error"}))
         return NamedCause{
             code::kBaseMissing,
@@ -212,6 +314,64 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
     if (shows(r, kIscLogin, {"user name and password are not defined"}))
         return loginRefused(kAppAccountName, std::nullopt);
     return std::nullopt;
+}
+
+std::vector<PluginProbe> probeAuthPlugins(const fb::ClientApi& api, const std::string& serviceName,
+                                          const std::string& user, const std::string& password) {
+    std::vector<PluginProbe> probes;
+    for (const char* plugin : kProbedPlugins) {
+        PluginProbe probe{plugin, PluginAnswer::Taken, {}};
+        try {
+            fb::Service s(api, serviceName, user, password, plugin);
+        } catch (const fb::ServerNoAnswer& e) {
+            probe.answer = PluginAnswer::Unknown;
+            probe.text = e.what();
+            probes.push_back(std::move(probe));
+            break; // a server that stopped answering tells nothing more
+        } catch (const EFDException& e) {
+            const Refusal r{e.iscCodes(), e.what(), {}, {}, {}};
+            probe.text = e.what();
+            if (shows(r, kIscLoginError, {"Error occurred during login"}))
+                probe.answer = PluginAnswer::Refused;
+            else if (!shows(r, kIscLogin, {"user name and password are not defined"}))
+                probe.answer = PluginAnswer::Unknown;
+        }
+        probes.push_back(std::move(probe));
+    }
+    return probes;
+}
+
+std::optional<NamedCause> authServerCause(const std::vector<PluginProbe>& probes) {
+    bool srpAsked = false;
+    std::string taken;
+    for (const auto& p : probes) {
+        const bool srp = p.plugin.rfind("Srp", 0) == 0;
+        if (srp && p.answer != PluginAnswer::Refused)
+            return std::nullopt; // it takes Srp, or said something else
+        srpAsked = srpAsked || srp;
+        if (p.answer == PluginAnswer::Taken)
+            taken += (taken.empty() ? "" : ", ") + p.plugin;
+    }
+    if (!srpAsked)
+        return std::nullopt;
+    return NamedCause{
+        code::kAuthPlugin,
+        "O servidor não aceita o login Srp (a linha AuthServer do firebird.conf do servidor " +
+            (taken.empty() ? std::string("não tem Srp256, Srp nem Legacy_Auth")
+                           : "aceita só " + taken) +
+            "): as contas criadas com Srp, como a conta do sistema e o SYSDBA, não entram, e o "
+            "servidor as recusa como se a senha não conferisse.",
+        std::string("No firebird.conf do servidor, inclua Srp na linha AuthServer (AuthServer = "
+                    "Srp256, Srp, Legacy_Auth) e ") +
+            kRestartServer + "."};
+}
+
+std::string probeEvidence(const std::vector<PluginProbe>& probes) {
+    std::string out;
+    for (const auto& p : probes)
+        out += (out.empty() ? "" : "\r") + p.plugin +
+               " sozinho: " + (p.text.empty() ? std::string("aceito") : p.text);
+    return out;
 }
 
 NamedCause loginRefused(const std::string& account,
@@ -280,6 +440,119 @@ NamedCause serverSilent(const std::string& host, const std::string& porta,
                           net::secondsText(bound) + ".",
                       "Confira se o programa que escuta nessa porta é o servidor Firebird "
                       "(RemoteServicePort em firebird.conf) e se ele não está travado."};
+}
+
+std::optional<NamedCause> libraryRefused(const std::string& path) {
+    if (!platform::fileExists(path))
+        return NamedCause{code::kLibraryMissing, "Arquivo DLL de Conexão não Encontrado: " + path,
+                          kLibraryFix};
+    if (conntest::isGds32(path))
+        return NamedCause{code::kLibraryGds32,
+                          "Arquivo DLL de Conexão Inválido (gds32.dll): " + path, kLibraryFix};
+    return std::nullopt;
+}
+
+std::string missingDependency(const std::string& loaderText) {
+    // glibc: "/lib/.../libstdc++.so.6: version `GLIBCXX_3.4.32' not found (required by ...)".
+    const auto version = loaderText.find(": version `");
+    if (version != std::string::npos) {
+        const auto start = loaderText.rfind(' ', version);
+        std::string file =
+            loaderText.substr(start == std::string::npos ? 0 : start + 1,
+                              version - (start == std::string::npos ? 0 : start + 1));
+        file = strutil::fileNamePart(file);
+        const auto b = version + 11, e = loaderText.find('\'', b);
+        if (e != std::string::npos && !file.empty())
+            return file + " (versão " + loaderText.substr(b, e - b) + ")";
+    }
+    // glibc: "libfoo.so.1: cannot open shared object file: No such file or directory".
+    const auto open = loaderText.find(": cannot open shared object file");
+    if (open != std::string::npos) {
+        const auto start = loaderText.rfind(' ', open);
+        const std::string file =
+            loaderText.substr(start == std::string::npos ? 0 : start + 1,
+                              open - (start == std::string::npos ? 0 : start + 1));
+        if (!file.empty())
+            return strutil::fileNamePart(file);
+    }
+    return {};
+}
+
+NamedCause libraryNotLoaded(const fb::ClientLoadError& e, const std::string& path) {
+    NamedCause named{libraryCode(e.failure()), e.reason() + ".", kLibraryFix};
+    if (e.failure() != fb::LoadFailure::Unloadable)
+        return named;
+    std::string dependency = missingDependency(e.evidence());
+    if (dependency == strutil::fileNamePart(path))
+        dependency.clear(); // the loader's text is about the library itself
+    if (dependency.empty()) {
+        named.whatToDo = "Confira, no texto do sistema acima, o que falta para carregar a "
+                         "biblioteca; indique em DLL (ZOLT.INI) uma biblioteca cliente do "
+                         "Firebird que este computador carregue.";
+        return named;
+    }
+    named.cause =
+        "A biblioteca cliente " + path + " precisa de " + dependency +
+        ", que este computador não tem" +
+        (dependency.find("(versão") != std::string::npos ? " (a instalada é mais antiga)." : ".");
+    named.whatToDo = "Instale " + dependency +
+                     " (no Windows, o runtime do C++ que acompanha a biblioteca cliente, na pasta "
+                     "dela; no Linux, o pacote que o traz), ou indique em DLL (ZOLT.INI) uma "
+                     "biblioteca cliente feita para este sistema.";
+    return named;
+}
+
+NamedCause notFirebird(const std::string& host, const std::string& porta) {
+    return NamedCause{code::kNotFirebird,
+                      "O programa que escuta na porta " + porta + " de " + host +
+                          " não é um servidor Firebird: aceitou a conexão e respondeu outra "
+                          "coisa (um servidor web, por exemplo).",
+                      "Confira a porta no campo do servidor (host/porta) e a porta do Firebird "
+                      "no servidor (RemoteServicePort em firebird.conf, 3050 por padrão)."};
+}
+
+std::optional<NamedCause> causeOfFailure(std::exception_ptr failure, const std::string& connection,
+                                         const std::string& clientLibrary) {
+    if (!failure)
+        return std::nullopt;
+    const net::HostPort hp = serverAddress(connection);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AdminLoginRefused&) {
+        return adminRefused(kAdminAccountName);
+    } catch (const fb::ClientLoadError& e) {
+        return libraryNotLoaded(e, clientLibrary);
+    } catch (const fb::ServerNoAnswer& e) {
+        return noAnswerCause(e, hp);
+    } catch (const EFDException& e) {
+        Refusal r;
+        r.codes = e.iscCodes();
+        r.text = e.what();
+        r.clientVersion = libraryVersion(clientLibrary);
+        r.database = splitConnectionText(connection).database;
+        auto named = namedCause(r);
+        // A refused login: a server that takes no Srp is named as such.
+        if (named && (named->code == code::kLoginRefused || named->code == code::kAuthPlugin)) {
+            try {
+                const auto probes =
+                    probeAuthPlugins(fb::loadClient(clientLibrary), serviceManagerOf(connection),
+                                     kAppAccountName, toolConfig().appPassword);
+                if (auto server = authServerCause(probes))
+                    return server;
+            } catch (const std::exception&) {
+            }
+        }
+        if (named)
+            return named;
+        if (shows(r, kIscConnectReject, {"connection rejected by remote interface"}))
+            return notFirebird(hp.host, hp.porta);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::string causeText(const NamedCause& cause) {
+    return "Causa (" + cause.code + "): " + cause.cause + "\rO que fazer: " + cause.whatToDo;
 }
 
 NamedCause noAnswerCause(const fb::ServerNoAnswer& e, const net::HostPort& server) {

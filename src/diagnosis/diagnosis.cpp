@@ -38,21 +38,6 @@ bool has(const std::vector<std::intptr_t>& codes, std::intptr_t c) {
     return std::find(codes.begin(), codes.end(), c) != codes.end();
 }
 
-// The stable code of a client library that did not load.
-const char* libraryCode(fb::LoadFailure failure) {
-    switch (failure) {
-    case fb::LoadFailure::Missing:
-        return code::kLibraryMissing;
-    case fb::LoadFailure::NotFirebird:
-        return code::kLibraryNotFirebird;
-    case fb::LoadFailure::WrongArch:
-        return code::kLibraryWrongArch;
-    case fb::LoadFailure::Unloadable:
-        break;
-    }
-    return code::kLibraryUnloadable;
-}
-
 std::string seconds(milliseconds ms) {
     return net::secondsText(ms);
 }
@@ -194,29 +179,18 @@ private:
     void library(Step& p) {
         dll_ = strutil::trim(f_.edCaminhoDLL).empty() ? conntest::defaultClientLibraryPath()
                                                       : f_.edCaminhoDLL;
-        const std::string whatToDo =
-            "Indique em DLL (ZOLT.INI) a biblioteca cliente do Firebird (fbclient) da "
-            "arquitetura deste programa.";
-        if (!platform::fileExists(dll_)) {
-            p.code = code::kLibraryMissing;
-            return failure(p, dll_ + " não existe",
-                           "Arquivo DLL de Conexão não Encontrado: " + dll_, whatToDo);
-        }
-        if (conntest::isGds32(dll_)) {
-            p.code = code::kLibraryGds32;
-            return failure(p, dll_ + " recusada",
-                           "Arquivo DLL de Conexão Inválido (gds32.dll): " + dll_, whatToDo);
+        if (auto refused = libraryRefused(dll_)) {
+            const std::string result =
+                dll_ + (refused->code == code::kLibraryMissing ? " não existe" : " recusada");
+            return failure(p, result, std::move(*refused), std::string());
         }
         try {
             api_ = &fb::loadClient(dll_);
         } catch (const fb::ClientLoadError& e) {
-            p.code = libraryCode(e.failure());
-            p.evidence = e.evidence();
-            return failure(p, dll_ + " não carrega", e.reason() + ".", whatToDo);
+            return failure(p, dll_ + " não carrega", libraryNotLoaded(e, dll_), e.evidence());
         } catch (const std::exception& e) {
-            p.code = code::kLibraryUnloadable;
-            p.evidence = e.what();
-            return failure(p, dll_ + " não carrega", e.what(), whatToDo);
+            return failure(p, dll_ + " não carrega",
+                           libraryNotLoaded(fb::loadFailure(dll_, e.what()), dll_), e.what());
         }
         clientVersion_ = libraryVersion(dll_);
         p.result = dll_ + ", versão " + (clientVersion_.empty() ? "desconhecida" : clientVersion_);
@@ -307,6 +281,9 @@ private:
     }
 
     void service(Step& p) {
+        if (!cfg_.loginError.empty())
+            return failure(p, "não tentado: sem login possível", cfg_.loginError,
+                           cfg_.loginWhatToDo, code::kSettings, cfg_.loginError);
         helper_ = std::make_unique<TFDScripts>();
         helper_->_paramsConfig.Server_Port_Database = d_.connection;
         helper_->_paramsConfig.User_Name = kAppAccountName;
@@ -324,18 +301,27 @@ private:
             return failure(p, serviceName + " não respondeu", noAnswerCause(e, hp_), evidenceOf(e));
         } catch (const EFDException& e) {
             if (!has(e.iscCodes(), kIscLogin)) {
-                if (auto named = namedCause(refusal(e)))
+                if (auto named = namedCause(refusal(e))) {
+                    // No login in common: a server that takes no Srp is named as such.
+                    if (named->code == code::kAuthPlugin) {
+                        const auto probes = probeAuthPlugins(*api_, serviceName, kAppAccountName,
+                                                             toolConfig().appPassword);
+                        if (auto server = authServerCause(probes))
+                            return failure(p, serviceName + " recusou", std::move(*server),
+                                           evidenceOf(e) + "\r" + probeEvidence(probes));
+                    }
                     return failure(p, serviceName + " recusou", std::move(*named), evidenceOf(e));
-                return failure(p, serviceName + " não respondeu",
-                               "O gerenciador de serviços em " + serviceName +
-                                   " não respondeu como um Firebird: " + e.what(),
-                               "Confira se o servidor nessa porta é um Firebird em execução.",
-                               code::kNotFirebird, evidenceOf(e));
+                }
+                return failure(p, serviceName + " não respondeu como um Firebird",
+                               notFirebird(hp_.host, hp_.porta), evidenceOf(e));
             }
             loginError_ = e.what();
             loginEvidence_ = evidenceOf(e);
             loginCodes_ = e.iscCodes();
         }
+        // Which logins the server takes, each offered alone: a server that
+        // takes no Srp refuses every account made with it.
+        probes_ = probeAuthPlugins(*api_, serviceName, kAppAccountName, toolConfig().appPassword);
         // It answered, refusing the account: the next step says so. The
         // administrator, when configured, still reads the version and lists
         // the accounts, which tell a wrong password from a missing account.
@@ -366,6 +352,9 @@ private:
         const Refusal r{loginCodes_, *loginError_, clientVersion_, serverVersion_, {}};
         if (auto named = namedCause(r); named && named->code == code::kOldClient)
             return failure(p, "login recusado", std::move(*named), loginEvidence_);
+        if (auto named = authServerCause(probes_))
+            return failure(p, "login recusado", std::move(*named),
+                           loginEvidence_ + "\r" + probeEvidence(probes_));
         std::string evidence = loginEvidence_;
         if (adminRefused_) // the accounts could not be listed: say why
             evidence += "\r" + std::string(kAdminAccountName) + ": " + *adminRefused_;
@@ -391,19 +380,8 @@ private:
     }
 
     void client(Step& p) {
-        const std::string required = serverVersionName(serverVersion_, ods_).clientRequired;
-        const std::string cause = clientMismatch(clientVersion_, serverVersion_, required);
-        if (!cause.empty())
-            return failure(p, "não serve", cause, clientAdvice(serverVersion_), code::kOldClient,
-                           "cliente " + clientVersion_ + ", servidor " + serverVersion_);
-        if (clientVersion_.empty() || serverVersion_.empty()) {
-            p.state = Step::State::Warning;
-            p.result = "não comparado: versão " +
-                       std::string(clientVersion_.empty() ? "do cliente" : "do servidor") +
-                       " desconhecida";
-            return;
-        }
-        p.result = "cliente " + clientVersion_ + " com servidor " + serverVersion_;
+        judgeClient(p, clientVersion_, serverVersion_,
+                    serverVersionName(serverVersion_, ods_).clientRequired);
     }
 
     // "host/port" of the server that the connection reaches.
@@ -436,6 +414,7 @@ private:
     std::vector<std::intptr_t> loginCodes_;
     std::optional<std::vector<std::string>> accounts_; // as the administrator lists them
     std::optional<std::string> adminRefused_;          // why the administrator could not
+    std::vector<PluginProbe> probes_; // the logins the server took, after a refusal
 };
 
 } // namespace
@@ -468,6 +447,26 @@ std::string clientMismatch(const std::string& clientVersion, const std::string& 
         return "O servidor " + serverVersionText + " pede a biblioteca cliente " +
                clientRequiredText + " ou mais nova; a indicada é " + clientVersion + ".";
     return {};
+}
+
+void judgeClient(Step& p, const std::string& clientVersion, const std::string& serverVersionText,
+                 const std::string& clientRequiredText) {
+    const std::string cause = clientMismatch(clientVersion, serverVersionText, clientRequiredText);
+    if (!cause.empty()) {
+        // It connected: the base opened through it.
+        p.state = Step::State::Warning;
+        p.result = cause + " Conecta, mas: " + clientAdvice(serverVersionText);
+        return;
+    }
+    if (clientVersion.empty() || serverVersionText.empty()) {
+        p.state = Step::State::Warning;
+        p.result = "não comparado: versão " +
+                   std::string(clientVersion.empty() ? "do cliente" : "do servidor") +
+                   " desconhecida";
+        return;
+    }
+    p.state = Step::State::Ok;
+    p.result = "cliente " + clientVersion + " com servidor " + serverVersionText;
 }
 
 std::string libraryVersion(const std::string& path) {

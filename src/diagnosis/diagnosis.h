@@ -48,6 +48,9 @@ struct Settings {
     bool ok = false;
     std::string effective;
     std::string error, whatToDo;
+    // Why no step can log in (no password for the system's account), and what
+    // to do; "" when one can. The steps that need no login run first.
+    std::string loginError, loginWhatToDo;
     station::StationFields fields;
 };
 
@@ -71,6 +74,13 @@ std::optional<std::pair<int, int>> numericVersion(const std::string& text);
 // does, else the cause.
 std::string clientMismatch(const std::string& clientVersion, const std::string& serverVersionText,
                            const std::string& clientRequiredText);
+
+// The last step's outcome, once the base opened through the client library:
+// a client that connects is never a failure. One that does not fit the server
+// (clientMismatch) is a warning with what to do; unknown versions are a
+// warning that nothing was compared.
+void judgeClient(Step& step, const std::string& clientVersion, const std::string& serverVersionText,
+                 const std::string& clientRequiredText);
 
 // Version text of a client library ("LI-V3.0.11.33637 Firebird 3.0"), or "" when
 // the library does not say.

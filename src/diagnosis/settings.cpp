@@ -14,23 +14,22 @@ std::string passwordNotConfigured() {
 
 Settings settingsOf(const station::StationFields& fields, const std::string& effective) {
     Settings c;
+    c.ok = true;
     c.effective = effective;
     c.fields = fields;
     ToolConfig cfg;
     try {
         cfg = toolConfig();
     } catch (const std::exception& e) {
-        c.error = std::string("Não foi possível ler a configuração do Vordex: ") + e.what();
-        c.whatToDo = "Verifique se vordex.conf, na pasta do programa, pode ser lido.";
+        c.loginError = std::string("Não foi possível ler a configuração do Vordex: ") + e.what();
+        c.loginWhatToDo = "Verifique se vordex.conf, na pasta do programa, pode ser lido.";
         return c;
     }
     if (cfg.appPassword.empty()) {
-        c.error = passwordNotConfigured();
-        c.whatToDo = "Informe AppPassword na seção [Vordex] de vordex.conf, na pasta do "
-                     "programa, ou a variável VORDEX_APP_PASSWORD.";
-        return c;
+        c.loginError = passwordNotConfigured();
+        c.loginWhatToDo = "Informe AppPassword na seção [Vordex] de vordex.conf, na pasta do "
+                          "programa, ou a variável VORDEX_APP_PASSWORD.";
     }
-    c.ok = true;
     return c;
 }
 

@@ -17,7 +17,7 @@ std::string passwordNotConfigured();
 // `fields`, as read from or shown for the effective settings file
 // `effective`, checked against the tool's configuration: without the system
 // account's password (or with a configuration that cannot be read) no step
-// can log in, and the first step fails with why.
+// can log in, and the first step that needs a login fails with why.
 Settings settingsOf(const station::StationFields& fields, const std::string& effective);
 
 // The report while a diagnosis runs: the bases done, then the base under way

@@ -310,7 +310,9 @@ std::string hideSecrets(const std::string& s, const std::vector<std::string_view
 AppExceptionOutcome classifyAppException(const std::exception& e, const ErrorContext& ctx) {
     AppExceptionOutcome out;
     const std::string m = e.what();
-    if (const auto* ib = dynamic_cast<const EIBInterBaseError*>(&e)) {
+    if (dynamic_cast<const ENamedCause*>(&e)) {
+        out.boxes.push_back(box(m, MsgIcon::Error));
+    } else if (const auto* ib = dynamic_cast<const EIBInterBaseError*>(&e)) {
         if (auto r = trataErroIB(*ib, ctx))
             out.boxes.push_back(std::move(*r));
     } else if (dynamic_cast<const EFDException*>(&e)) {

@@ -46,6 +46,13 @@ public:
     using Exception::Exception;
 };
 
+// A failure whose cause the tool named: its text is the error followed by the
+// cause and what to do. Shown in one box with the error icon.
+class ENamedCause : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Any dataset error: common base of the database errors.
 class EDatabaseError : public Exception {
 public:

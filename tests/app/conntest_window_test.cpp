@@ -10,6 +10,7 @@
 #include "settings/location.h"
 #include "support/controls.h"
 #include "support/qtapp.h"
+#include "support/silentserver.h"
 #include "support/tempdir.h"
 
 #include <QCheckBox>
@@ -167,6 +168,35 @@ TEST_F(TestButton, UnreachableServerShowsTheConnectionFailure) {
     EXPECT_NE(boxes.shown()[0].text.find("127.0.0.1"), std::string::npos);
 }
 
+// Another program on the port (a web server), met by the account check on the
+// main server or by the connection to the photos base: the box names the cause
+// as the diagnosis does, under the client's text, with the error icon.
+TEST_F(TestButton, AProgramThatIsNoFirebirdServerIsNamedInTheBox) {
+    test::SilentServer web("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+    const QString webServer = QString::fromStdString("127.0.0.1/" + std::to_string(web.port()));
+    struct Case {
+        const char* field;
+        const char* tab;
+    } cases[] = {{"edServidorFOTOS", "TabSheet2"}, {"edServidor", "TabSheet3"}};
+    IniFile(prog.file("ZOLT.INI")).writeString("ZOLT", "FotosDB", "OK");
+    auto& w = show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        boxes.boxes().shown.clear();
+        test::control<QLineEdit>(w, c.field)->setText(webServer);
+        test::control<QTabWidget>(w, "RzPageControl1")
+            ->setCurrentWidget(test::control<QWidget>(w, c.tab));
+        clickTest();
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        const MessageRequest& box = boxes.shown()[0];
+        EXPECT_EQ(box.title, "Atenção");
+        EXPECT_EQ(box.icon, MsgIcon::Error);
+        EXPECT_NE(box.text.find("Causa (not_firebird): "), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("RemoteServicePort"), std::string::npos) << box.text;
+        EXPECT_FALSE(test::control<QPushButton>(w, "btnDiagnosticar")->isHidden());
+    }
+}
+
 // After a failed test Diagnosticar names the cause of that base's failure
 // (nothing listens on its port) and copies the report; a test that succeeds
 // hides it again.
@@ -255,12 +285,37 @@ TEST_F(TestButton, ClientLibraryChecksShowTheLibraryTab) {
         clickTest();
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].text.rfind(c.message, 0), 0u);
+        // The file that DLL names, not an example.
+        EXPECT_NE(boxes.shown()[0].text.find(c.dll), std::string::npos) << boxes.shown()[0].text;
+        EXPECT_EQ(boxes.shown()[0].text.find("Tavrosel"), std::string::npos);
         EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(),
                   test::control<QWidget>(w, "TabSheet1"));
         EXPECT_TRUE(test::control<QPlainTextEdit>(w, "Memo5")->toPlainText().isEmpty())
             << "nothing else happens";
         EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
     }
+}
+
+// Diagnosticar after a Test that stopped at a missing client library, with no
+// password for the system's account: the diagnosis reaches the library, which
+// needs no password, and names the same failure.
+TEST_F(TestButton, DiagnosticarAfterAMissingLibraryNamesTheLibrary) {
+    auto& w = show();
+    const std::string dll = prog.file("sumiu/fbclient.dll");
+    test::control<QLineEdit>(w, "edCaminhoDLL")->setText(QString::fromStdString(dll));
+    clickTest();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    auto* diagnose = test::control<QPushButton>(w, "btnDiagnosticar");
+    ASSERT_FALSE(diagnose->isHidden());
+    platform::setEnv("VORDEX_APP_PASSWORD", std::nullopt);
+    QTest::mouseClick(diagnose, Qt::LeftButton);
+    auto* window = test::control<TfrmDiagnostico>(w, "TfrmDiagnostico");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->running(); }, 120000));
+    ASSERT_EQ(window->result().size(), 1u);
+    const diagnosis::Step& last = window->result()[0].steps.back();
+    EXPECT_EQ(last.id, "biblioteca");
+    EXPECT_EQ(last.code, "library_missing");
+    EXPECT_NE(last.cause.find(dll), std::string::npos) << last.cause;
 }
 
 TEST_F(TestButton, ArgumentOneTestsOnceLoaded) {

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -835,6 +836,12 @@ TEST_F(MainWindowTest, DiagnosticarAfterAFailedTestShowsTheStepsAndCopiesTheRepo
     const std::string report = diagnosis::reportText(window->result());
     EXPECT_EQ(window->report(), report);
     EXPECT_EQ(memo->toPlainText().toStdString(), report);
+    // The cause lines, longer than the window is wide, wrap at its edge.
+    QCoreApplication::processEvents();
+    const std::string longest = "     Causa (library_missing): " + d.steps[1].cause;
+    EXPECT_GT(memo->fontMetrics().horizontalAdvance(QString::fromStdString(longest)),
+              memo->viewport()->width());
+    EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0) << "nothing cut at the right edge";
     const diagnosis::Step& failed = window->result().at(0).steps.back();
     EXPECT_EQ(failed.code, "library_missing");
     EXPECT_NE(report.find("Causa (library_missing): " + failed.cause), std::string::npos) << report;

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <pwd.h>
 
 #include <unistd.h>
 
@@ -216,6 +219,9 @@ TEST_F(CliServer, DiagnoseStopsAtTheStepThatFails) {
          "login_refused"},
         {"missing base", [&] { s.set("Caminho_Base_Dados", data + "nao existe/"); }, "base",
          "não existe", "base_missing"},
+        // The steps that need no login pass first.
+        {"no password for the system's account", [&] { s.passwords(std::nullopt, admin); },
+         "servico", "AppPassword", "settings"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,6 +338,30 @@ TEST_F(CliServer, CheckSaveOfASilentTabdefServerCostsOneBound) {
     EXPECT_EQ(test::readBytes(s.ini()), before);
 }
 
+// Programs on the port that are no Firebird server (a web server, an SSH
+// server), each answering the connect request with its own text: the
+// diagnosis, the check's text and its JSON name the same cause.
+TEST_F(CliServer, AProgramThatIsNoFirebirdServerIsNamedByEveryCommand) {
+    for (const char* reply : {"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+                              "Connection: close\r\n\r\n",
+                              "SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n"}) {
+        SCOPED_TRACE(reply);
+        test::SilentServer other(reply);
+        s.set("Servidor", "127.0.0.1/" + std::to_string(other.port()));
+        const auto d = diagnose();
+        const auto last = namedFailure(d, "servico", "not_firebird", "RemoteServicePort");
+
+        const auto r = s.run({"check", "--json", "--base", "dados"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        const auto b = r.json()["bases"][0];
+        EXPECT_EQ(b["cause_code"], "not_firebird") << b.dump(2);
+        EXPECT_EQ(b["cause"], last["cause"]);
+        EXPECT_EQ(b["action"], last["action"]);
+        const auto text = s.run({"check", "--base", "dados"});
+        EXPECT_NE(text.out.find("Causa (not_firebird): "), std::string::npos) << text.out;
+    }
+}
+
 // Every step of a diagnosis addresses the server that the connection itself
 // reaches, whatever the server's system, the style of the path and whether the
 // server field names a port. With the port of the private server the services
@@ -389,6 +419,10 @@ TEST_F(CliServer, DiagnoseAddressesTheServerOfTheConnection) {
                     const std::string cause = d["steps"][7]["cause"];
                     EXPECT_EQ(cause.find("Unable to complete network request"), std::string::npos)
                         << cause;
+                    // A Windows path on this Linux server is named as such.
+                    if (!path.exists) {
+                        EXPECT_EQ(d["steps"][7]["code"], "windows_path") << d.dump(2);
+                    }
                 }
             }
 }
@@ -512,6 +546,48 @@ TEST_F(CliServer, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
     }
 }
 
+// A server that runs as a service account does (root starts it as "nobody";
+// another user's server runs as that user), shut out of a base by its file
+// mode: the diagnosis and the check name the rights of the server's account,
+// not a missing base. (A lock folder that turns unwritable is named from the
+// server's answer in the causes' table: the server itself ends some seconds
+// later, so a test against it would hang on timing.)
+TEST_F(CliServer, DiagnoseNamesTheRightsOfTheServersAccount) {
+    const bool root = ::geteuid() == 0;
+    if (root && std::system("command -v setpriv >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs setpriv (Debian package util-linux) to run the server as nobody";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (root && !nobody)
+        GTEST_SKIP() << "no account nobody to run the server as";
+    test::OwnFbServer own(VORDEX_FBSERVER_SCRIPT, "", {}, {}, root ? "nobody" : "");
+    // A base of the test's own that the server's account may open.
+    test::TempDir folder;
+    const std::string year = env("VORDEX_TEST_FB_YEAR");
+    const std::string arq = folder.path() + "ARQ" + year;
+    const std::string path = arq + "/ZOLT" + year + ".FDB";
+    std::filesystem::create_directories(arq);
+    test::writeBytes(path, test::readBytes(env("VORDEX_TEST_FB_DB_MODELO")));
+    for (const std::string& p : {folder.path(), arq, path}) {
+        ASSERT_EQ(::chmod(p.c_str(), p == path ? 0660 : 0755), 0) << p;
+        if (root) {
+            ASSERT_EQ(::chown(p.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << p;
+        }
+    }
+    s.set("Servidor", own.server());
+    s.set("Caminho_Base_Dados", folder.path());
+    s.passwords(app, own.adminPassword());
+    ASSERT_EQ(s.run({"check", "--base", "dados", "--provision"}).status, 0);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0000), 0);
+    const auto d = diagnose();
+    const auto r = s.run({"check", "--json", "--base", "dados"});
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    const auto last = namedFailure(d, "base", "base_permission", "firebird");
+    EXPECT_NE(last["cause"].get<std::string>().find("direito"), std::string::npos) << last.dump(2);
+    EXPECT_EQ(last["action"].get<std::string>().find("Confira o caminho"), std::string::npos);
+    EXPECT_EQ(r.json()["bases"][0]["cause_code"], "base_permission") << r.out;
+}
+
 // The station's own client settings (firebird.conf beside the client library,
 // here through FIREBIRD) that the private server refuses.
 TEST_F(CliServer, DiagnoseNamesAClientSettingThatTheServerRefuses) {
@@ -554,6 +630,18 @@ TEST_F(CliServer, ProvisionWithAWrongAdministratorPasswordNamesTheAdministrator)
 // Servers of their own whose settings refuse the station: each case starts
 // one (own folder, own port) and stops it.
 TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
+    // The tables of the legacy user manager, as a security database that has
+    // known Legacy_Auth holds them: its login then answers "user name and
+    // password are not defined" for an account made with Srp.
+    const std::string legacyTables =
+        "CREATE TABLE PLG$USERS (PLG$USER_NAME SEC$USER_NAME NOT NULL PRIMARY KEY, "
+        "PLG$GROUP_NAME SEC$USER_NAME, PLG$UID INTEGER, PLG$GID INTEGER, "
+        "PLG$PASSWD VARCHAR(64) CHARACTER SET OCTETS NOT NULL, PLG$COMMENT RDB$DESCRIPTION, "
+        "PLG$FIRST_NAME SEC$NAME_PART, PLG$MIDDLE_NAME SEC$NAME_PART, "
+        "PLG$LAST_NAME SEC$NAME_PART);\nCOMMIT;\n"
+        "CREATE VIEW PLG$VIEW_USERS AS SELECT * FROM PLG$USERS;\n"
+        "GRANT ALL ON PLG$USERS TO VIEW PLG$VIEW_USERS;\n"
+        "GRANT SELECT ON PLG$VIEW_USERS TO PUBLIC;";
     struct Case {
         const char* what;
         const char* conf;
@@ -562,9 +650,12 @@ TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
         const char* code;
         const char* setting;
         const char* clientConf = ""; // the station's own settings, if any
+        std::string securitySql = {};
     } cases[] = {
         {"server with the legacy login only", "AuthServer = Legacy_Auth\nWireCrypt = Enabled",
          false, "servico", "auth_plugin", "AuthServer"},
+        {"server with the legacy login only, accounts made with Srp refused as unknown",
+         "AuthServer = Legacy_Auth", false, "conta", "auth_plugin", "AuthServer", "", legacyTables},
         {"server that opens aliases only", "DatabaseAccess = None", true, "base", "database_access",
          "databases.conf"},
         {"server without the system's account", "", false, "conta", "missing_account",
@@ -574,7 +665,7 @@ TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test::OwnFbServer own(VORDEX_FBSERVER_SCRIPT, c.conf);
+        test::OwnFbServer own(VORDEX_FBSERVER_SCRIPT, c.conf, {}, c.securitySql);
         s.set("Servidor", own.server());
         s.passwords(app, own.adminPassword());
         if (c.provision) // the account exists, the base then is refused
@@ -591,6 +682,12 @@ TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
         }
         const auto d = diagnose();
         const auto last = namedFailure(d, c.step, c.code, c.setting);
+        if (c.code == std::string("auth_plugin")) { // the server's setting, not the station's
+            EXPECT_NE(last["cause"].get<std::string>().find("AuthServer"), std::string::npos)
+                << last.dump(2);
+            EXPECT_EQ(last["action"].get<std::string>().find("AuthClient"), std::string::npos)
+                << last.dump(2);
+        }
         if (c.code == std::string("database_access")) {
             EXPECT_NE(last["action"].get<std::string>().find("DatabaseAccess"), std::string::npos);
         }

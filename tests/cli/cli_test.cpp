@@ -60,6 +60,203 @@ TEST(CliVersions, ClientAgainstServer) {
     EXPECT_EQ(diagnosis::numericVersion("sem versão"), std::nullopt);
 }
 
+// The last step, once the base opened through the client: a client that
+// connects never fails the diagnosis (a Firebird 3 client with a Firebird 4
+// server connects with Srp256 and Arc4); one that does not fit is a warning
+// that says what to do.
+TEST(CliVersions, AClientThatConnectsIsNeverAFailure) {
+    using State = diagnosis::Step::State;
+    struct Case {
+        std::string client, server, required;
+        State state;
+        const char* inResult;
+    } cases[] = {
+        {"LI-V6.3.11.33637 Firebird 3.0", "LI-V4.0.5.3140 Firebird 4.0", "", State::Warning,
+         "Firebird 4.0"},
+        {"WI-V6.3.9.27139 Firebird 2.5", "WI-V3.0.10.33601 Firebird 3.0", "", State::Warning,
+         "DLL (ZOLT.INI)"},
+        {"WI-V6.3.8.27089 Firebird 2.5", "WI-V2.5.9.27139 Firebird 2.5", "2.5.9.27139",
+         State::Warning, "2.5.9.27139"},
+        {"LI-V6.3.11.33637 Firebird 3.0", "LI-V3.0.11.33637 Firebird 3.0", "", State::Ok,
+         "cliente LI-V6.3.11.33637 Firebird 3.0 com servidor"},
+        {"WI-V6.3.2.1469 Firebird 5.0", "LI-V4.0.5.3140 Firebird 4.0", "", State::Ok, "com"},
+        {"", "LI-V3.0.11.33637 Firebird 3.0", "", State::Warning, "não comparado"},
+        {"LI-V6.3.11.33637 Firebird 3.0", "", "", State::Warning, "não comparado"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client + " / " + c.server);
+        diagnosis::Step p;
+        p.state = State::Failed; // whatever it held: the judgement sets it
+        diagnosis::judgeClient(p, c.client, c.server, c.required);
+        EXPECT_EQ(p.state, c.state);
+        EXPECT_NE(p.result.find(c.inResult), std::string::npos) << p.result;
+    }
+}
+
+// A refused login told from the logins the server takes, each offered alone
+// (the answers as data): a server that takes no Srp is named; one that takes
+// Srp refused the password itself.
+TEST(CliCauses, RefusedLoginToldFromTheMethodsTheServerTakes) {
+    using A = diagnosis::PluginAnswer;
+    struct Case {
+        const char* what;
+        std::vector<diagnosis::PluginProbe> probes;
+        bool named;
+    } cases[] = {
+        {"legacy only, its accounts kept apart",
+         {{"Srp256", A::Refused, "login"},
+          {"Srp", A::Refused, "login"},
+          {"Legacy_Auth", A::Taken, "not defined"}},
+         true},
+        {"no method at all",
+         {{"Srp256", A::Refused, "l"}, {"Srp", A::Refused, "l"}, {"Legacy_Auth", A::Refused, "l"}},
+         true},
+        {"Srp taken: the password itself",
+         {{"Srp256", A::Refused, "l"},
+          {"Srp", A::Taken, "not defined"},
+          {"Legacy_Auth", A::Refused, "l"}},
+         false},
+        {"Srp256 taken", {{"Srp256", A::Taken, ""}, {"Srp", A::Refused, "l"}}, false},
+        {"a server that stopped answering",
+         {{"Srp256", A::Refused, "l"}, {"Srp", A::Unknown, "silent"}},
+         false},
+        {"nothing asked", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto named = diagnosis::authServerCause(c.probes);
+        ASSERT_EQ(named.has_value(), c.named);
+        if (!named)
+            continue;
+        EXPECT_EQ(named->code, "auth_plugin");
+        EXPECT_NE(named->cause.find("AuthServer"), std::string::npos) << named->cause;
+        EXPECT_NE(named->whatToDo.find("AuthServer = Srp256, Srp, Legacy_Auth"), std::string::npos);
+    }
+}
+
+// What the server answered, named as it is (the answers as data): the rights
+// of the server's account, its lock folder, a folder for a base, a Windows
+// path on a Linux server, an alias, and fixes that do not fail as written.
+TEST(CliCauses, ServerAnswersNamedAsTheyAre) {
+    const std::intptr_t ioError = 335544344, sysRequest = 335544373, unavailable = 335544375,
+                        shutdown = 335544528, openErr = 335544734, readErr = 335544736,
+                        loginError = 335545106;
+    const std::string s30 = "LI-V3.0.11.33637 Firebird 3.0", w30 = "WI-V3.0.10.33601 Firebird 3.0";
+    const std::string winPath = "C:\\Tavrosel\\ARQ2024\\ZOLT2024.FDB";
+    struct Case {
+        const char* what;
+        std::vector<std::intptr_t> codes;
+        std::string text, database, serverVersion;
+        const char* code;
+        const char* inCause;
+        const char* inFix;
+        const char* notInFix;
+    } cases[] = {
+        {"base the server's account may not open",
+         {ioError, openErr},
+         "I/O error during \"open\" operation for file \"/srv/z.fdb\"\n-Error while trying to "
+         "open file\n-Permission denied",
+         "/srv/z.fdb",
+         s30,
+         "base_permission",
+         "direito",
+         "chown firebird",
+         "Confira o caminho"},
+        {"lock folder the server may not write",
+         {sysRequest},
+         "operating system directive access failed\n-Permission denied",
+         "/srv/z.fdb",
+         s30,
+         "server_folders",
+         "TempDirectories",
+         "gravar",
+         "Confira o caminho"},
+        {"base path that is a folder",
+         {ioError, readErr},
+         "I/O error during \"read\" operation for file \"/srv/zolt\"\n-Error while trying to "
+         "read from file\n-Is a directory",
+         "/srv/zolt",
+         s30,
+         "not_a_database",
+         "é uma pasta",
+         ".FDB",
+         "backup"},
+        {"Windows path, Linux server",
+         {unavailable},
+         "unavailable database",
+         winPath,
+         s30,
+         "windows_path",
+         "caminho do Windows",
+         "SO_Servidor",
+         "Veja"},
+        {"Windows path, server not asked",
+         {unavailable},
+         "unavailable database",
+         winPath,
+         "",
+         "windows_path",
+         "caminho do Windows",
+         "LINUX",
+         "Veja"},
+        {"Windows path, Windows server: the path may well be wrong",
+         {ioError, openErr},
+         "I/O error during \"open\" operation",
+         winPath,
+         w30,
+         "base_missing",
+         "não existe",
+         "Confira o caminho",
+         "LINUX"},
+        {"alias that databases.conf lacks",
+         {ioError, openErr},
+         "I/O error during \"open\" operation for file \"zolt2024\"\n-No such file or directory",
+         "zolt2024",
+         s30,
+         "base_missing",
+         "apelido",
+         "databases.conf",
+         "SO_Servidor"},
+        {"base shut down by a holder still attached",
+         {shutdown},
+         "database shutdown",
+         "/srv/z.fdb",
+         s30,
+         "shutdown",
+         "shutdown",
+         "feche",
+         "AuthClient"},
+        {"no login in common",
+         {loginError},
+         "Error occurred during login",
+         "",
+         s30,
+         "auth_plugin",
+         "AuthServer",
+         "AuthClient = Srp256, Srp, Legacy_Auth",
+         "AuthClient = Srp, Legacy_Auth"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        diagnosis::Refusal r;
+        r.codes = c.codes;
+        r.text = c.text;
+        r.database = c.database;
+        r.serverVersion = c.serverVersion;
+        const auto named = diagnosis::namedCause(r);
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->code, c.code);
+        EXPECT_NE(named->cause.find(c.inCause), std::string::npos) << named->cause;
+        EXPECT_NE(named->whatToDo.find(c.inFix), std::string::npos) << named->whatToDo;
+        EXPECT_EQ(named->whatToDo.find(c.notInFix), std::string::npos) << named->whatToDo;
+    }
+    // The holder closes first: the fix says so before the command that needs it.
+    diagnosis::Refusal shut;
+    shut.codes = {shutdown};
+    const auto fix = diagnosis::namedCause(shut)->whatToDo;
+    EXPECT_LT(fix.find("feche"), fix.find("gfix -online normal")) << fix;
+}
+
 // A client too old for the server, decided from the two versions and the
 // server's answer (its ISC codes, or its text alone as the check has it).
 TEST(CliVersions, OldClientNamedAsTheCause) {
@@ -290,7 +487,34 @@ TEST(CliOffline, MissingAppPasswordStopsBeforeAnyBase) {
     const auto r = s.run({"check"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("AppPassword"), std::string::npos) << r.err;
-    EXPECT_EQ(s.run({"diagnose", "--json"}).json()["diagnoses"][0]["stopped_at"], "configuracao");
+}
+
+// A client library that DLL names and that is not there (a name with blanks and
+// quotes): the check names that file, not an example, with the cause's code;
+// the diagnosis, even without the system account's password, stops at the
+// library as the Test does, and the password is asked for only where a login
+// is needed.
+TEST(CliOffline, MissingClientLibraryIsNamedByTheFileThatDllNames) {
+    CliStation s;
+    s.set("Ano", "2024");
+    s.set("Servidor", "127.0.0.1/1");
+    const std::string dll = s.dir.file("sem \"cliente\" 3/fbclient.dll");
+    s.set("DLL", dll);
+    s.passwords("app", std::nullopt);
+    const auto r = s.run({"check", "--json", "--base", "dados"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const auto b = r.json()["bases"][0];
+    EXPECT_EQ(b["cause_code"], "library_missing") << b.dump(2);
+    EXPECT_NE(b["error"].get<std::string>().find(dll), std::string::npos) << b.dump(2);
+    EXPECT_EQ(b["error"].get<std::string>().find("Tavrosel"), std::string::npos) << b.dump(2);
+    EXPECT_NE(s.run({"check", "--base", "dados"}).out.find("Causa (library_missing): "),
+              std::string::npos);
+
+    s.passwords(std::nullopt, std::nullopt);
+    const auto d = s.run({"diagnose", "--json"}).json()["diagnoses"][0];
+    EXPECT_EQ(d["stopped_at"], "biblioteca") << d.dump(2);
+    EXPECT_EQ(d["steps"].back()["code"], "library_missing") << d.dump(2);
+    EXPECT_NE(d["steps"].back()["cause"].get<std::string>().find(dll), std::string::npos);
 }
 
 TEST(CliOffline, SettingsShowValuesButNeverPasswords) {
@@ -389,6 +613,56 @@ TEST(CliOffline, DiagnoseStopsAtAClientLibraryThatDoesNotLoad) {
             << d.dump();
         EXPECT_FALSE(d["steps"].back()["action"].get<std::string>().empty());
     }
+}
+
+// A client library whose own dependency is not on this machine (a newer C++
+// runtime, say): the check and the diagnosis name that dependency, with the
+// cause's code, and do not send the technician after the architecture.
+TEST(CliOffline, ClientLibraryWithAMissingDependencyNamesIt) {
+#ifndef VORDEX_NEEDS_DEPENDENCY
+    GTEST_SKIP() << "POSIX loader texts";
+#else
+    CliStation s;
+    s.set("Ano", "2024");
+    s.set("Servidor", "127.0.0.1/1");
+    s.set("DLL", VORDEX_NEEDS_DEPENDENCY);
+    s.passwords("app", std::nullopt);
+    const auto r = s.run({"check", "--json", "--base", "dados"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const auto b = r.json()["bases"][0];
+    EXPECT_EQ(b["cause_code"], "library_unloadable") << b.dump(2);
+    const std::string cause = b["cause"], action = b["action"];
+    EXPECT_NE(cause.find(VORDEX_DEPENDENCY_NAME), std::string::npos) << cause;
+    EXPECT_NE(action.find(VORDEX_DEPENDENCY_NAME), std::string::npos) << action;
+    EXPECT_EQ(action.find("arquitetura"), std::string::npos) << action;
+
+    const auto d = s.run({"diagnose", "--json"}).json()["diagnoses"][0];
+    EXPECT_EQ(d["stopped_at"], "biblioteca") << d.dump(2);
+    const auto last = d["steps"].back();
+    EXPECT_EQ(last["code"], "library_unloadable");
+    EXPECT_EQ(last["cause"], cause);
+    EXPECT_EQ(last["action"], action);
+#endif
+}
+
+// The dependency that a loader's text names, as the system writes it.
+TEST(CliCauses, MissingDependencyReadFromTheLoadersText) {
+    const struct {
+        const char* text;
+        const char* dependency;
+    } cases[] = {
+        {"libtommath.so.1: cannot open shared object file: No such file or directory",
+         "libtommath.so.1"},
+        {"/lib/x86_64-linux-gnu/libstdc++.so.6: version `GLIBCXX_3.4.32' not found (required by "
+         "/opt/fb/libfbclient.so.2)",
+         "libstdc++.so.6 (versão GLIBCXX_3.4.32)"},
+        {"/opt/fb/libfbclient.so.2: cannot open shared object file: Permission denied",
+         "libfbclient.so.2"},
+        {"The specified module could not be found.", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(diagnosis::missingDependency(c.text), c.dependency) << c.text;
 }
 
 } // namespace

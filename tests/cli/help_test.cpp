@@ -52,7 +52,7 @@ TEST(CliHelp, EveryCommandInPortugueseWithItsExitCodes) {
         {{"check", "--help"},
          {"Uso: vordex-cli check [OPÇÕES]", "Opções:", "--base TEXTO:{dados,tabdef,fotos,all}",
           "--provision", "Códigos de saída:", "  0  todas as bases conectaram",
-          "  1  uma base não conectou", usage}},
+          "  1  uma base não conectou", "PARAMPATRI", usage}},
         {{"diagnose", "--help"},
          {"Uso: vordex-cli diagnose [OPÇÕES]", "--timeout INTEIRO:de 1 a 120",
           "Códigos de saída:", "  0  todos os passos passaram", "  1  um passo falhou", usage}},

@@ -69,9 +69,13 @@ TEST(ConnTest, ElapsedSecondsField) {
 TEST(ConnTest, Texts) {
     EXPECT_EQ(successLine(Base::Tabdef, "03"), "Conexão BASE TABDEF estabelecida em 03 segundos.");
     EXPECT_EQ(failureLine(Base::Dados), "Conexão BASE ZOLT Falhou.");
-    EXPECT_EQ(dllNotFoundText(),
+    // The boxes name the file that DLL names, not an example.
+    EXPECT_EQ(dllNotFoundText("D:\\ERP\\fb 3\\fbclient.dll"),
               "Arquivo DLL de Conexão não Encontrado!, (Selecione Manualmente a dll de Conexão "
-              "[fbclient.dll]) !\r\rEx.:\r   C:\\Tavrosel\\ZOLT_8\\fbclient.DLL");
+              "[fbclient.dll]) !\r\rArquivo indicado em DLL:\r   D:\\ERP\\fb 3\\fbclient.dll");
+    EXPECT_EQ(dllInvalidText("/opt/gds32.dll"),
+              "Arquivo DLL de Conexão Inválido!, (Selecione Manualmente a dll de Conexão "
+              "[fbclient.dll]) !\r\rArquivo indicado em DLL:\r   /opt/gds32.dll");
     EXPECT_EQ(versionWarningText("R1", "R2"),
               "Atenção, estrutura do banco de dados na versão do R2!\r\rO sistema detectou "
               "conexão com o R1\rdiferente da estrutura do banco de dados.\r\rPara resolver o "

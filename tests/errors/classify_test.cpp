@@ -177,6 +177,15 @@ const Case kCases[] = {
      {info("Cannot load vendor library [x]")}},
     {"vendorLibraryOnlyDataAccess", db(kVendor), {info(kVendor)}},
 
+    // A failure whose cause the tool named: its text whole, the error icon, even
+    // where the text would match a rule of its own.
+    {"namedCause",
+     make<ENamedCause>(std::string("connection rejected by remote interface\r\rCausa (x): y")),
+     {{"Atenção", MsgIcon::Error, "connection rejected by remote interface\r\rCausa (x): y"}}},
+    {"namedCauseOfAConnection",
+     make<ENamedCause>(std::string("Unable to complete network request\r\rCausa (x): y")),
+     {{"Atenção", MsgIcon::Error, "Unable to complete network request\r\rCausa (x): y"}}},
+
     // Dataset rules, both kinds.
     {"fieldNotFound", fd("qrDados: Field 'NOME' not found"), {structure(s1("NOME", "qrDados"))}},
     {"fieldNotFoundAnyCase", db("qrX: Field 'NOME' NOT Found"), {structure(s1("NOME", "qrX"))}},

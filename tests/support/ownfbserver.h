@@ -17,15 +17,21 @@ namespace vordex::test {
 
 class OwnFbServer {
 public:
-    // `conf` and `databases`: lines for the two files (no single quotes).
+    // `conf` and `databases`: lines for the two files; `securitySql`:
+    // statements run in its new security database; `account`: run as root,
+    // the account the server runs as (none with single quotes).
     OwnFbServer(const std::string& script, const std::string& conf,
-                const std::string& databases = {})
+                const std::string& databases = {}, const std::string& securitySql = {},
+                const std::string& account = {})
         : script_(script) {
-        if (conf.find('\'') != std::string::npos || databases.find('\'') != std::string::npos)
-            throw std::invalid_argument("settings with a single quote");
-        const std::string cmd = "FBSERVER_BASES=none FBSERVER_CONF='" + conf +
-                                "' FBSERVER_DATABASES='" + databases + "' bash '" + script_ +
-                                "' start '" + dir_.path() + "' 2>'" + dir_.file("start.log") + "'";
+        for (const std::string* text : {&conf, &databases, &securitySql, &account})
+            if (text->find('\'') != std::string::npos)
+                throw std::invalid_argument("settings with a single quote");
+        const std::string cmd = "FBSERVER_USER='" + account +
+                                "' FBSERVER_BASES=none FBSERVER_CONF='" + conf +
+                                "' FBSERVER_DATABASES='" + databases + "' FBSERVER_SECURITY_SQL='" +
+                                securitySql + "' bash '" + script_ + "' start '" + dir_.path() +
+                                "' 2>'" + dir_.file("start.log") + "'";
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
         if (!pipe)
             throw std::runtime_error("could not run " + script_);

@@ -1,7 +1,8 @@
 // A server on a loopback port that takes every TCP connection and never
-// answers. It tells the connections that sent something (a Firebird client's
-// connect request) from those that were only opened and closed (a probe of the
-// port), so that a test can count how often a client tried.
+// answers, or (given a reply) answers the first bytes of each with that reply
+// and closes it, as a program that is no Firebird server does. It tells the connections that sent
+// something (a Firebird client's connect request) from those that were only opened and closed (a
+// probe of the port), so that a test can count how often a client tried.
 #pragma once
 
 #ifndef _WIN32
@@ -17,14 +18,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vordex::test {
 
 class SilentServer {
 public:
-    SilentServer() {
+    explicit SilentServer(std::string reply = {}) : reply_(std::move(reply)) {
         if (::pipe2(stop_, O_CLOEXEC) != 0)
             throw std::runtime_error("cannot make the silent server");
         thread_ = std::thread([this] { serve(); });
@@ -72,6 +75,12 @@ private:
                 if (n > 0 && !p.spoke) {
                     p.spoke = true;
                     ++requests_;
+                    if (!reply_.empty()) {
+                        [[maybe_unused]] auto w =
+                            ::send(p.fd, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+                        ::close(p.fd);
+                        p.fd = -1;
+                    }
                 } else if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                     ::close(p.fd);
                     p.fd = -1;
@@ -83,6 +92,7 @@ private:
             ::close(p.fd);
     }
 
+    std::string reply_;
     LoopbackPort listener_{true};
     int stop_[2] = {-1, -1};
     std::atomic<int> requests_{0};

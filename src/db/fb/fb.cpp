@@ -530,7 +530,7 @@ std::string Statement::blobText(ISC_QUAD* id) {
 // ---- Service ----------------------------------------------------------------
 
 Service::Service(const ClientApi& api, const std::string& name, const std::string& userName,
-                 const std::string& password)
+                 const std::string& password, const std::string& authPlugins)
     : api_(api) {
     checkCredentials(userName, password);
     std::string service = name;
@@ -551,6 +551,8 @@ Service::Service(const ClientApi& api, const std::string& name, const std::strin
         addItem(spb, isc_spb_user_name, userName);
     if (!password.empty())
         addItem(spb, isc_spb_password, password);
+    if (!authPlugins.empty())
+        addItem(spb, isc_spb_auth_plugin_list, authPlugins);
     ISC_STATUS_ARRAY status{};
     api_.service_attach(status, static_cast<unsigned short>(service.size()), service.c_str(),
                         &handle_, static_cast<unsigned short>(spb.size()), spb.data());

@@ -161,8 +161,10 @@ public:
     // `name`: "host/port:service_mgr" over TCP/IP, or "service_mgr" (the local
     // server). User name and password of at most kMaxCredentialBytes bytes.
     // Attaches within kConnectTimeout, or raises ServerNoAnswer.
+    // `authPlugins`, when given, is the only login the client offers
+    // (isc_spb_auth_plugin_list, "Srp256"), in place of its AuthClient.
     Service(const ClientApi& api, const std::string& name, const std::string& userName,
-            const std::string& password);
+            const std::string& password, const std::string& authPlugins = {});
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
