@@ -259,7 +259,8 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, LineList* vMemoLines)
         for (; !q.eof(); q.next())
             names.push_back(trim(q.fieldByName("RDB$INDEX_NAME")));
         q.close();
-        // Statistics of a large index take the server a while, in silence.
+        // Statistics of a large index take the server a while, in silence (the
+        // bound may outlive the attachment).
         const fb::Attachment::LongWork longWork(c.attachment());
         for (const std::string& name : names) {
             std::string quoted = name;

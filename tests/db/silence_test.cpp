@@ -4,6 +4,7 @@
 // during a query. Each call ends within the bound with the server named as the
 // caller named it; a cut of every link ends them at once.
 #include "db/fb/fb.h"
+#include "db/fdscripts.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "support/fbserver.h"
@@ -172,6 +173,29 @@ TEST_F(DbSilence, CutOfEveryLinkEndsTheWaitAtOnce) {
 
     test::StallRelay passing(serverPort(), test::StallRelay::kNoLimit);
     EXPECT_NO_THROW(query(*api_, "127.0.0.1/" + std::to_string(passing.port())));
+}
+
+// A statement of a script that keeps the server busy, and silent, for longer
+// than the bound is not taken for a silent server.
+TEST_F(DbSilence, ScriptStatementMayKeepTheServerSilentLongerThanTheBound) {
+    const auto busy = std::chrono::duration_cast<std::chrono::milliseconds>(fb::kConnectTimeout +
+                                                                            std::chrono::seconds(1))
+                          .count();
+    TFDScripts f;
+    f._paramsConfig.Server_Port_Database = server().tcp(server().dataDb);
+    f._paramsConfig.User_Name = "SYSDBA";
+    f._paramsConfig.Password = server().adminPassword;
+    f._paramsConfig.ClientLib = server().client;
+    f.setParamsConfig();
+    const auto start = Clock::now();
+    EXPECT_TRUE(f.execScripts(
+        "SET TERM ^ ;\nEXECUTE BLOCK AS DECLARE T TIMESTAMP; DECLARE I INTEGER = 0; BEGIN "
+        "T = CAST('NOW' AS TIMESTAMP); WHILE (DATEDIFF(MILLISECOND FROM T TO CAST('NOW' AS "
+        "TIMESTAMP)) < " +
+            std::to_string(busy) + ") DO I = I + 1; END^\nSET TERM ; ^\n",
+        7, true, false, "USUARIO"))
+        << f.pErrorScriptExec();
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(busy));
 }
 
 #else

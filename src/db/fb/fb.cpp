@@ -423,14 +423,14 @@ void Attachment::raise(const ISC_STATUS* status) const {
     raiseStatus(api_, status);
 }
 
-Attachment::LongWork::LongWork(Attachment& attachment) : att_(attachment) {
-    if (att_.link_)
-        att_.link_->relay().setSilenceBound(kLongWorkTimeout);
+Attachment::LongWork::LongWork(const Attachment& attachment) : link_(attachment.link_) {
+    if (link_)
+        link_->relay().setSilenceBound(kLongWorkTimeout);
 }
 
 Attachment::LongWork::~LongWork() {
-    if (att_.link_)
-        att_.link_->relay().setSilenceBound(kConnectTimeout);
+    if (link_)
+        link_->relay().setSilenceBound(kConnectTimeout);
 }
 
 // ---- Transaction ------------------------------------------------------------

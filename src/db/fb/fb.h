@@ -104,20 +104,21 @@ public:
 
     // While it lives, the server may leave a request of the attachment
     // unanswered for up to kLongWorkTimeout (maintenance work that is silent).
+    // It may outlive the attachment.
     class LongWork {
     public:
-        explicit LongWork(Attachment& attachment);
+        explicit LongWork(const Attachment& attachment);
         ~LongWork();
         LongWork(const LongWork&) = delete;
         LongWork& operator=(const LongWork&) = delete;
 
     private:
-        Attachment& att_;
+        std::shared_ptr<Link> link_;
     };
 
 private:
     const ClientApi& api_;
-    std::unique_ptr<Link> link_; // destroyed after the detach
+    std::shared_ptr<Link> link_; // let go after the detach
     isc_db_handle handle_ = 0;
     int dialect_;
 };
