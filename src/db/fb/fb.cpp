@@ -43,6 +43,16 @@ void checkCredentials(const std::string& userName, const std::string& password) 
 
 // The providers that reach the local server through its network layer.
 const char* const kLoopbackConfig = "Providers=Loopback";
+// The one provider for a name through the tool's relay: the client tries no
+// other (a second provider would open a second connection, which the relay
+// does not take, and its error would hide the server's).
+const char* const kRemoteConfig = "Providers=Remote";
+
+// The providers for `name` as handed to the client (after the relay), if the
+// client takes them.
+const char* providersFor(bool local, bool relayed) {
+    return relayed ? kRemoteConfig : local ? kLoopbackConfig : nullptr;
+}
 
 void addItem2(std::string& buf, char tag, const std::string& value) {
     const std::size_t n = value.size() > 65535 ? 65535 : value.size();
@@ -365,13 +375,12 @@ Attachment::Attachment(const ClientApi& api, const std::string& database, const 
     checkCredentials(options.userName, options.password);
     std::string name = database;
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    if (isLocalName(name)) {
-        if (api_.takesConfig)
-            addItem(dpb, isc_dpb_config, kLoopbackConfig);
-        else
-            name = "localhost:" + name;
-    }
+    const bool local = isLocalName(name);
+    if (local && !api_.takesConfig)
+        name = "localhost:" + name;
     ConnectBound bound(name);
+    if (const char* providers = providersFor(local, bound.relayed()); providers && api_.takesConfig)
+        addItem(dpb, isc_dpb_config, providers);
     addInt(dpb, isc_dpb_connect_timeout, bound.clientSeconds());
     // Names are UTF-8 here; clients from 2.5 on (fb_sqlstate) take them so
     // instead of in the system's code page ("C:\\Prefeitura São José\\...").
@@ -688,13 +697,12 @@ Service::Service(const ClientApi& api, const std::string& name, const std::strin
     std::string spb;
     spb += static_cast<char>(isc_spb_version);
     spb += static_cast<char>(isc_spb_current_version);
-    if (isLocalName(service)) {
-        if (api_.takesConfig)
-            addItem(spb, isc_spb_config, kLoopbackConfig);
-        else
-            service = "localhost:" + service;
-    }
+    const bool local = isLocalName(service);
+    if (local && !api_.takesConfig)
+        service = "localhost:" + service;
     ConnectBound bound(service);
+    if (const char* providers = providersFor(local, bound.relayed()); providers && api_.takesConfig)
+        addItem(spb, isc_spb_config, providers);
     addInt(spb, isc_spb_connect_timeout, bound.clientSeconds());
     if (api_.sqlstate) // the action's file names are UTF-8 too
         addItem(spb, isc_spb_utf8_filename, "");
