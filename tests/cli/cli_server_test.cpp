@@ -395,6 +395,22 @@ TEST_F(CliServer, CheckAndDiagnoseOfAServerThatGoesSilentEndWithinTheBound) {
     EXPECT_EQ(d["steps"].back()["code"], "server_silent") << d.dump(2);
 }
 
+// A server named by an address of a family that it does not listen on (the
+// private server listens on 127.0.0.1 only): the name resolves, and the port
+// step says which family the name has, not that the name is unknown.
+TEST_F(CliServer, DiagnoseNamesAnAddressFamilyThatTheServerDoesNotListenOn) {
+    s.set("Servidor", "[::1]/" + env("VORDEX_TEST_FB_PORT"));
+    const auto d = diagnose();
+    ASSERT_GE(d["steps"].size(), 5u) << d.dump(2);
+    EXPECT_EQ(d["steps"][2]["status"], "ok") << d.dump(2);
+    EXPECT_EQ(d["steps"][2]["result"], "[::1] -> ::1") << d.dump(2);
+    EXPECT_EQ(d["stopped_at"], "porta") << d.dump(2);
+    const auto last = d["steps"].back();
+    EXPECT_EQ(last["code"], "port_refused") << last.dump(2);
+    EXPECT_NE(last["cause"].get<std::string>().find("só tem endereço IPv6"), std::string::npos)
+        << last.dump(2);
+}
+
 // Every step of a diagnosis addresses the server that the connection itself
 // reaches, whatever the server's system, the style of the path and whether the
 // server field names a port. With the port of the private server the services
