@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace vordex {
 
@@ -261,6 +262,9 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, LineList* vMemoLines)
         for (; !q.eof(); q.next())
             names.push_back(q.fieldByName("RDB$INDEX_NAME"));
         q.close();
+        // Statistics of a large index take the server a while, in silence (the
+        // bound may outlive the attachment).
+        const fb::Attachment::LongWork longWork(c.attachment());
         for (const std::string& name : names) {
             std::string quoted = name;
             replaceAll(quoted, "\"", "\"\"");
@@ -283,6 +287,13 @@ int TFDScripts::runScript(const std::vector<db::ScriptCommand>& commands) {
     int errors = 0;
     for (const db::ScriptCommand& cmd : commands) {
         try {
+            // A script's statement (an index built, a table altered) and its
+            // commit may keep the server busy, in silence, for a while.
+            std::optional<fb::Attachment::LongWork> longWork;
+            if (cmd.kind == db::ScriptCommand::Kind::Sql ||
+                (c.connected() && (cmd.kind == db::ScriptCommand::Kind::Commit ||
+                                   cmd.kind == db::ScriptCommand::Kind::Rollback)))
+                longWork.emplace(c.attachment());
             switch (cmd.kind) {
             case db::ScriptCommand::Kind::Sql:
                 c.execSQL(cmd.text);

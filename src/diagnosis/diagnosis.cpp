@@ -201,9 +201,10 @@ private:
         const std::string whatToDo =
             "Confira o nome do servidor no campo do servidor (ZOLT.INI) ou use o endereço IP; "
             "verifique o DNS ou o arquivo hosts.";
-        platform::Lookup r;
+        platform::Resolution r;
+        const auto start = Clock::now();
         try {
-            r = platform::resolveIpv4Within(hp_.host, options_.networkBound, nullptr);
+            r = platform::resolveAllWithin(hp_.host, options_.networkBound, nullptr);
         } catch (const std::exception& e) {
             return failure(p, hp_.host + " não resolve",
                            "O nome " + hp_.host + " não foi encontrado: " + e.what(), whatToDo,
@@ -214,12 +215,36 @@ private:
             std::string evidence = named.cause;
             return failure(p, hp_.host + " não resolve", std::move(named), std::move(evidence));
         }
-        address_ = r.address;
-        p.result = hp_.host + " -> " + address_->text();
+        const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        addresses_ = r.addresses;
+        std::string list;
+        for (const auto& a : addresses_)
+            list += (list.empty() ? "" : ", ") + a.text();
+        p.result = hp_.host + " -> " + list;
+        if (took > kSlowLookup) {
+            // Every connection to the server waits for the name server again.
+            p.state = Step::State::Warning;
+            p.result += " (o servidor de nomes (DNS) demorou " + std::to_string(took.count()) +
+                        " ms; cada conexão espera por ele: use o endereço IP ou o arquivo hosts)";
+        }
+    }
+
+    // The first IPv4 address of the name, for the echo.
+    std::optional<platform::Ipv4Address> ipv4() const {
+        for (const auto& a : addresses_)
+            if (!a.v6)
+                return platform::Ipv4Address{{a.bytes[0], a.bytes[1], a.bytes[2], a.bytes[3]}};
+        return std::nullopt;
     }
 
     void echo(Step& p) {
-        p.target = address_->text();
+        const auto address = ipv4();
+        if (!address) {
+            p.state = Step::State::NotTried;
+            p.result = "não tentado: " + hp_.host + " não tem endereço IPv4";
+            return;
+        }
+        p.target = address->text();
         std::unique_ptr<platform::IcmpEcho> icmp;
         try {
             icmp = platform::IcmpEcho::open();
@@ -230,7 +255,7 @@ private:
         }
         try {
             const auto r =
-                icmp->echo(*address_, 1, std::string(32, 'v'), options_.networkBound, nullptr);
+                icmp->echo(*address, 1, std::string(32, 'v'), options_.networkBound, nullptr);
             if (r.status == platform::EchoResult::Status::Reply) {
                 p.result = "resposta de " + r.from.text() + " em " +
                            std::to_string(r.roundTrip.count()) + " ms, ttl " +
@@ -261,24 +286,58 @@ private:
                            "Escreva o servidor como host/porta, por exemplo 192.168.0.1/3050.",
                            code::kPortInvalid, e.what());
         }
-        const auto start = Clock::now();
-        try {
-            platform::tcpConnectAndClose(*address_, number, options_.networkBound, nullptr);
-        } catch (const std::exception& e) {
-            const bool timedOut = Clock::now() - start >= options_.networkBound * 9 / 10;
-            if (timedOut)
-                return failure(p, target + " sem resposta em " + seconds(options_.networkBound),
-                               portDropped(hp_.host, hp_.porta, options_.networkBound), e.what());
-            return failure(p, target + " recusou a conexão",
-                           "A porta " + hp_.porta + " de " + hp_.host +
-                               " não aceitou a conexão: " + e.what(),
+        // Each address of the name in turn, as the client tries them.
+        std::vector<std::string> accepted, refused;
+        std::string firstError;
+        bool timedOut = false;
+        for (const auto& a : addresses_) {
+            const auto start = Clock::now();
+            try {
+                platform::tcpConnectAndClose(a, number, options_.networkBound, nullptr);
+                accepted.push_back(a.text());
+            } catch (const std::exception& e) {
+                if (firstError.empty())
+                    firstError = e.what();
+                if (Clock::now() - start >= options_.networkBound * 9 / 10)
+                    timedOut = true;
+                refused.push_back(a.text() + " (" + familyOf(a) + ")");
+            }
+        }
+        if (accepted.empty() && timedOut)
+            return failure(p, target + " sem resposta em " + seconds(options_.networkBound),
+                           portDropped(hp_.host, hp_.porta, options_.networkBound), firstError);
+        if (accepted.empty()) {
+            // A name of one family only, on a server that listens on the other.
+            const bool oneFamily = std::all_of(addresses_.begin(), addresses_.end(), [&](auto& a) {
+                return a.v6 == addresses_.front().v6;
+            });
+            std::string cause = "A porta " + hp_.porta + " de " + hp_.host +
+                                " não aceitou a conexão: " + firstError;
+            if (oneFamily)
+                cause += "\nO nome " + hp_.host + " só tem endereço " +
+                         familyOf(addresses_.front()) + " (" + addresses_.front().text() +
+                         "): o servidor pode não escutar em " + familyOf(addresses_.front()) + ".";
+            return failure(p, target + " recusou a conexão", std::move(cause),
                            "Confira se o servidor Firebird está em execução e escuta nessa porta "
                            "(RemoteServicePort em firebird.conf) e se a porta no campo do "
-                           "servidor é a dele.",
-                           code::kPortRefused, e.what());
+                           "servidor é a dele; um servidor que escuta só em IPv4 (ou só em IPv6) "
+                           "não atende os endereços da outra família (RemoteBindAddress em "
+                           "firebird.conf, ou o endereço IP no campo do servidor).",
+                           code::kPortRefused, firstError);
         }
         p.result = target + " aceitou a conexão";
+        if (!refused.empty()) {
+            // The client goes on to the next address; it costs a refusal each time.
+            p.state = Step::State::Warning;
+            std::string others;
+            for (const auto& r : refused)
+                others += (others.empty() ? "" : ", ") + r;
+            p.result += " em " + accepted.front() + "; não em " + others +
+                        ": o servidor não escuta nesse endereço";
+        }
     }
+
+    static std::string familyOf(const platform::IpAddress& a) { return a.v6 ? "IPv6" : "IPv4"; }
 
     void service(Step& p) {
         if (!cfg_.loginError.empty())
@@ -407,7 +466,7 @@ private:
     std::string dll_, clientVersion_, serverVersion_, ods_;
     const fb::ClientApi* api_ = nullptr;
     net::HostPort hp_;
-    std::optional<platform::Ipv4Address> address_;
+    std::vector<platform::IpAddress> addresses_; // of the server's name
     std::unique_ptr<TFDScripts> helper_;
     std::optional<std::string> loginError_;
     std::string loginEvidence_;

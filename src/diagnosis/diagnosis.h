@@ -56,6 +56,9 @@ struct Settings {
 
 // Bound of the name, echo and port steps unless told otherwise.
 inline constexpr std::chrono::milliseconds kNetworkBound{5000};
+// A name look-up that takes longer is named as a warning: every connection to
+// the server waits for it.
+inline constexpr std::chrono::milliseconds kSlowLookup{1000};
 
 struct Options {
     std::vector<conntest::Base> bases;

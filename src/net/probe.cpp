@@ -5,6 +5,7 @@
 #include "errors/exceptions.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vordex::net {
 
@@ -60,6 +61,23 @@ std::chrono::milliseconds upTo(Clock::time_point deadline) {
                     std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
 }
 
+// Opens and closes a TCP connection to each address in turn (each gets an
+// equal share of what is left before `deadline`) until one takes it. Throws
+// the last address's NetError when none does.
+platform::ConnectStatus connectToAny(const std::vector<platform::IpAddress>& addresses,
+                                     std::uint16_t port, Clock::time_point deadline,
+                                     const platform::NetCancel* cancel) {
+    for (std::size_t i = 0;; ++i) {
+        const auto share = upTo(deadline) / static_cast<long>(addresses.size() - i);
+        try {
+            return platform::tcpConnectAndClose(addresses[i], port, share, cancel);
+        } catch (const platform::NetError&) {
+            if (i + 1 == addresses.size())
+                throw;
+        }
+    }
+}
+
 } // namespace
 
 PortReach reachServer(const std::string& host, const std::string& porta, Clock::time_point deadline,
@@ -70,9 +88,9 @@ PortReach reachServer(const std::string& host, const std::string& porta, Clock::
     } catch (const EConvertError&) {
         return PortReach::Answered;
     }
-    platform::Lookup name;
+    platform::Resolution name;
     try {
-        name = platform::resolveIpv4Within(host, upTo(deadline), cancel);
+        name = platform::resolveAllWithin(host, upTo(deadline), cancel);
     } catch (const platform::NetError&) {
         return PortReach::Answered;
     }
@@ -81,7 +99,7 @@ PortReach reachServer(const std::string& host, const std::string& porta, Clock::
     if (name.status == platform::LookupStatus::TimedOut)
         return PortReach::NameUnanswered;
     try {
-        if (platform::tcpConnectAndClose(name.address, port, upTo(deadline), cancel) ==
+        if (connectToAny(name.addresses, port, deadline, cancel) ==
             platform::ConnectStatus::Cancelled)
             return PortReach::Cancelled;
     } catch (const platform::NetError&) {
@@ -98,12 +116,12 @@ ProbeResult testaPorta(const std::string& host, const std::string& porta,
     const auto deadline = Clock::now() + timeout;
     try {
         const std::uint16_t port = tcpPort(porta);
-        const platform::Lookup name = platform::resolveIpv4Within(host, timeout, cancel);
+        const platform::Resolution name = platform::resolveAllWithin(host, timeout, cancel);
         if (name.status == platform::LookupStatus::Cancelled)
             return {Status::Cancelled, {}};
         if (name.status == platform::LookupStatus::TimedOut)
             return {Status::Failure, nameUnansweredText(host, timeout)};
-        if (platform::tcpConnectAndClose(name.address, port, upTo(deadline), cancel) ==
+        if (connectToAny(name.addresses, port, deadline, cancel) ==
             platform::ConnectStatus::Cancelled)
             return {Status::Cancelled, {}};
         return {Status::Success, {}};

@@ -1,6 +1,8 @@
-// Sockets, behind one small interface: IPv4 name resolution, ICMP echo, and a
-// TCP connection that is opened and closed again. Every blocking call takes a
-// time-out and a cancel signal that another thread may raise.
+// Sockets, behind one small interface: name resolution (IPv4 for the echoes,
+// both families for connections), ICMP echo, a TCP connection that is opened
+// and closed again, and a relay that carries one TCP connection through this
+// process. Every blocking call takes a time-out and a cancel signal that
+// another thread may raise.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vordex::platform {
 
@@ -24,6 +27,18 @@ struct Ipv4Address {
     // Dotted decimal, "10.0.0.5".
     std::string text() const;
     bool operator==(const Ipv4Address&) const = default;
+};
+
+// An IPv4 or IPv6 address.
+struct IpAddress {
+    bool v6 = false;
+    std::array<std::uint8_t, 16> bytes{}; // an IPv4 address in the first 4
+    std::uint32_t scope = 0;              // the zone of an IPv6 link-local address
+    IpAddress() = default;
+    IpAddress(const Ipv4Address& a); // NOLINT: every IPv4 address is one
+    // "10.0.0.5", "::1".
+    std::string text() const;
+    bool operator==(const IpAddress&) const = default;
 };
 
 // The IPv4 address of a host name or dotted address. Throws NetError.
@@ -98,12 +113,74 @@ struct Lookup {
 Lookup resolveIpv4Within(const std::string& host, std::chrono::milliseconds timeout,
                          const NetCancel* cancel);
 
+// Every address of a host name, IPv4 and IPv6, in the system's order (the
+// look-up the Firebird client makes), or of a literal address of either family
+// ("10.0.0.5", "::1", "[::1]"). Throws NetError for a name that does not resolve.
+std::vector<IpAddress> resolveAll(const std::string& host);
+
+struct Resolution {
+    LookupStatus status = LookupStatus::TimedOut;
+    std::vector<IpAddress> addresses; // when Resolved; never empty then
+};
+
+// resolveAll within `timeout`, as resolveIpv4Within.
+Resolution resolveAllWithin(const std::string& host, std::chrono::milliseconds timeout,
+                            const NetCancel* cancel);
+
 enum class ConnectStatus { Connected, Cancelled };
 
 // Opens a TCP connection within `timeout` and closes it again at once. Throws
 // NetError with the system's text when it cannot be opened (a time-out reads as
 // the system's "timed out" text).
-ConnectStatus tcpConnectAndClose(const Ipv4Address& to, std::uint16_t port,
+ConnectStatus tcpConnectAndClose(const IpAddress& to, std::uint16_t port,
                                  std::chrono::milliseconds timeout, const NetCancel* cancel);
+
+// Carries one TCP connection through this process: it connects to the server
+// itself, listens on 127.0.0.1 (a free port) for a single local connection, and
+// forwards the bytes both ways on a thread of its own. Whenever the local side
+// has sent bytes that the server has not answered yet, the server must send
+// something within the silence bound, or both connections are cut; a raised
+// cancel signal, cut() or cutAllRelays() cut them at once.
+class TcpRelay {
+public:
+    // How the relay ended; Open while it carries the connection.
+    enum class End { Open, Silent, Cut, Closed };
+
+    struct Opened {
+        enum class Status { Open, Refused, TimedOut, Cancelled };
+        Status status = Status::TimedOut;
+        std::unique_ptr<TcpRelay> relay; // when Open
+        std::string error;               // when Refused: the system's text
+    };
+
+    // Connects to `port` at each address in turn (each gets an equal share of
+    // what is left before `deadline`). Refused when every address answered
+    // with a refusal of its own; TimedOut when one of them let the time run out.
+    static Opened open(const std::vector<IpAddress>& addresses, std::uint16_t port,
+                       std::chrono::steady_clock::time_point deadline,
+                       std::chrono::milliseconds silenceBound, const NetCancel* cancel);
+    ~TcpRelay(); // cuts what is still open and waits for the thread
+    TcpRelay(const TcpRelay&) = delete;
+    TcpRelay& operator=(const TcpRelay&) = delete;
+
+    std::uint16_t localPort() const;
+    // The server's address as it was reached.
+    const IpAddress& server() const;
+    // The bound from the next unanswered byte on.
+    void setSilenceBound(std::chrono::milliseconds bound);
+    std::chrono::milliseconds silenceBound() const;
+    End end() const;
+    void cut();
+
+    struct Impl;
+
+private:
+    explicit TcpRelay(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// Cuts every open relay of the process at once: the waits of the client
+// calls that go through them end with a network error.
+void cutAllRelays();
 
 } // namespace vordex::platform

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -320,34 +322,184 @@ std::unique_ptr<IcmpEcho> IcmpEcho::open() {
     throw detail::noEchoError("o socket ICMP não abriu: " + sysText(rawError));
 }
 
-ConnectStatus tcpConnectAndClose(const Ipv4Address& to, std::uint16_t port, milliseconds timeout,
-                                 const NetCancel* cancel) {
-    if (cancel && cancel->raised())
-        return ConnectStatus::Cancelled;
-    const auto deadline = Clock::now() + timeout;
+std::string IpAddress::text() const {
+    char buf[INET6_ADDRSTRLEN] = {};
+    ::inet_ntop(v6 ? AF_INET6 : AF_INET, bytes.data(), buf, sizeof buf);
+    return buf;
+}
+
+namespace detail {
+
+namespace {
+
+// The system's form of `a` on `port`; `size` gets its length.
+sockaddr_storage sockaddrOf(const IpAddress& a, std::uint16_t port, socklen_t& size) {
+    sockaddr_storage ss{};
+    if (a.v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        in6->sin6_scope_id = a.scope;
+        std::memcpy(&in6->sin6_addr, a.bytes.data(), 16);
+        size = sizeof(sockaddr_in6);
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&ss);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        std::memcpy(&in->sin_addr, a.bytes.data(), 4);
+        size = sizeof(sockaddr_in);
+    }
+    return ss;
+}
+
+std::optional<IpAddress> addressOf(const sockaddr* sa) {
+    IpAddress a;
+    if (sa->sa_family == AF_INET) {
+        std::memcpy(a.bytes.data(), &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
+        return a;
+    }
+    if (sa->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
+        a.v6 = true;
+        a.scope = in6->sin6_scope_id;
+        std::memcpy(a.bytes.data(), &in6->sin6_addr, 16);
+        return a;
+    }
+    return std::nullopt;
+}
+
+int fdOf(SocketHandle s) {
+    return static_cast<int>(s);
+}
+
+} // namespace
+
+void closeSocket(SocketHandle s) {
+    if (s != kNoSocket)
+        ::close(fdOf(s));
+}
+
+SocketHandle listenOnLoopback(std::uint16_t& port) {
     Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP));
     if (fd.get() < 0)
         throw NetError(sysText(errno));
-    const sockaddr_in sa = socketAddress(to, port);
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0)
-        return ConnectStatus::Connected;
-    if (errno != EINPROGRESS)
+    sockaddr_in sa = socketAddress(*dottedIpv4("127.0.0.1"), 0);
+    socklen_t len = sizeof sa;
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::listen(fd.get(), 1) != 0 ||
+        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
         throw NetError(sysText(errno));
-    switch (waitFor(fd.get(), POLLOUT, deadline, cancel)) {
-    case Wait::Cancelled:
-        return ConnectStatus::Cancelled;
-    case Wait::TimedOut:
-        throw NetError(sysText(ETIMEDOUT));
-    case Wait::Ready:
-        break;
-    }
-    int error = 0;
-    socklen_t len = sizeof error;
-    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0)
-        error = errno;
-    if (error != 0)
-        throw NetError(sysText(error));
-    return ConnectStatus::Connected;
+    port = ntohs(sa.sin_port);
+    return fd.release();
 }
+
+SocketHandle acceptWaiting(SocketHandle listener) {
+    const int fd = ::accept4(fdOf(listener), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    return fd < 0 ? kNoSocket : fd;
+}
+
+ConnectWait connectWithin(const IpAddress& to, std::uint16_t port, Clock::time_point deadline,
+                          const NetCancel* cancel, SocketHandle& out) {
+    Fd fd(::socket(to.v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK,
+                   IPPROTO_TCP));
+    if (fd.get() < 0)
+        throw NetError(sysText(errno));
+    socklen_t size = 0;
+    const sockaddr_storage sa = sockaddrOf(to, port, size);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&sa), size) != 0) {
+        if (errno != EINPROGRESS)
+            throw NetError(sysText(errno));
+        switch (waitFor(fd.get(), POLLOUT, deadline, cancel)) {
+        case Wait::Cancelled:
+            return ConnectWait::Cancelled;
+        case Wait::TimedOut:
+            return ConnectWait::TimedOut;
+        case Wait::Ready:
+            break;
+        }
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+            error = errno;
+        if (error != 0)
+            throw NetError(sysText(error));
+    }
+    const int on = 1; // the client's small requests go out at once
+    ::setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    out = fd.release();
+    return ConnectWait::Connected;
+}
+
+std::string timedOutText() {
+    return sysText(ETIMEDOUT);
+}
+
+void pollSockets(std::vector<SocketPoll>& sockets, milliseconds wait) {
+    std::vector<pollfd> fds;
+    for (const SocketPoll& p : sockets)
+        fds.push_back({fdOf(p.socket),
+                       static_cast<short>((p.read ? POLLIN : 0) | (p.write ? POLLOUT : 0)), 0});
+    if (::poll(fds.data(), fds.size(), static_cast<int>(wait.count())) <= 0)
+        return;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        sockets[i].readable = (fds[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) != 0;
+        sockets[i].writable = (fds[i].revents & POLLOUT) != 0;
+    }
+}
+
+long receiveSome(SocketHandle s, char* data, std::size_t size) {
+    const ssize_t n = ::recv(fdOf(s), data, size, MSG_DONTWAIT);
+    if (n >= 0)
+        return static_cast<long>(n);
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -1 : -2;
+}
+
+long sendSome(SocketHandle s, const char* data, std::size_t size) {
+    const ssize_t n = ::send(fdOf(s), data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0)
+        return static_cast<long>(n);
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -1 : -2;
+}
+
+std::optional<IpAddress> literalAddress(const std::string& text) {
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::string t = text;
+    if (t.size() > 2 && t.front() == '[' && t.back() == ']')
+        t = t.substr(1, t.size() - 2);
+    IpAddress a;
+    if (::inet_pton(AF_INET, t.c_str(), a.bytes.data()) == 1)
+        return a;
+    if (t.find('%') == std::string::npos && ::inet_pton(AF_INET6, t.c_str(), a.bytes.data()) == 1) {
+        a.v6 = true;
+        return a;
+    }
+    return std::nullopt;
+}
+
+std::vector<IpAddress> lookUpAll(const std::string& host) {
+    if (host.empty() || host.find('\0') != std::string::npos)
+        throw NetError("'" + host + "': " + ::gai_strerror(EAI_NONAME));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+    if (rc != 0) {
+        const std::string why = rc == EAI_SYSTEM ? sysText(errno) : ::gai_strerror(rc);
+        throw NetError("'" + host + "': " + why);
+    }
+    std::vector<IpAddress> all;
+    for (const addrinfo* i = list; i; i = i->ai_next)
+        if (const auto a = addressOf(i->ai_addr);
+            a && std::find(all.begin(), all.end(), *a) == all.end())
+            all.push_back(*a);
+    ::freeaddrinfo(list);
+    if (all.empty())
+        throw NetError("'" + host + "': " + ::gai_strerror(EAI_NONAME));
+    return all;
+}
+
+} // namespace detail
 
 } // namespace vordex::platform

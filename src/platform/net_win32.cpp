@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace vordex::platform {
@@ -127,6 +128,11 @@ public:
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
     SOCKET get() const { return s_; }
+    SOCKET release() {
+        const SOCKET s = s_;
+        s_ = INVALID_SOCKET;
+        return s;
+    }
 
 private:
     SOCKET s_;
@@ -297,13 +303,105 @@ std::unique_ptr<IcmpEcho> IcmpEcho::open() {
     return std::make_unique<Win32IcmpEcho>(icmp);
 }
 
-ConnectStatus tcpConnectAndClose(const Ipv4Address& to, std::uint16_t port, milliseconds timeout,
-                                 const NetCancel* cancel) {
-    if (cancel && cancel->raised())
-        return ConnectStatus::Cancelled;
+std::string IpAddress::text() const {
     startWinsock();
-    const auto deadline = Clock::now() + timeout;
+    wchar_t buf[INET6_ADDRSTRLEN] = {};
+    if (!::InetNtopW(v6 ? AF_INET6 : AF_INET, bytes.data(), buf, INET6_ADDRSTRLEN))
+        return {};
+    return win32::utf8(buf);
+}
+
+namespace detail {
+
+namespace {
+
+// The system's form of `a` on `port`; `size` gets its length.
+sockaddr_storage sockaddrOf(const IpAddress& a, std::uint16_t port, int& size) {
+    sockaddr_storage ss{};
+    if (a.v6) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = ::htons(port);
+        in6->sin6_scope_id = a.scope;
+        std::memcpy(&in6->sin6_addr, a.bytes.data(), 16);
+        size = sizeof(sockaddr_in6);
+    } else {
+        auto* in = reinterpret_cast<sockaddr_in*>(&ss);
+        in->sin_family = AF_INET;
+        in->sin_port = ::htons(port);
+        std::memcpy(&in->sin_addr, a.bytes.data(), 4);
+        size = sizeof(sockaddr_in);
+    }
+    return ss;
+}
+
+std::optional<IpAddress> addressOf(const sockaddr* sa) {
+    IpAddress a;
+    if (sa->sa_family == AF_INET) {
+        std::memcpy(a.bytes.data(), &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
+        return a;
+    }
+    if (sa->sa_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
+        a.v6 = true;
+        a.scope = in6->sin6_scope_id;
+        std::memcpy(a.bytes.data(), &in6->sin6_addr, 16);
+        return a;
+    }
+    return std::nullopt;
+}
+
+SOCKET socketOf(SocketHandle s) {
+    return static_cast<SOCKET>(s);
+}
+
+// A socket that does not block.
+bool makeNonBlocking(SOCKET s) {
+    u_long on = 1;
+    return ::ioctlsocket(s, FIONBIO, &on) == 0;
+}
+
+} // namespace
+
+void closeSocket(SocketHandle s) {
+    if (s != kNoSocket)
+        ::closesocket(socketOf(s));
+}
+
+SocketHandle listenOnLoopback(std::uint16_t& port) {
+    startWinsock();
     Socket s(::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                          WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+    if (s.get() == INVALID_SOCKET)
+        throw NetError(sysText(DWORD(::WSAGetLastError())));
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    int len = sizeof sa;
+    if (::bind(s.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::listen(s.get(), 1) != 0 ||
+        ::getsockname(s.get(), reinterpret_cast<sockaddr*>(&sa), &len) != 0 ||
+        !makeNonBlocking(s.get()))
+        throw NetError(sysText(DWORD(::WSAGetLastError())));
+    port = ::ntohs(sa.sin_port);
+    return static_cast<SocketHandle>(s.release());
+}
+
+SocketHandle acceptWaiting(SocketHandle listener) {
+    const SOCKET s = ::accept(socketOf(listener), nullptr, nullptr);
+    if (s == INVALID_SOCKET)
+        return kNoSocket;
+    if (!makeNonBlocking(s)) {
+        ::closesocket(s);
+        return kNoSocket;
+    }
+    return static_cast<SocketHandle>(s);
+}
+
+ConnectWait connectWithin(const IpAddress& to, std::uint16_t port, Clock::time_point deadline,
+                          const NetCancel* cancel, SocketHandle& out) {
+    startWinsock();
+    Socket s(::WSASocketW(to.v6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                           WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
     if (s.get() == INVALID_SOCKET)
         throw NetError(sysText(DWORD(::WSAGetLastError())));
@@ -311,30 +409,114 @@ ConnectStatus tcpConnectAndClose(const Ipv4Address& to, std::uint16_t port, mill
     const win32::Handle connected = newEvent();
     if (::WSAEventSelect(s.get(), connected.get(), FD_CONNECT) != 0)
         throw NetError(sysText(DWORD(::WSAGetLastError())));
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = ::htons(port);
-    sa.sin_addr = toInAddr(to);
-    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0)
-        return ConnectStatus::Connected;
-    if (const int e = ::WSAGetLastError(); e != WSAEWOULDBLOCK)
-        throw NetError(sysText(DWORD(e)));
-    switch (waitFor(connected.get(), deadline, cancel)) {
-    case Wait::Cancelled:
-        return ConnectStatus::Cancelled;
-    case Wait::TimedOut:
-        throw NetError(sysText(WSAETIMEDOUT));
-    case Wait::Ready:
-        break;
+    int size = 0;
+    const sockaddr_storage sa = sockaddrOf(to, port, size);
+    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&sa), size) != 0) {
+        if (const int e = ::WSAGetLastError(); e != WSAEWOULDBLOCK)
+            throw NetError(sysText(DWORD(e)));
+        switch (waitFor(connected.get(), deadline, cancel)) {
+        case Wait::Cancelled:
+            return ConnectWait::Cancelled;
+        case Wait::TimedOut:
+            return ConnectWait::TimedOut;
+        case Wait::Ready:
+            break;
+        }
+        WSANETWORKEVENTS events{};
+        if (::WSAEnumNetworkEvents(s.get(), connected.get(), &events) != 0)
+            throw NetError(sysText(DWORD(::WSAGetLastError())));
+        if (!(events.lNetworkEvents & FD_CONNECT))
+            return ConnectWait::TimedOut;
+        if (const int e = events.iErrorCode[FD_CONNECT_BIT]; e != 0)
+            throw NetError(sysText(DWORD(e)));
     }
-    WSANETWORKEVENTS events{};
-    if (::WSAEnumNetworkEvents(s.get(), connected.get(), &events) != 0)
+    // Back to a plain socket (the event let go), still non-blocking.
+    ::WSAEventSelect(s.get(), nullptr, 0);
+    if (!makeNonBlocking(s.get()))
         throw NetError(sysText(DWORD(::WSAGetLastError())));
-    if (!(events.lNetworkEvents & FD_CONNECT))
-        throw NetError(sysText(WSAETIMEDOUT));
-    if (const int e = events.iErrorCode[FD_CONNECT_BIT]; e != 0)
-        throw NetError(sysText(DWORD(e)));
-    return ConnectStatus::Connected;
+    const BOOL on = TRUE; // the client's small requests go out at once
+    ::setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    out = static_cast<SocketHandle>(s.release());
+    return ConnectWait::Connected;
 }
+
+std::string timedOutText() {
+    return sysText(WSAETIMEDOUT);
+}
+
+void pollSockets(std::vector<SocketPoll>& sockets, milliseconds wait) {
+    std::vector<WSAPOLLFD> fds;
+    for (const SocketPoll& p : sockets)
+        fds.push_back({socketOf(p.socket),
+                       static_cast<SHORT>((p.read ? POLLRDNORM : 0) | (p.write ? POLLWRNORM : 0)),
+                       0});
+    if (::WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), static_cast<INT>(wait.count())) <= 0)
+        return;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        sockets[i].readable = (fds[i].revents & (POLLRDNORM | POLLERR | POLLHUP | POLLNVAL)) != 0;
+        sockets[i].writable = (fds[i].revents & POLLWRNORM) != 0;
+    }
+}
+
+long receiveSome(SocketHandle s, char* data, std::size_t size) {
+    const int n =
+        ::recv(socketOf(s), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+    if (n >= 0)
+        return n;
+    return ::WSAGetLastError() == WSAEWOULDBLOCK ? -1 : -2;
+}
+
+long sendSome(SocketHandle s, const char* data, std::size_t size) {
+    const int n =
+        ::send(socketOf(s), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+    if (n >= 0)
+        return n;
+    return ::WSAGetLastError() == WSAEWOULDBLOCK ? -1 : -2;
+}
+
+std::optional<IpAddress> literalAddress(const std::string& text) {
+    if (text.find('\0') != std::string::npos)
+        return std::nullopt;
+    startWinsock();
+    std::string t = text;
+    if (t.size() > 2 && t.front() == '[' && t.back() == ']')
+        t = t.substr(1, t.size() - 2);
+    const std::wstring w = win32::wide(t);
+    IpAddress a;
+    if (::InetPtonW(AF_INET, w.c_str(), a.bytes.data()) == 1)
+        return a;
+    if (t.find('%') == std::string::npos && ::InetPtonW(AF_INET6, w.c_str(), a.bytes.data()) == 1) {
+        a.v6 = true;
+        return a;
+    }
+    return std::nullopt;
+}
+
+std::vector<IpAddress> lookUpAll(const std::string& host) {
+    startWinsock();
+    // An empty name would list this machine's own addresses; a NUL would end
+    // the name early.
+    if (host.empty() || host.find('\0') != std::string::npos)
+        throw NetError("'" + host + "': " + sysText(WSAHOST_NOT_FOUND));
+    const std::wstring name = win32::wide(host);
+    ADDRINFOW hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    ADDRINFOW* list = nullptr;
+    const int rc = ::GetAddrInfoW(name.c_str(), nullptr, &hints, &list);
+    if (rc != 0 || !list)
+        throw NetError("'" + host + "': " + sysText(DWORD(rc ? rc : WSAHOST_NOT_FOUND)));
+    std::vector<IpAddress> all;
+    for (const ADDRINFOW* i = list; i; i = i->ai_next)
+        if (const auto a = addressOf(i->ai_addr);
+            a && std::find(all.begin(), all.end(), *a) == all.end())
+            all.push_back(*a);
+    ::FreeAddrInfoW(list);
+    if (all.empty())
+        throw NetError("'" + host + "': " + sysText(WSAHOST_NOT_FOUND));
+    return all;
+}
+
+} // namespace detail
 
 } // namespace vordex::platform

@@ -7,6 +7,7 @@
 #include "net/netns.h"
 #include "support/ownfbserver.h"
 #include "support/silentserver.h"
+#include "support/stallrelay.h"
 
 #include <gtest/gtest.h>
 
@@ -360,6 +361,84 @@ TEST_F(CliServer, AProgramThatIsNoFirebirdServerIsNamedByEveryCommand) {
         const auto text = s.run({"check", "--base", "dados"});
         EXPECT_NE(text.out.find("Causa (not_firebird): "), std::string::npos) << text.out;
     }
+}
+
+// A server that goes silent after it took the connection, at each stage of a
+// check (a relay of the test's that passes only the server's first answers):
+// during the login, during the services' answers, during a query on the base;
+// and a diagnosis with a server that passes only its first answer. Each ends
+// within the bound, naming the server as the settings name it.
+TEST_F(CliServer, CheckAndDiagnoseOfAServerThatGoesSilentEndWithinTheBound) {
+    const auto port = static_cast<std::uint16_t>(std::stoi(env("VORDEX_TEST_FB_PORT")));
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           fb::kConnectTimeout + std::chrono::seconds(4))
+                           .count();
+    // The answers of each connection of a whole check: the services, then the base.
+    std::vector<int> whole;
+    {
+        test::StallRelay passing(port, test::StallRelay::kNoLimit);
+        s.set("Servidor", "127.0.0.1/" + std::to_string(passing.port()));
+        ASSERT_EQ(s.run({"check", "--base", "dados"}).status, 0);
+        whole = passing.answers();
+    }
+    ASSERT_EQ(whole.size(), 2u);
+    // Each less the detach's answer and the last one: the relay goes silent on
+    // an answer that the call waits for.
+    const int services = whole[0] - 2, base = whole[1] - 2;
+    ASSERT_GE(services, 2);
+    ASSERT_GE(base, 2);
+    struct Case {
+        const char* stage;
+        std::vector<int> answers;
+    };
+    for (const Case& c : {Case{"login", {1}}, Case{"query", {test::StallRelay::kNoLimit, base}}}) {
+        SCOPED_TRACE(c.stage);
+        test::StallRelay relay(port, c.answers);
+        const std::string serverText = "localhost/" + std::to_string(relay.port());
+        s.set("Servidor", serverText);
+        const auto r = s.run({"check", "--json", "--base", "dados"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_EQ(relay.stalled(), 1);
+        const auto b = r.json()["bases"][0];
+        EXPECT_NE(b["error"].dump().find("O servidor " + serverText + " não respondeu em 10 s."),
+                  std::string::npos)
+            << b.dump(2);
+        EXPECT_EQ(b["cause_code"], "server_silent") << b.dump(2);
+        EXPECT_LT(b["elapsed_ms"].get<std::int64_t>(), limit);
+    }
+    {
+        // The version asked through the services goes unanswered: the check
+        // does without it, in time.
+        test::StallRelay relay(port, std::vector<int>{services});
+        s.set("Servidor", "localhost/" + std::to_string(relay.port()));
+        const auto r = s.run({"check", "--json", "--base", "dados"});
+        EXPECT_EQ(relay.stalled(), 1);
+        EXPECT_LT(r.json()["bases"][0]["elapsed_ms"].get<std::int64_t>(), limit) << r.out;
+    }
+    test::StallRelay relay(port, 1);
+    s.set("Servidor", "127.0.0.1/" + std::to_string(relay.port()));
+    const auto start = std::chrono::steady_clock::now();
+    const auto d = diagnose();
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              fb::kConnectTimeout + std::chrono::seconds(4));
+    EXPECT_EQ(d["stopped_at"], "servico") << d.dump(2);
+    EXPECT_EQ(d["steps"].back()["code"], "server_silent") << d.dump(2);
+}
+
+// A server named by an address of a family that it does not listen on (the
+// private server listens on 127.0.0.1 only): the name resolves, and the port
+// step says which family the name has, not that the name is unknown.
+TEST_F(CliServer, DiagnoseNamesAnAddressFamilyThatTheServerDoesNotListenOn) {
+    s.set("Servidor", "[::1]/" + env("VORDEX_TEST_FB_PORT"));
+    const auto d = diagnose();
+    ASSERT_GE(d["steps"].size(), 5u) << d.dump(2);
+    EXPECT_EQ(d["steps"][2]["status"], "ok") << d.dump(2);
+    EXPECT_EQ(d["steps"][2]["result"], "[::1] -> ::1") << d.dump(2);
+    EXPECT_EQ(d["stopped_at"], "porta") << d.dump(2);
+    const auto last = d["steps"].back();
+    EXPECT_EQ(last["code"], "port_refused") << last.dump(2);
+    EXPECT_NE(last["cause"].get<std::string>().find("só tem endereço IPv6"), std::string::npos)
+        << last.dump(2);
 }
 
 // Every step of a diagnosis addresses the server that the connection itself

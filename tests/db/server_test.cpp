@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "support/fbserver.h"
 #include "support/silentserver.h"
+#include "support/slowdns.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +396,33 @@ TEST_F(DbServer, DroppedPacketsAndHangingNamesEndWithinTheConnectTimeout) {
                          "O servidor 127.0.0.1/3050 não respondeu em 10 s.");
     expectBoundedFailure("vordex-dns-hang.invalid:/x/ZOLT.FDB",
                          "O nome vordex-dns-hang.invalid não foi resolvido em 10 s");
+#endif
+}
+
+// A slow name server is asked once per connection (not by the tool and then
+// again by the client), within the bound.
+TEST_F(DbServer, SlowNameServerIsAskedOncePerConnection) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Private network namespaces are Linux's.";
+#else
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    test::PrivateNetwork net;
+    net.useNameServer();
+    test::SlowNameServer dns("vordex-slow.test", std::chrono::milliseconds(1500));
+    test::SilentServer silent;
+    const std::string port = std::to_string(silent.port());
+    const auto start = std::chrono::steady_clock::now();
+    const EFDException e = expectFD([&] {
+        fb::Attachment(fb::loadClient(server().client), "vordex-slow.test/" + port + ":/x/ZOLT.FDB",
+                       {"SYSDBA", server().adminPassword, "", 3});
+    });
+    EXPECT_NE(e.message().find("O servidor vordex-slow.test/" + port + " não respondeu em 10 s."),
+              std::string::npos)
+        << e.message();
+    EXPECT_EQ(dns.lookups(), 1);
+    EXPECT_EQ(silent.requests(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              fb::kConnectTimeout + std::chrono::seconds(4));
 #endif
 }
 

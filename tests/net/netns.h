@@ -85,27 +85,12 @@ public:
     void hangNameLookups() {
         run("nft add rule inet vordex_test entrada udp dport 53 drop");
         run("nft add rule inet vordex_test entrada tcp dport 53 drop");
-        char name[] = "/tmp/vordex-resolv-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0)
-            throw std::runtime_error("cannot make a resolv.conf");
-        const std::string conf = "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
-        const bool written = ::write(fd, conf.data(), conf.size()) == ssize_t(conf.size());
-        ::close(fd);
-        resolvConf_ = name;
-        const int mounts = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-        if (!written || mounts < 0 || ::unshare(CLONE_NEWNS) != 0) {
-            if (mounts >= 0)
-                ::close(mounts);
-            throw std::runtime_error(std::string("cannot hang name look-ups: ") +
-                                     std::strerror(errno));
-        }
-        previousMounts_ = mounts;
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount(resolvConf_.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
-            throw std::runtime_error(std::string("cannot hang name look-ups: ") +
-                                     std::strerror(errno));
-        resolvMounted_ = true;
+        mountResolvConf("nameserver 127.0.0.1\noptions timeout:30 attempts:5\n");
+    }
+    // Name look-ups of this thread (and of what it starts afterwards) ask the
+    // name server on 127.0.0.1 of this namespace (support/slowdns.h), once.
+    void useNameServer() {
+        mountResolvConf("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
     }
     // Which groups may open datagram ICMP sockets in this namespace.
     void pingGroupRange(const std::string& range) {
@@ -113,6 +98,31 @@ public:
     }
 
 private:
+    // A resolv.conf of `conf`, bind-mounted over the system's in a private
+    // mount namespace of this thread, never in the machine's.
+    void mountResolvConf(const std::string& conf) {
+        char name[] = "/tmp/vordex-resolv-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0)
+            throw std::runtime_error("cannot make a resolv.conf");
+        const bool written = ::write(fd, conf.data(), conf.size()) == ssize_t(conf.size());
+        ::close(fd);
+        resolvConf_ = name;
+        const int mounts = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (!written || mounts < 0 || ::unshare(CLONE_NEWNS) != 0) {
+            if (mounts >= 0)
+                ::close(mounts);
+            throw std::runtime_error(std::string("cannot point name look-ups: ") +
+                                     std::strerror(errno));
+        }
+        previousMounts_ = mounts;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(resolvConf_.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+            throw std::runtime_error(std::string("cannot point name look-ups: ") +
+                                     std::strerror(errno));
+        resolvMounted_ = true;
+    }
+
     static void run(const std::string& command) {
         if (std::system((command + " >/dev/null").c_str()) != 0)
             throw std::runtime_error("failed: " + command);
@@ -144,6 +154,7 @@ public:
     void dropTcpPort(std::uint16_t) {}
     void dropEchoRequests() {}
     void hangNameLookups() {}
+    void useNameServer() {}
     void pingGroupRange(const std::string&) {}
 };
 

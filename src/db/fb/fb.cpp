@@ -3,12 +3,15 @@
 #include "db/conntext.h"
 #include "errors/exceptions.h"
 #include "net/probe.h"
+#include "platform/net.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace vordex::fb {
 
@@ -40,6 +43,16 @@ void checkCredentials(const std::string& userName, const std::string& password) 
 
 // The providers that reach the local server through its network layer.
 const char* const kLoopbackConfig = "Providers=Loopback";
+// The one provider for a name through the tool's relay: the client tries no
+// other (a second provider would open a second connection, which the relay
+// does not take, and its error would hide the server's).
+const char* const kRemoteConfig = "Providers=Remote";
+
+// The providers for `name` as handed to the client (after the relay), if the
+// client takes them.
+const char* providersFor(bool local, bool relayed) {
+    return relayed ? kRemoteConfig : local ? kLoopbackConfig : nullptr;
+}
 
 void addItem2(std::string& buf, char tag, const std::string& value) {
     const std::size_t n = value.size() > 65535 ? 65535 : value.size();
@@ -134,29 +147,134 @@ std::optional<net::HostPort> networkServer(const std::string& name) {
     return std::nullopt;
 }
 
-// The bound of one connection. The server's name is looked up and its TCP port
-// tried first, within the bound, so that the client's own connect (which the
-// system's TCP retries hold for minutes where packets are dropped) starts only
-// towards a port that takes connections; what is left of the bound is the
-// client's wait for the server's answer to its connect request.
+// The cancel signal of the connections being made now; cutAllLinks raises it
+// and puts a fresh one in its place for the connections that come after.
+std::mutex cancelMutex;
+std::shared_ptr<platform::NetCancel>& currentCancel() {
+    static std::shared_ptr<platform::NetCancel> cancel;
+    return cancel;
+}
+
+std::shared_ptr<platform::NetCancel> connectCancel() {
+    const std::lock_guard lock(cancelMutex);
+    auto& c = currentCancel();
+    if (!c)
+        c = std::make_shared<platform::NetCancel>();
+    return c;
+}
+
+// Text of a connection that a cancel cut.
+std::string cutText(const net::HostPort& server) {
+    return "A conexão com o servidor " + server.host + "/" + server.porta + " foi interrompida.";
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+// The way of one attachment or service attachment to a network server: the
+// tool resolves the server's name once, connects to it itself and hands the
+// client a relay on 127.0.0.1 (platform::TcpRelay), so that every wait of
+// the client on that server is bounded and a cancel cuts it.
+class Link {
+public:
+    Link(net::HostPort server, std::shared_ptr<platform::NetCancel> cancel,
+         std::unique_ptr<platform::TcpRelay> relay)
+        : server_(std::move(server)), cancel_(std::move(cancel)), relay_(std::move(relay)) {}
+
+    // "127.0.0.1/PORT": the server as the client knows it.
+    std::string relayed() const { return "127.0.0.1/" + std::to_string(relay_->localPort()); }
+    platform::TcpRelay& relay() { return *relay_; }
+
+    // Raises the client's error of a call that went through the link: a cut
+    // link as what cut it, any other error with the real server named where
+    // the client names the relay.
+    [[noreturn]] void raise(const ClientApi& api, const ISC_STATUS* status) const {
+        switch (relay_->end()) {
+        case platform::TcpRelay::End::Silent:
+            throw ServerNoAnswer(
+                server_.host,
+                net::serverUnansweredText(
+                    server_.host, server_.porta,
+                    std::chrono::duration_cast<std::chrono::milliseconds>(relay_->silenceBound())),
+                ServerNoAnswer::Where::Server);
+        case platform::TcpRelay::End::Cut:
+            throw EFDException(cutText(server_), errorCodes(status), -902, "08006");
+        case platform::TcpRelay::End::Open:
+        case platform::TcpRelay::End::Closed:
+            break;
+        }
+        try {
+            raiseStatus(api, status);
+        } catch (const EFDException& e) {
+            std::string text = e.message();
+            replaceAll(text, relayed(), server_.host + "/" + server_.porta);
+            replaceAll(text, "\"127.0.0.1\"", "\"" + server_.host + "\"");
+            throw EFDException(text, e.iscCodes(), e.sqlCode(), e.sqlState());
+        }
+    }
+
+private:
+    net::HostPort server_;
+    std::shared_ptr<platform::NetCancel> cancel_; // watched by the relay
+    std::unique_ptr<platform::TcpRelay> relay_;
+};
+
+namespace {
+
+// The bound of one connection: the server's name is looked up once (both
+// families), the tool connects to its port itself and the client is handed
+// the relay of that connection (see Link); all by kConnectTimeout. The client
+// waits what is left of the bound for the answer to its connect request, and
+// the relay cuts a server that leaves a request unanswered for as long.
 class ConnectBound {
 public:
-    explicit ConnectBound(const std::string& name)
+    // `name` becomes the name handed to the client.
+    explicit ConnectBound(std::string& name)
         : deadline_(Clock::now() + kConnectTimeout), server_(networkServer(name)) {
         if (!server_)
             return;
-        switch (net::reachServer(server_->host, server_->porta, deadline_)) {
-        case net::PortReach::NameUnanswered:
+        std::uint16_t port = 0;
+        try {
+            port = net::tcpPort(server_->porta);
+        } catch (const EConvertError&) {
+            return; // the client words it
+        }
+        auto cancel = connectCancel();
+        platform::Resolution found;
+        try {
+            found = platform::resolveAllWithin(
+                server_->host,
+                std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()),
+                cancel.get());
+        } catch (const platform::NetError&) {
+            return; // a name that does not resolve: the client words it
+        }
+        if (found.status == platform::LookupStatus::Cancelled)
+            throw EFDException(cutText(*server_), {isc_network_error}, -902, "08006");
+        if (found.status == platform::LookupStatus::TimedOut)
             throw ServerNoAnswer(server_->host,
                                  net::nameUnansweredText(server_->host, kConnectTimeout),
                                  ServerNoAnswer::Where::Name);
-        case net::PortReach::PortUnanswered:
+        auto opened = platform::TcpRelay::open(found.addresses, port, deadline_, kConnectTimeout,
+                                               cancel.get());
+        switch (opened.status) {
+        case platform::TcpRelay::Opened::Status::Cancelled:
+            throw EFDException(cutText(*server_), {isc_network_error}, -902, "08006");
+        case platform::TcpRelay::Opened::Status::TimedOut:
             throw noAnswer(ServerNoAnswer::Where::Port);
-        case net::PortReach::Accepted:
-        case net::PortReach::Answered:
-        case net::PortReach::Cancelled:
+        case platform::TcpRelay::Opened::Status::Refused:
+            return; // the client words the refusal
+        case platform::TcpRelay::Opened::Status::Open:
             break;
         }
+        link_ = std::make_unique<Link>(*server_, std::move(cancel), std::move(opened.relay));
+        const auto parts = splitConnectionText(name);
+        name = link_->relayed() + ":" + (parts.split ? parts.database : name);
     }
 
     // Seconds the client may wait for the server's answer: what is left of the
@@ -167,6 +285,12 @@ public:
         clientWait_ = std::clamp(left, std::chrono::seconds(1), kConnectTimeout);
         return static_cast<std::int32_t>(clientWait_.count());
     }
+
+    // True when the client's connection goes through a relay of the tool.
+    bool relayed() const { return link_ != nullptr; }
+
+    // The link, once the client attached through it.
+    std::unique_ptr<Link> take() { return std::move(link_); }
 
     // Raises the client's error. The client reports a server that took the
     // connection and never answered as a refusal ("connection rejected by
@@ -179,6 +303,8 @@ public:
         if (server_ && waitedOut &&
             std::find(codes.begin(), codes.end(), isc_connect_reject) != codes.end())
             throw noAnswer(ServerNoAnswer::Where::Server);
+        if (link_)
+            link_->raise(api, status);
         raiseStatus(api, status);
     }
 
@@ -191,6 +317,7 @@ private:
 
     Clock::time_point deadline_;
     std::optional<net::HostPort> server_;
+    std::unique_ptr<Link> link_;
     Clock::time_point clientStart_;
     std::chrono::seconds clientWait_{};
 };
@@ -201,6 +328,17 @@ ServerNoAnswer::ServerNoAnswer(const std::string& host, const std::string& cause
     : EFDException("Unable to complete network request to host \"" + host + "\".\n" + cause,
                    {isc_network_error, isc_net_connect_err}, -902, "08006"),
       where_(where) {}
+
+void cutAllLinks() {
+    {
+        const std::lock_guard lock(cancelMutex);
+        if (auto& c = currentCancel()) {
+            c->raise();
+            c.reset();
+        }
+    }
+    platform::cutAllRelays();
+}
 
 bool isLocalName(const std::string& name) {
 #ifdef _WIN32
@@ -237,13 +375,12 @@ Attachment::Attachment(const ClientApi& api, const std::string& database, const 
     checkCredentials(options.userName, options.password);
     std::string name = database;
     std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    if (isLocalName(name)) {
-        if (api_.takesConfig)
-            addItem(dpb, isc_dpb_config, kLoopbackConfig);
-        else
-            name = "localhost:" + name;
-    }
+    const bool local = isLocalName(name);
+    if (local && !api_.takesConfig)
+        name = "localhost:" + name;
     ConnectBound bound(name);
+    if (const char* providers = providersFor(local, bound.relayed()); providers && api_.takesConfig)
+        addItem(dpb, isc_dpb_config, providers);
     addInt(dpb, isc_dpb_connect_timeout, bound.clientSeconds());
     // Names are UTF-8 here; clients from 2.5 on (fb_sqlstate) take them so
     // instead of in the system's code page ("C:\\Prefeitura São José\\...").
@@ -264,6 +401,7 @@ Attachment::Attachment(const ClientApi& api, const std::string& database, const 
         handle_ = 0;
         bound.raise(api_, status);
     }
+    link_ = bound.take();
 }
 
 Attachment::~Attachment() {
@@ -279,13 +417,35 @@ void Attachment::detach() {
     ISC_STATUS_ARRAY status{};
     api_.detach_database(status, &handle_);
     if (failed(status))
-        raiseStatus(api_, status);
+        raise(status);
     handle_ = 0;
+}
+
+void Attachment::check(const ISC_STATUS* status) const {
+    if (failed(status))
+        raise(status);
+}
+
+void Attachment::raise(const ISC_STATUS* status) const {
+    if (link_)
+        link_->raise(api_, status);
+    raiseStatus(api_, status);
+}
+
+Attachment::LongWork::LongWork(const Attachment& attachment) : link_(attachment.link_) {
+    if (link_)
+        link_->relay().setSilenceBound(kLongWorkTimeout);
+}
+
+Attachment::LongWork::~LongWork() {
+    if (link_)
+        link_->relay().setSilenceBound(kConnectTimeout);
 }
 
 // ---- Transaction ------------------------------------------------------------
 
-Transaction::Transaction(Attachment& attachment, bool readCommitted) : api_(attachment.api()) {
+Transaction::Transaction(Attachment& attachment, bool readCommitted)
+    : att_(attachment), api_(attachment.api()) {
     std::string tpb;
     tpb += static_cast<char>(isc_tpb_version3);
     tpb += static_cast<char>(isc_tpb_write);
@@ -301,7 +461,7 @@ Transaction::Transaction(Attachment& attachment, bool readCommitted) : api_(atta
                            static_cast<unsigned short>(tpb.size()), tpb.data());
     if (failed(status)) {
         handle_ = 0;
-        raiseStatus(api_, status);
+        att_.raise(status);
     }
 }
 
@@ -317,7 +477,7 @@ void Transaction::commit() {
         return;
     ISC_STATUS_ARRAY status{};
     api_.commit_transaction(status, &handle_);
-    check(api_, status);
+    att_.check(status);
     handle_ = 0;
 }
 
@@ -326,7 +486,7 @@ void Transaction::rollback() {
         return;
     ISC_STATUS_ARRAY status{};
     api_.rollback_transaction(status, &handle_);
-    check(api_, status);
+    att_.check(status);
     handle_ = 0;
 }
 
@@ -354,16 +514,16 @@ Statement::Statement(Attachment& attachment, Transaction& transaction, const std
                            "): não é enviado ao banco de dados.");
     ISC_STATUS_ARRAY status{};
     api_.dsql_allocate_statement(status, att_.handle(), &handle_);
-    check(api_, status);
+    att_.check(status);
     out_ = makeSqlda(sqldaStorage_, 8);
     api_.dsql_prepare(status, tr_.handle(), &handle_, static_cast<unsigned short>(0), sql.c_str(),
                       static_cast<unsigned short>(att_.dialect()), out_);
-    check(api_, status);
+    att_.check(status);
     if (out_->sqld > out_->sqln) {
         const int n = out_->sqld;
         out_ = makeSqlda(sqldaStorage_, n);
         api_.dsql_describe(status, &handle_, SQLDA_VERSION1, out_);
-        check(api_, status);
+        att_.check(status);
     }
     singleton_ = statementType() == isc_info_sql_stmt_exec_procedure;
     const int n = out_->sqld;
@@ -398,7 +558,7 @@ int Statement::statementType() {
     char buf[16] = {};
     ISC_STATUS_ARRAY status{};
     api_.dsql_sql_info(status, &handle_, 1, &item, sizeof buf, buf);
-    check(api_, status);
+    att_.check(status);
     if (buf[0] != isc_info_sql_stmt_type)
         return 0;
     const short len = static_cast<short>(api_.vax_integer(buf + 1, 2));
@@ -409,12 +569,12 @@ void Statement::execute() {
     ISC_STATUS_ARRAY status{};
     if (singleton_ && returnsRows()) {
         api_.dsql_execute2(status, tr_.handle(), &handle_, SQLDA_VERSION1, nullptr, out_);
-        check(api_, status);
+        att_.check(status);
         singletonRow_ = true;
         return;
     }
     api_.dsql_execute(status, tr_.handle(), &handle_, SQLDA_VERSION1, nullptr);
-    check(api_, status);
+    att_.check(status);
     cursorOpen_ = returnsRows();
 }
 
@@ -432,7 +592,7 @@ bool Statement::fetch() {
         cursorOpen_ = false;
         return false;
     }
-    check(api_, status);
+    att_.check(status);
     return true;
 }
 
@@ -509,7 +669,7 @@ std::string Statement::blobText(ISC_QUAD* id) {
     ISC_STATUS_ARRAY status{};
     isc_blob_handle blob = 0;
     api_.open_blob2(status, att_.handle(), tr_.handle(), &blob, id, 0, nullptr);
-    check(api_, status);
+    att_.check(status);
     std::string out;
     char seg[8192];
     for (;;) {
@@ -523,7 +683,7 @@ std::string Statement::blobText(ISC_QUAD* id) {
     ISC_STATUS_ARRAY closeStatus{};
     api_.close_blob(closeStatus, &blob);
     if (readError)
-        raiseStatus(api_, status);
+        att_.raise(status);
     return out;
 }
 
@@ -537,13 +697,12 @@ Service::Service(const ClientApi& api, const std::string& name, const std::strin
     std::string spb;
     spb += static_cast<char>(isc_spb_version);
     spb += static_cast<char>(isc_spb_current_version);
-    if (isLocalName(service)) {
-        if (api_.takesConfig)
-            addItem(spb, isc_spb_config, kLoopbackConfig);
-        else
-            service = "localhost:" + service;
-    }
+    const bool local = isLocalName(service);
+    if (local && !api_.takesConfig)
+        service = "localhost:" + service;
     ConnectBound bound(service);
+    if (const char* providers = providersFor(local, bound.relayed()); providers && api_.takesConfig)
+        addItem(spb, isc_spb_config, providers);
     addInt(spb, isc_spb_connect_timeout, bound.clientSeconds());
     if (api_.sqlstate) // the action's file names are UTF-8 too
         addItem(spb, isc_spb_utf8_filename, "");
@@ -561,6 +720,15 @@ Service::Service(const ClientApi& api, const std::string& name, const std::strin
         handle_ = 0;
         bound.raise(api_, status);
     }
+    link_ = bound.take();
+}
+
+void Service::check(const ISC_STATUS* status) const {
+    if (!failed(status))
+        return;
+    if (link_)
+        link_->raise(api_, status);
+    raiseStatus(api_, status);
 }
 
 Service::~Service() {
@@ -570,14 +738,14 @@ Service::~Service() {
     }
 }
 
-std::string Service::query(const std::string& items) {
+std::string Service::query(const std::string& items, const std::string& send) {
     // The buffer length travels as an unsigned 16-bit value.
     std::string buf(32 * 1024, '\0');
     ISC_STATUS_ARRAY status{};
-    api_.service_query(status, &handle_, nullptr, 0, nullptr,
-                       static_cast<unsigned short>(items.size()), items.data(),
+    api_.service_query(status, &handle_, nullptr, static_cast<unsigned short>(send.size()),
+                       send.data(), static_cast<unsigned short>(items.size()), items.data(),
                        static_cast<unsigned short>(buf.size()), buf.data());
-    check(api_, status);
+    check(status);
     return buf;
 }
 
@@ -696,13 +864,17 @@ void Service::start(const std::string& spb) {
     ISC_STATUS_ARRAY status{};
     api_.service_start(status, &handle_, nullptr, static_cast<unsigned short>(spb.size()),
                        spb.data());
-    check(api_, status);
+    check(status);
 }
 
 void Service::readLines(const std::function<void(const std::string&)>& onLine) {
     std::string partial;
+    // The server answers "nothing yet" when the action is silent for a while.
+    std::string send;
+    addInt(send, isc_info_svc_timeout, kServiceAnswerSeconds);
+    send.erase(1, 1); // the time-out's four bytes follow its tag without a length
     for (;;) {
-        const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_line)));
+        const std::string buf = query(std::string(1, static_cast<char>(isc_info_svc_line)), send);
         const char* p = buf.data();
         const char* end = p + buf.size();
         bool again = false;

@@ -40,6 +40,24 @@ public:
 private:
     Where where_;
 };
+// How long a server may leave a request of maintenance unanswered (index
+// statistics, a script's statements): work that is legitimately silent for
+// longer than kConnectTimeout. See Attachment::LongWork.
+inline constexpr std::chrono::minutes kLongWorkTimeout{30};
+
+// How long the services manager may take to answer a request for an action's
+// output: it answers "nothing yet" after this, well within kConnectTimeout,
+// so that a live server is never taken for a silent one.
+inline constexpr int kServiceAnswerSeconds = 5;
+
+// The way of an attachment or service to a network server (fb.cpp).
+class Link;
+
+// Cuts every open connection of the tool to a server at once, and ends the
+// connections being made: each waiting call fails with "A conexão com o
+// servidor HOST/PORTA foi interrompida." Safe from any thread.
+void cutAllLinks();
+
 // Longest user name or password the client takes in a login (one length byte).
 inline constexpr std::size_t kMaxCredentialBytes = 255;
 
@@ -56,7 +74,9 @@ void check(const ClientApi& api, const ISC_STATUS* status);
 
 // Attaches within kConnectTimeout (or raises ServerNoAnswer); a local name
 // reaches the local server through its network layer (never the embedded
-// engine).
+// engine). Every later request of the attachment (its transactions and
+// statements, the detach) must be answered within kConnectTimeout as well,
+// or the connection is cut and the call raises ServerNoAnswer.
 class Attachment {
 public:
     struct Options {
@@ -76,8 +96,29 @@ public:
     isc_db_handle* handle() { return &handle_; }
     int dialect() const { return dialect_; }
 
+    // Raises the error held by a status vector of a call on this attachment
+    // (ServerNoAnswer when the server left it unanswered); the server is named
+    // as the caller named it.
+    void check(const ISC_STATUS* status) const;
+    [[noreturn]] void raise(const ISC_STATUS* status) const;
+
+    // While it lives, the server may leave a request of the attachment
+    // unanswered for up to kLongWorkTimeout (maintenance work that is silent).
+    // It may outlive the attachment.
+    class LongWork {
+    public:
+        explicit LongWork(const Attachment& attachment);
+        ~LongWork();
+        LongWork(const LongWork&) = delete;
+        LongWork& operator=(const LongWork&) = delete;
+
+    private:
+        std::shared_ptr<Link> link_;
+    };
+
 private:
     const ClientApi& api_;
+    std::shared_ptr<Link> link_; // let go after the detach
     isc_db_handle handle_ = 0;
     int dialect_;
 };
@@ -96,6 +137,7 @@ public:
     isc_tr_handle* handle() { return &handle_; }
 
 private:
+    Attachment& att_;
     const ClientApi& api_;
     isc_tr_handle handle_ = 0;
 };
@@ -187,11 +229,13 @@ public:
     std::string serverRootPath();
 
 private:
-    std::string query(const std::string& items);
+    std::string query(const std::string& items, const std::string& send = {});
+    void check(const ISC_STATUS* status) const;
     // The text of one information item of the services manager; nullopt when
     // the answer does not hold it.
     std::optional<std::string> infoText(char item);
     const ClientApi& api_;
+    std::unique_ptr<Link> link_; // destroyed after the detach
     isc_svc_handle handle_ = 0;
 };
 
