@@ -18,6 +18,7 @@
 #include <icmpapi.h>
 
 #include "platform/internal.h"
+#include "platform/sockaddr.h"
 #include "platform/win32handle.h"
 #include "platform/win32text.h"
 
@@ -314,42 +315,6 @@ std::string IpAddress::text() const {
 namespace detail {
 
 namespace {
-
-// The system's form of `a` on `port`; `size` gets its length.
-sockaddr_storage sockaddrOf(const IpAddress& a, std::uint16_t port, int& size) {
-    sockaddr_storage ss{};
-    if (a.v6) {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&ss);
-        in6->sin6_family = AF_INET6;
-        in6->sin6_port = ::htons(port);
-        in6->sin6_scope_id = a.scope;
-        std::memcpy(&in6->sin6_addr, a.bytes.data(), 16);
-        size = sizeof(sockaddr_in6);
-    } else {
-        auto* in = reinterpret_cast<sockaddr_in*>(&ss);
-        in->sin_family = AF_INET;
-        in->sin_port = ::htons(port);
-        std::memcpy(&in->sin_addr, a.bytes.data(), 4);
-        size = sizeof(sockaddr_in);
-    }
-    return ss;
-}
-
-std::optional<IpAddress> addressOf(const sockaddr* sa) {
-    IpAddress a;
-    if (sa->sa_family == AF_INET) {
-        std::memcpy(a.bytes.data(), &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
-        return a;
-    }
-    if (sa->sa_family == AF_INET6) {
-        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(sa);
-        a.v6 = true;
-        a.scope = in6->sin6_scope_id;
-        std::memcpy(a.bytes.data(), &in6->sin6_addr, 16);
-        return a;
-    }
-    return std::nullopt;
-}
 
 SOCKET socketOf(SocketHandle s) {
     return static_cast<SOCKET>(s);
