@@ -33,10 +33,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -161,6 +163,7 @@ void TFRMVORDEX::createControls() {
     // so that every control is created with it.
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
+    formSize_ = minimumSize();
     for (const station::FieldDef& d : station::kFieldTable) {
         QWidget* w = findChild<QWidget*>(QLatin1String(d.widget));
         if (!w)
@@ -340,6 +343,20 @@ void TFRMVORDEX::FormCreate() {
         // then stops with a clear message.
     }
     Conexao->setParams(conntest::connectionParams(password));
+}
+
+bool TFRMVORDEX::event(QEvent* event) {
+    const bool done = QWidget::event(event);
+    // The layout has taken in a change of its controls' needs.
+    if (event->type() == QEvent::LayoutRequest)
+        fitToLayout();
+    return done;
+}
+
+void TFRMVORDEX::fitToLayout() {
+    const QSize need = formSize_.expandedTo(layout()->totalMinimumSize());
+    if (minimumSize() != need || maximumSize() != need)
+        setFixedSize(need);
 }
 
 void TFRMVORDEX::showEvent(QShowEvent* event) {
