@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows package as a user gets it: makes the zip from this build, unpacks
 # it, puts a ZOLT.INI beside the programs and starts vordex.exe from that
-# folder under Wine on a private X display. Its main window must appear with
+# folder under Wine on a private X display, in a prefix that has Tahoma as a
+# Windows machine has it. Its main window must appear with
 # the program's title; closed as its close box closes it, the program must save
 # (system.ini beside it, ZOLT.INI kept) and end.
 #   walkthrough_win.sh BUILD_DIR JANELAS_EXE VERSION
@@ -12,6 +13,8 @@ build=$1 janelas=$2 version=$3
 title="Configurações de Conexão do Sistema - Versão $version"
 # Bounds of the waits (seconds): a new Wine prefix takes about 15 s to start.
 appear=120 ending=60
+tahoma=/usr/share/wine/fonts/tahoma.ttf # Debian fonts-wine
+[ -f "$tahoma" ] || { echo "walkthrough: $tahoma missing (install fonts-wine)" >&2; exit 1; }
 
 tmp=$(mktemp -d /tmp/vordex-walk-XXXXXX)
 wine_private_prefix "$tmp"
@@ -67,6 +70,15 @@ export DISPLAY=:$(head -n1 "$tmp/display")
 # The prefix, made on that display: Wine's desktop process, started here, draws
 # the program's windows.
 "$wine" wineboot --init >/dev/null 2>&1
+
+# Every Windows machine has Tahoma, the windows' face; this Wine does not put
+# its own into a new prefix (the system then substitutes another family for
+# it), so the prefix gets Wine's regular Tahoma in its Fonts folder, as a
+# Windows installation has it. The program ships no font.
+cp "$tahoma" "$WINEPREFIX/drive_c/windows/Fonts/"
+face=$("$wine" "$janelas" face Tahoma 2>>"$tmp/janelas.log" | tr -d '\r' || true)
+[ "$face" = Tahoma ] || fail "the prefix draws \"$face\" for Tahoma, not Tahoma"
+echo "walkthrough: the system draws Tahoma as Tahoma"
 
 (cd "$app" && exec "$wine" ./vordex.exe) >"$tmp/vordex.log" 2>&1 &
 app_pid=$!
