@@ -3,6 +3,7 @@
 #include "app/diagnosticwindow.h"
 #include "app/helptexts.h"
 #include "app/pickers.h"
+#include "app/runtrace.h"
 #include "app/testview.h"
 #include "cleanup/opener.h"
 #include "cleanup/ui/limpausrwin.h"
@@ -391,6 +392,7 @@ void TFRMVORDEX::FormShow() {
 }
 
 void TFRMVORDEX::closeEvent(QCloseEvent* event) {
+    traceRun(QStringLiteral("close"));
     // A running connection test ends first: the close is carried out then.
     if (testing_) {
         closePending_ = true;
