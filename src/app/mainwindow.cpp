@@ -165,6 +165,12 @@ void TFRMVORDEX::createControls() {
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
     formSize_ = minimumSize();
+    // Every tab's caption whole: a tab bar asks for the room of all its tabs,
+    // and the window grows to it where the face draws wider than designed.
+    for (QTabWidget* tabs : findChildren<QTabWidget*>()) {
+        tabs->setUsesScrollButtons(false);
+        tabs->setElideMode(Qt::ElideNone);
+    }
     for (const station::FieldDef& d : station::kFieldTable) {
         QWidget* w = findChild<QWidget*>(QLatin1String(d.widget));
         if (!w)
