@@ -17,6 +17,20 @@ endif()
 install(TARGETS ${vordex_programs} RUNTIME DESTINATION ${VORDEX_INSTALL_BINDIR})
 
 if(WIN32)
+  # Strips one installed file when the install strips (cpack, or --strip).
+  install(CODE "set(vordex_strip \"${CMAKE_STRIP}\")")
+  install(CODE [[
+    function(vordex_strip_installed relative)
+      if(NOT CMAKE_INSTALL_DO_STRIP)
+        return()
+      endif()
+      set(path "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${relative}")
+      execute_process(COMMAND "${vordex_strip}" "${path}" RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "Could not strip ${path} (${vordex_strip}: ${rc})")
+      endif()
+    endfunction()
+  ]])
   # The compiler's runtime DLLs and Qt's DLLs, plugins and Portuguese texts:
   # copied beside the programs in the build folder (so the tests load them as
   # a user's machine does) and installed with them.
@@ -29,6 +43,17 @@ if(WIN32)
     list(GET entry 2 shipped)
     if(shipped)
       install(FILES ${file} DESTINATION ${VORDEX_INSTALL_BINDIR}/${subdir})
+      # The DLLs come with their symbols and debugging sections (libstdc++
+      # alone 24 MB, 2 MB without): stripped as installed, as the programs
+      # are (CPACK_STRIP_FILES), with the toolchain's own strip.
+      if(file MATCHES "^\\$<TARGET_FILE:(.+)>$")
+        set(name "$<TARGET_FILE_NAME:${CMAKE_MATCH_1}>")
+      elseif(file MATCHES "\\.dll$")
+        get_filename_component(name "${file}" NAME)
+      else()
+        continue()
+      endif()
+      install(CODE "vordex_strip_installed(\"${VORDEX_INSTALL_BINDIR}/${subdir}/${name}\")")
     endif()
   endforeach()
 endif()

@@ -3,6 +3,7 @@
 #include "app/diagnosticwindow.h"
 #include "app/helptexts.h"
 #include "app/pickers.h"
+#include "app/runtrace.h"
 #include "app/testview.h"
 #include "cleanup/opener.h"
 #include "cleanup/ui/limpausrwin.h"
@@ -33,10 +34,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -161,6 +164,13 @@ void TFRMVORDEX::createControls() {
     // so that every control is created with it.
     setFont(controls::tahomaFont(controls::kWindowFontPixels));
     ui_->setupUi(this);
+    formSize_ = minimumSize();
+    // Every tab's caption whole: a tab bar asks for the room of all its tabs,
+    // and the window grows to it where the face draws wider than designed.
+    for (QTabWidget* tabs : findChildren<QTabWidget*>()) {
+        tabs->setUsesScrollButtons(false);
+        tabs->setElideMode(Qt::ElideNone);
+    }
     for (const station::FieldDef& d : station::kFieldTable) {
         QWidget* w = findChild<QWidget*>(QLatin1String(d.widget));
         if (!w)
@@ -342,6 +352,20 @@ void TFRMVORDEX::FormCreate() {
     Conexao->setParams(conntest::connectionParams(password));
 }
 
+bool TFRMVORDEX::event(QEvent* event) {
+    const bool done = QWidget::event(event);
+    // The layout has taken in a change of its controls' needs.
+    if (event->type() == QEvent::LayoutRequest)
+        fitToLayout();
+    return done;
+}
+
+void TFRMVORDEX::fitToLayout() {
+    const QSize need = formSize_.expandedTo(layout()->totalMinimumSize());
+    if (minimumSize() != need || maximumSize() != need)
+        setFixedSize(need);
+}
+
 void TFRMVORDEX::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
@@ -374,6 +398,7 @@ void TFRMVORDEX::FormShow() {
 }
 
 void TFRMVORDEX::closeEvent(QCloseEvent* event) {
+    traceRun(QStringLiteral("close"));
     // A running connection test ends first: the close is carried out then.
     if (testing_) {
         closePending_ = true;

@@ -6,6 +6,7 @@
 #include "conntest/run.h"
 #include "station/fields.h"
 
+#include <QSize>
 #include <QStringList>
 #include <QWidget>
 
@@ -104,6 +105,7 @@ public slots:
     void sbLimpaUsrWinClick(); // user-folder clean-up
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -111,6 +113,9 @@ private:
     void testFromButton();
     void createControls();
     void connectEvents();
+    // The form's size, or larger where its controls need more (a wider face,
+    // "Diagnosticar" shown beside the buttons).
+    void fitToLayout();
     void pickFolderFor(QLineEdit* edit, station::Field field);
     // Probes host:porta in the probe window, shown modally.
     void testaPorta(const QString& host, const QString& porta);
@@ -129,6 +134,7 @@ private:
     controls::TEvHintBalloon* EvHintBalloon1 = nullptr;
     std::array<QWidget*, static_cast<std::size_t>(station::Field::Count)> controls_{};
     QStringList arguments_;
+    QSize formSize_; // as designed
     station::FieldSet known_;
     bool loaded_ = false;
     bool destroyed_ = false;

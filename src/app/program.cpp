@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/mainwindow.h"
+#include "app/runtrace.h"
 #include "app/termination.h"
 #include "controls/fonts.h"
 #include "db/connection.h"
@@ -18,6 +19,10 @@ int program(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& onSho
     // "design" and "ignorapk" switch the key-column rule for the whole run.
     controls::startFontWarmUp(); // overlaps with the display connection
     readColumnRuleArgs(argc, argv);
+    // The run's last mark, once the application object below is gone.
+    struct EndMark {
+        ~EndMark() { traceRun(QStringLiteral("end")); }
+    } endMark;
     ui::VordexApplication app(argc, argv);
     ui::installQtTranslation(); // "Sim"/"Não" on the boxes' buttons
     setMessageBoxService(std::make_shared<ui::QtMessageBoxService>());
@@ -35,10 +40,14 @@ int program(int argc, char** argv, const std::function<void(TFRMVORDEX&)>& onSho
         TFRMVORDEX window;
         new Termination(window, asked);
         window.show();
+        traceRun(QStringLiteral("shown"));
+        traceFonts(window);
         if (onShow)
             onShow(window);
         result = app.exec();
+        traceRun(QStringLiteral("loop-end"));
     } // the window's destruction saves the settings
+    traceRun(QStringLiteral("saved"));
     return result;
 }
 

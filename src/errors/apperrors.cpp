@@ -336,6 +336,10 @@ AppExceptionOutcome classifyAppException(const std::exception& e, const ErrorCon
                                     "interno da aplicação.Anote o módulo que você está operando\r"
                                     " e contate seu representante...\r\r" +
                                     m));
+    } else if (dynamic_cast<const EIniFileException*>(&e)) {
+        // A settings file that was not written: its text names the file and
+        // what to do; nothing was saved, an error.
+        out.boxes.push_back(box(m, MsgIcon::Error));
     } else {
         otherRules(m, ctx, out);
     }

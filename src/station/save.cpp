@@ -1,5 +1,6 @@
 #include "station/save.h"
 
+#include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
@@ -7,22 +8,28 @@
 #include "station/text.h"
 
 #include <exception>
+#include <utility>
 
 namespace vordex::station {
 
 namespace {
 
 // One save: every key is tried, a key that cannot be written never stops the
-// others, and the first failure is raised once, after all were tried.
+// others, and the first failure is raised once, after all were tried. A file
+// that cannot be written is named in the user's language, with what to do.
 class SaveRun {
 public:
-    void write(IniFile& ini, const char* section, const char* key, const std::string& value) {
+    // True when the key was stored.
+    bool write(IniFile& ini, const char* section, const char* key, const std::string& value) {
         try {
             ini.writeString(section, key, value);
+            return true;
+        } catch (const EIniFileException&) {
+            fail(std::make_exception_ptr(EIniFileException(unwritableFileText(ini.fileName()))));
         } catch (...) {
-            if (!error_)
-                error_ = std::current_exception();
+            fail(std::current_exception());
         }
+        return false;
     }
     void finish() {
         if (error_)
@@ -30,6 +37,10 @@ public:
     }
 
 private:
+    void fail(std::exception_ptr error) {
+        if (!error_)
+            error_ = std::move(error);
+    }
     std::exception_ptr error_;
 };
 
@@ -82,6 +93,13 @@ void clearCities(SaveRun& g, IniFile& ini) {
 }
 
 } // namespace
+
+std::string unwritableFileText(const std::string& file) {
+    return "Não foi possível gravar o arquivo de configuração\r" + file +
+           "\r\rAs alterações não foram salvas. Confira se o arquivo não está marcado como "
+           "somente leitura e se este usuário tem permissão para alterá-lo; depois tente "
+           "novamente.";
+}
 
 void fillSharePaths(StationFields& f, FieldSet& known) {
     fillShare(f.edDiretorio, Field::Diretorio, f.edCaminho, Field::Caminho, known);
@@ -154,6 +172,9 @@ void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
 
     const std::string folder = getPastaIni(kSettingsFileName);
     SaveRun g;
+    // The fields whose keys ZOLT.INI now holds: system.ini repeats only those,
+    // so that it is never ahead of the file the system reads first.
+    FieldSet stored;
     {
         IniFile ini(folder + kSettingsFileName);
         // Every text of the effective file as it is, the station type last as
@@ -161,20 +182,21 @@ void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
         const FieldDef& stationType = fieldDef(F::Tipo);
         for (const FieldDef& d : kFieldTable)
             if (d.text && d.file == SettingsFile::Effective && &d != &stationType &&
-                known.has(d.field))
-                g.write(ini, d.section, d.key, f.*d.text);
-        if (known.has(F::Tipo))
+                known.has(d.field) && g.write(ini, d.section, d.key, f.*d.text))
+                stored.add(d.field);
+        if (known.has(F::Tipo) &&
             g.write(ini, stationType.section, stationType.key,
-                    trim(f.cbTipo) == kStationServer ? kStationServer : kStationTerminal);
+                    trim(f.cbTipo) == kStationServer ? kStationServer : kStationTerminal))
+            stored.add(F::Tipo);
     }
 
     IniFile system(folder + "system.ini");
-    if (known.has(F::Servidor))
+    if (stored.has(F::Servidor))
         g.write(system, "SYSTEM", "Servidor", f.edServidor);
     // The data path as ZOLT.INI gives it back: trimmed.
-    if (known.hasAll({F::Caminho, F::Ano, F::SO}))
+    if (stored.hasAll({F::Caminho, F::Ano, F::SO}))
         g.write(system, "SYSTEM", "Caminho", yearFolder(trim(f.edCaminho), trim(f.edAno), f.edSO));
-    if (known.has(F::DLL))
+    if (stored.has(F::DLL))
         g.write(system, "SYSTEM", "DLL", f.edCaminhoDLL);
     g.finish();
 }

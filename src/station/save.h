@@ -9,7 +9,13 @@
 
 #include "station/fields.h"
 
+#include <string>
+
 namespace vordex::station {
+
+// What a save that could not write `file` tells the user: the file and what to
+// check. The save raises it as an EIniFileException.
+std::string unwritableFileText(const std::string& file);
 
 // A blank (after trimming) share path gets its physical path: data, then
 // table definitions, then photos.
@@ -28,8 +34,9 @@ inline void saveOnOk(StationFields& fields) {
 
 // The writes done when the window is destroyed, however it was closed: the
 // main keys of [ZOLT], [COFIG] CAMEXE, Tipo, and [SYSTEM] of system.ini. A key
-// that cannot be written stops no other: every write is tried (system.ini
-// included), then the first failure is raised.
+// that cannot be written stops no other: every write is tried, then the first
+// failure is raised. ZOLT.INI is written first; system.ini repeats only what
+// ZOLT.INI took, so a refused ZOLT.INI leaves system.ini as it was.
 void saveOnExit(StationFields& fields, const FieldSet& known);
 inline void saveOnExit(StationFields& fields) {
     saveOnExit(fields, FieldSet::all());

@@ -31,12 +31,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <netinet/in.h>
@@ -55,6 +57,8 @@ using test::waitExit;
 // server it typed, once its state is reached (whole: written by a rename).
 constexpr const char* kReady = "ready";
 constexpr const char* kProfiles = "perfis/";
+// The program's timed marks (VORDEX_TRACE).
+constexpr const char* kTrace = "trace.txt";
 // Profiles of the slow first pass: far more than a run can go through within
 // the test's bound.
 constexpr int kSlowProfiles = 80;
@@ -267,6 +271,22 @@ std::string readIni(const std::string& path, const char* section, const char* ke
     return IniFile(path).readString(section, key, "<ausente>");
 }
 
+// The events of a trace in their order, each once (a request repeats the
+// window's close at each step); the bold's family, which depends on the
+// machine's fonts, left out.
+std::vector<std::string> traceEvents(const std::string& path) {
+    std::istringstream lines(test::readBytes(path));
+    std::vector<std::string> events;
+    for (std::string line; std::getline(lines, line);) {
+        std::string event = line.substr(line.find(' ') + 1);
+        if (event.rfind("bold ", 0) == 0)
+            event = "bold";
+        if (std::find(events.begin(), events.end(), event) == events.end())
+            events.push_back(event);
+    }
+    return events;
+}
+
 struct Case {
     const char* state;
     std::vector<int> sentSignals; // sent one after the other
@@ -307,6 +327,7 @@ protected:
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("USERNAME", "joao", 1);
             ::setenv("APPDATA", (prog.path() + kProfiles + "joao/.config").c_str(), 1);
+            ::setenv("VORDEX_TRACE", prog.file(kTrace).c_str(), 1);
             for (const char* v : {"USERDOMAIN", "VORDEX_MAKER_DOMAIN", "VORDEX_APP_PASSWORD",
                                   "VORDEX_ADMIN_PASSWORD", "FIREBIRD"})
                 ::unsetenv(v);
@@ -353,6 +374,10 @@ TEST_P(Termination, EndsWithTheExitSave) {
     EXPECT_EQ(readIni(prog.file("system.ini"), "SYSTEM", "DLL"), "/opt/fb/libfbclient.so.2");
     // A batch of the clean-up never stays behind.
     EXPECT_FALSE(fs::exists(prog.file(cleanup::batchName())));
+    // The trace has the window's face and each step of the end, in order.
+    EXPECT_EQ(traceEvents(prog.file(kTrace)),
+              (std::vector<std::string>{"shown", "font Tahoma", "bold", "close", "loop-end",
+                                        "saved", "end"}));
 }
 
 const std::vector<int> kTerm{SIGTERM};

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
+#include "station/save.h"
 #include "support/boldink.h"
 #include "support/controls.h"
 #include "support/folders.h"
@@ -609,8 +610,32 @@ TEST_F(MainWindowTest, SaveGoesOnPastAKeyThatFails) {
     EXPECT_EQ(read("ZOLT", "Caminho_Base_Dados"), "/srv/dados/");
     EXPECT_EQ(read("ZOLT", "Tipo"), "TERMINAL") << "a fresh installation's station type";
     ASSERT_EQ(boxes_.shown().size(), 1u) << "reported once";
-    EXPECT_EQ(boxes_.shown()[0].text, "Unable to write to " + prog_.file("system.ini"));
+    EXPECT_EQ(boxes_.shown()[0].text, station::unwritableFileText(prog_.file("system.ini")));
     EXPECT_EQ(readBytes(prog_.file("system.ini")), "[SYSTEM]\r\nServidor=velho\r\n");
+}
+
+// A read-only ZOLT.INI at the exit save, through the tool's own handler: one
+// box, an error, that names the file in Portuguese; system.ini stays as it was.
+TEST_F(MainWindowTest, ExitSaveIntoAReadOnlySettingsFileIsAnErrorAndSystemIniWaits) {
+    if (test::readOnlyFilesWritable())
+        GTEST_SKIP() << "a read-only file can be written here (Wine run as root)";
+    const std::string stored = "[ZOLT]\r\nAno=2024\r\nServidor=velho/3050\r\n";
+    const std::string system = "[SYSTEM]\r\nServidor=velho/3050\r\n";
+    writeBytes(progIni(), stored);
+    writeBytes(prog_.file("system.ini"), system);
+    setAtivaAppExceptionHook(&ui::ativaAppException);
+    auto& w = show();
+    ASSERT_EQ(::chmod(progIni().c_str(), 0444), 0);
+    test::control<QLineEdit>(w, "edServidor")->setText("novo/3050");
+    closeAndDestroy();
+    ::chmod(progIni().c_str(), 0644);
+    setAtivaAppExceptionHook({});
+    ui::setApplicationExceptionHandler({});
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].icon, MsgIcon::Error);
+    EXPECT_EQ(boxes_.shown()[0].text, station::unwritableFileText(progIni()));
+    EXPECT_EQ(readBytes(progIni()), stored);
+    EXPECT_EQ(readBytes(prog_.file("system.ini")), system) << "never ahead of ZOLT.INI";
 }
 
 // A handler that fails hands its exception to the application-wide handler at
@@ -635,7 +660,7 @@ TEST_F(MainWindowTest, HandlersCatchAtTheirOwnBoundary) {
                       Qt::LeftButton); // OK: its writes fail
     EXPECT_EQ(ui::VordexApplication::netCatches(), before);
     ASSERT_EQ(handled.size(), 1u);
-    EXPECT_EQ(handled[0], "Unable to write to " + progIni());
+    EXPECT_EQ(handled[0], station::unwritableFileText(progIni()));
     EXPECT_TRUE(w.isVisible()) << "a failed OK leaves the window open";
     ::chmod(progIni().c_str(), 0644);
     ui::setApplicationExceptionHandler({});

@@ -317,6 +317,10 @@ const Case kCases[] = {
      other("Unable to complete network request"),
      {info(kConnFail + "Unable to complete network request")}},
     {"otherText", make<EArgumentException>("Bad argument"), {info(kOther + "Bad argument")}},
+    // A settings file not written: the save's own text, as an error.
+    {"settingsFileNotWritten",
+     make<EIniFileException>("Não foi possível gravar o arquivo C:\\Z\\ZOLT.INI"),
+     {{"Atenção", MsgIcon::Error, "Não foi possível gravar o arquivo C:\\Z\\ZOLT.INI"}}},
     {"otherEmpty", other(""), {info(kOther)}},
     {"maskedEditIsNoDatasetError", other(kMaskedEdit), {info(kOther + kMaskedEdit)}},
     {"standardException",

@@ -1,7 +1,9 @@
 // The top-level windows of the session, for the walk-through of the installed
-// program: lists the visible ones, or asks one to close as its close box does.
+// program: lists the visible ones, or asks one to close as its close box does;
+// and the face the system draws for a family name.
 //   janelas list         one line per visible window: handle, a tab, its title (UTF-8)
 //   janelas close HANDLE posts WM_CLOSE to that window
+//   janelas face FAMILY  the face the system selects for FAMILY (UTF-8)
 #include <windows.h>
 
 #include <cstdint>
@@ -32,6 +34,25 @@ BOOL CALLBACK listOne(HWND hwnd, LPARAM) {
     return TRUE;
 }
 
+// The face GDI selects for `family` at the windows' size: the family itself
+// where the system has it, else its substitute.
+std::string faceFor(const std::string& family) {
+    std::wstring wide(family.size(), L'\0');
+    wide.resize(std::size_t(::MultiByteToWideChar(CP_UTF8, 0, family.data(), int(family.size()),
+                                                  wide.data(), int(wide.size()))));
+    const HFONT font = ::CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH, wide.c_str());
+    const HDC dc = ::CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    ::GetTextFaceW(dc, int(std::size(face)), face);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(font);
+    return utf8(face);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +70,10 @@ int main(int argc, char** argv) {
         }
         return ::PostMessageW(hwnd, WM_CLOSE, 0, 0) ? 0 : 1;
     }
-    std::fprintf(stderr, "usage: janelas list | janelas close HANDLE\n");
+    if (command == "face" && argc == 3) {
+        std::printf("%s\n", faceFor(argv[2]).c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "usage: janelas list | janelas close HANDLE | janelas face FAMILY\n");
     return 2;
 }

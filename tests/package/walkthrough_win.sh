@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows package as a user gets it: makes the zip from this build, unpacks
 # it, puts a ZOLT.INI beside the programs and starts vordex.exe from that
-# folder under Wine on a private X display. Its main window must appear with
-# the program's title; closed as its close box closes it, the program must save
-# (system.ini beside it, ZOLT.INI kept) and end.
+# folder under Wine on a private X display, in a prefix that has Tahoma as a
+# Windows machine has it. Its main window must appear with
+# the program's title and draw Tahoma (the families the program's trace names);
+# closed as its close box closes it, the program must save (system.ini beside
+# it, ZOLT.INI kept) and end. The time of the close is printed, step by step.
 #   walkthrough_win.sh BUILD_DIR JANELAS_EXE VERSION
 set -euo pipefail
 build=$1 janelas=$2 version=$3
@@ -12,6 +14,8 @@ build=$1 janelas=$2 version=$3
 title="Configurações de Conexão do Sistema - Versão $version"
 # Bounds of the waits (seconds): a new Wine prefix takes about 15 s to start.
 appear=120 ending=60
+tahoma=/usr/share/wine/fonts/tahoma.ttf # Debian fonts-wine
+[ -f "$tahoma" ] || { echo "walkthrough: $tahoma missing (install fonts-wine)" >&2; exit 1; }
 
 tmp=$(mktemp -d /tmp/vordex-walk-XXXXXX)
 wine_private_prefix "$tmp"
@@ -67,8 +71,25 @@ export DISPLAY=:$(head -n1 "$tmp/display")
 # The prefix, made on that display: Wine's desktop process, started here, draws
 # the program's windows.
 "$wine" wineboot --init >/dev/null 2>&1
+# Xvfb runs no window manager, and Wine waits 2 s for one at each hide of a
+# window it lets a window manager manage (the close took 2.2 s, its message
+# loop waiting on Wine's "wait_for_withdrawn_state ... wait timed out"): the
+# windows here are Wine's own, unmanaged, as with no window manager.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 \
+  || fail "could not set the prefix's windows unmanaged"
 
-(cd "$app" && exec "$wine" ./vordex.exe) >"$tmp/vordex.log" 2>&1 &
+# Every Windows machine has Tahoma, the windows' face; this Wine does not put
+# its own into a new prefix (the system then substitutes another family for
+# it), so the prefix gets Wine's regular Tahoma in its Fonts folder, as a
+# Windows installation has it. The program ships no font.
+cp "$tahoma" "$WINEPREFIX/drive_c/windows/Fonts/"
+face=$("$wine" "$janelas" face Tahoma 2>>"$tmp/janelas.log" | tr -d '\r' || true)
+[ "$face" = Tahoma ] || fail "the prefix draws \"$face\" for Tahoma, not Tahoma"
+echo "walkthrough: the system draws Tahoma as Tahoma"
+
+# The program's timed marks (VORDEX_TRACE), as a Windows path.
+trace=$tmp/trace.txt
+(cd "$app" && VORDEX_TRACE="Z:$trace" exec "$wine" ./vordex.exe) >"$tmp/vordex.log" 2>&1 &
 app_pid=$!
 
 # The main window, visible, with the program's title.
@@ -88,7 +109,19 @@ if [ -z "$hwnd" ]; then
 fi
 echo "walkthrough: the main window appeared: \"$title\""
 
+# The face the window draws: its fonts resolve to Tahoma. The marks follow the
+# window's show at once.
+for _ in $(seq 100); do
+  grep -q '^[0-9.]* bold ' "$trace" 2>/dev/null && break
+  sleep 0.1
+done
+font=$(sed -n 's/^[0-9.]* font //p' "$trace" | tr -d '\r')
+bold=$(sed -n 's/^[0-9.]* bold //p' "$trace" | tr -d '\r')
+[ "$font" = Tahoma ] || { cat "$trace" >&2; fail "the window draws \"$font\", not Tahoma"; }
+echo "walkthrough: the window draws $font, its bold $bold"
+
 # Closed as a user closes it.
+asked=$(date +%s.%N)
 "$wine" "$janelas" close "$hwnd" || fail "could not ask the window to close"
 ended=
 for _ in $(seq $((ending * 10))); do
@@ -98,7 +131,15 @@ for _ in $(seq $((ending * 10))); do
   fi
   sleep 0.1
 done
+gone=$(date +%s.%N)
 [ -n "$ended" ] || fail "vordex.exe did not end within ${ending} s of the close"
+# Where the close's time went, from the close asked for: the window's close
+# event, the end of its message loop, the exit save, the application object
+# gone (the program's own part ends there), and the process gone.
+awk -v asked="$asked" -v gone="$gone" '
+  $2 == "close" || $2 == "loop-end" || $2 == "saved" || $2 == "end" {
+    printf "walkthrough: close: %-8s %6.0f ms\n", $2, ($1 - asked) * 1000 }
+  END { printf "walkthrough: close: %-8s %6.0f ms\n", "exited", (gone - asked) * 1000 }' "$trace"
 status=0
 wait "$app_pid" || status=$?
 app_pid=

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace vordex::station {
 namespace {
 
@@ -471,6 +473,43 @@ TEST_F(StationTest, OneKeyThatCannotBeWrittenStopsNoOther) {
     EXPECT_THROW(saveOnOk(f), EArgumentException);
     EXPECT_EQ(read(progIni(), "ZOLT_CIDADES", "Usa"), "S");
     EXPECT_EQ(read(progIni(), "ZOLT_CIDADES", "Diretorio_Servidor_FOTOS"), "F:\\Tavrosel\\");
+}
+
+// A ZOLT.INI that refuses writes (marked read-only): the save names the file
+// in Portuguese, says what to check, and system.ini is left as it was, never
+// ahead of the file the system reads first. The exit save and OK alike.
+TEST_F(StationTest, ReadOnlySettingsFileIsNamedAndSystemIniWaitsForIt) {
+    if (test::readOnlyFilesWritable())
+        GTEST_SKIP() << "a read-only file can be written here (Wine run as root)";
+    const std::string stored = "[ZOLT]\r\nAno=2020\r\nServidor=velho/3050\r\n";
+    const std::string system = "[SYSTEM]\r\nServidor=velho/3050\r\n";
+    const struct {
+        const char* name;
+        void (*save)(StationFields&);
+    } saves[] = {
+        {"exit", [](StationFields& f) { saveOnExit(f); }},
+        {"OK", [](StationFields& f) { saveOnOk(f); }},
+    };
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.name);
+        writeBytes(progIni(), stored);
+        writeBytes(prog_.file("system.ini"), system);
+        ASSERT_EQ(::chmod(progIni().c_str(), 0444), 0);
+        StationFields f = typical();
+        f.EvCidades = true;
+        try {
+            c.save(f);
+            ADD_FAILURE() << "the save reported success";
+        } catch (const EIniFileException& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("Não foi possível gravar o arquivo"), std::string::npos) << text;
+            EXPECT_NE(text.find(progIni()), std::string::npos) << text;
+            EXPECT_NE(text.find("somente leitura"), std::string::npos) << text;
+        }
+        ::chmod(progIni().c_str(), 0644);
+        EXPECT_EQ(readBytes(progIni()), stored);
+        EXPECT_EQ(readBytes(prog_.file("system.ini")), system);
+    }
 }
 
 // The ERP owns the rest of the file: comments, foreign keys and sections, and
