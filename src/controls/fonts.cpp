@@ -57,6 +57,10 @@ bool tahomaAvailable() {
         FontWarmUp::instance().wait();
         if (QFontDatabase::hasFamily(kTahoma))
             return true;
+#ifdef _WIN32
+        // Windows has Tahoma itself; where the system lacks it, no file stands in.
+        return false;
+#else
         // Wine's Tahoma has the metrics of the original. Its regular only: the
         // outlines of Wine's tahomabd.ttf are of regular weight (only its
         // bitmaps for small sizes are bold), so antialiased text drawn from it
@@ -65,6 +69,7 @@ bool tahomaAvailable() {
         const int id =
             QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
         return id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(kTahoma);
+#endif
     }();
     return available;
 }
