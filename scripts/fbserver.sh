@@ -270,20 +270,36 @@ export VORDEX_TEST_FB_HOST2=127.0.0.2
 EOF
 }
 
+# True while process PID runs (an ended one that its parent has not reaped yet
+# counts as gone).
+running() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Waits up to N tenths of a second for process PID to end; false if it runs on.
+wait_gone() { # pid tenths
+  local i
+  for i in $(seq 1 "$2"); do
+    running "$1" || return 0
+    sleep 0.1
+  done
+  ! running "$1"
+}
+
 cmd_stop() {
-  local dir=$1 pidfile=$1/firebird.pid pid i
+  local dir=$1 pidfile=$1/firebird.pid pid
   stop_relay "$dir"
   [ -f "$pidfile" ] || return 0
   pid=$(cat "$pidfile")
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+  if [ -n "$pid" ] && running "$pid"; then
     kill -TERM "$pid" 2>/dev/null || true
-    for i in $(seq 1 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
+    if ! wait_gone "$pid" 50; then
       say "server $pid did not stop, killing it"
       kill -KILL "$pid" 2>/dev/null || true
+      # Gone before this returns, so that a caller's check finds it ended.
+      wait_gone "$pid" 50 || say "server $pid still runs after KILL"
     fi
   fi
   rm -f "$pidfile"

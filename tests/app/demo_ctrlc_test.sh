@@ -53,7 +53,9 @@ kill -0 "$script" 2>/dev/null && fail "the demo did not end within $limit s of C
 left=$(ps -o pid=,comm= --sid "$script" || true)
 [ -z "$left" ] || fail "left running in the demo's session: $left"
 script=
-kill -0 "$server" 2>/dev/null && fail "the demo's server (pid $server) still runs"
+# An ended server that the system has not reaped yet counts as ended.
+state=$(awk '{ print $3 }' "/proc/$server/stat" 2>/dev/null || true)
+[ -n "$state" ] && [ "$state" != Z ] && fail "the demo's server (pid $server) still runs"
 
 # The exit save: the server the user typed, in ZOLT.INI and system.ini.
 typed=$(cat "$prog/ready")
