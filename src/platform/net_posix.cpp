@@ -286,13 +286,15 @@ std::optional<Ipv4Address> dottedIpv4(const std::string& text) {
     return std::nullopt;
 }
 
-Ipv4Address resolveIpv4(const std::string& host) {
-    if (const auto a = dottedIpv4(host))
-        return *a;
+namespace {
+
+// The addresses of `host` in `family` (AF_INET, or AF_UNSPEC for both), in the
+// system's order, each once. Throws NetError for a name that does not resolve.
+std::vector<IpAddress> addressesOf(const std::string& host, int family) {
     if (host.empty() || host.find('\0') != std::string::npos)
         throw NetError("'" + host + "': " + ::gai_strerror(EAI_NONAME));
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = family;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
     const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
@@ -300,8 +302,25 @@ Ipv4Address resolveIpv4(const std::string& host) {
         const std::string why = rc == EAI_SYSTEM ? sysText(errno) : ::gai_strerror(rc);
         throw NetError("'" + host + "': " + why);
     }
-    const Ipv4Address a = fromInAddr(reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr);
+    std::vector<IpAddress> all;
+    for (const addrinfo* i = list; i; i = i->ai_next)
+        if (const auto a = detail::addressOf(i->ai_addr);
+            a && std::find(all.begin(), all.end(), *a) == all.end())
+            all.push_back(*a);
     ::freeaddrinfo(list);
+    if (all.empty())
+        throw NetError("'" + host + "': " + ::gai_strerror(EAI_NONAME));
+    return all;
+}
+
+} // namespace
+
+Ipv4Address resolveIpv4(const std::string& host) {
+    if (const auto a = dottedIpv4(host))
+        return *a;
+    const IpAddress first = addressesOf(host, AF_INET).front();
+    Ipv4Address a;
+    std::memcpy(a.octets.data(), first.bytes.data(), 4);
     return a;
 }
 
@@ -443,26 +462,7 @@ std::optional<IpAddress> literalAddress(const std::string& text) {
 }
 
 std::vector<IpAddress> lookUpAll(const std::string& host) {
-    if (host.empty() || host.find('\0') != std::string::npos)
-        throw NetError("'" + host + "': " + ::gai_strerror(EAI_NONAME));
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
-    const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
-    if (rc != 0) {
-        const std::string why = rc == EAI_SYSTEM ? sysText(errno) : ::gai_strerror(rc);
-        throw NetError("'" + host + "': " + why);
-    }
-    std::vector<IpAddress> all;
-    for (const addrinfo* i = list; i; i = i->ai_next)
-        if (const auto a = addressOf(i->ai_addr);
-            a && std::find(all.begin(), all.end(), *a) == all.end())
-            all.push_back(*a);
-    ::freeaddrinfo(list);
-    if (all.empty())
-        throw NetError("'" + host + "': " + ::gai_strerror(EAI_NONAME));
-    return all;
+    return addressesOf(host, AF_UNSPEC);
 }
 
 } // namespace detail

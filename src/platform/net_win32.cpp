@@ -276,24 +276,46 @@ std::optional<Ipv4Address> dottedIpv4(const std::string& text) {
     return std::nullopt;
 }
 
-Ipv4Address resolveIpv4(const std::string& host) {
+namespace {
+
+// The addresses of `host` in `family` (AF_INET, or AF_UNSPEC for both), in the
+// system's order, each once. Throws NetError for a name that does not resolve.
+std::vector<IpAddress> addressesOf(const std::string& host, int family) {
     startWinsock();
     // An empty name would list this machine's own addresses; a NUL would end
     // the name early.
     if (host.empty() || host.find('\0') != std::string::npos)
         throw NetError("'" + host + "': " + sysText(WSAHOST_NOT_FOUND));
-    if (const auto a = dottedIpv4(host))
-        return *a;
     const std::wstring name = win32::wide(host);
     ADDRINFOW hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = family;
     hints.ai_socktype = SOCK_STREAM;
     ADDRINFOW* list = nullptr;
     const int rc = ::GetAddrInfoW(name.c_str(), nullptr, &hints, &list);
     if (rc != 0 || !list)
         throw NetError("'" + host + "': " + sysText(DWORD(rc ? rc : WSAHOST_NOT_FOUND)));
-    const Ipv4Address a = fromInAddr(reinterpret_cast<sockaddr_in*>(list->ai_addr)->sin_addr);
+    std::vector<IpAddress> all;
+    for (const ADDRINFOW* i = list; i; i = i->ai_next)
+        if (const auto a = detail::addressOf(i->ai_addr);
+            a && std::find(all.begin(), all.end(), *a) == all.end())
+            all.push_back(*a);
     ::FreeAddrInfoW(list);
+    if (all.empty())
+        throw NetError("'" + host + "': " + sysText(WSAHOST_NOT_FOUND));
+    return all;
+}
+
+} // namespace
+
+Ipv4Address resolveIpv4(const std::string& host) {
+    startWinsock();
+    if (host.empty() || host.find('\0') != std::string::npos)
+        throw NetError("'" + host + "': " + sysText(WSAHOST_NOT_FOUND));
+    if (const auto a = dottedIpv4(host))
+        return *a;
+    const IpAddress first = addressesOf(host, AF_INET).front();
+    Ipv4Address a;
+    std::memcpy(a.octets.data(), first.bytes.data(), 4);
     return a;
 }
 
@@ -458,28 +480,7 @@ std::optional<IpAddress> literalAddress(const std::string& text) {
 }
 
 std::vector<IpAddress> lookUpAll(const std::string& host) {
-    startWinsock();
-    // An empty name would list this machine's own addresses; a NUL would end
-    // the name early.
-    if (host.empty() || host.find('\0') != std::string::npos)
-        throw NetError("'" + host + "': " + sysText(WSAHOST_NOT_FOUND));
-    const std::wstring name = win32::wide(host);
-    ADDRINFOW hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    ADDRINFOW* list = nullptr;
-    const int rc = ::GetAddrInfoW(name.c_str(), nullptr, &hints, &list);
-    if (rc != 0 || !list)
-        throw NetError("'" + host + "': " + sysText(DWORD(rc ? rc : WSAHOST_NOT_FOUND)));
-    std::vector<IpAddress> all;
-    for (const ADDRINFOW* i = list; i; i = i->ai_next)
-        if (const auto a = addressOf(i->ai_addr);
-            a && std::find(all.begin(), all.end(), *a) == all.end())
-            all.push_back(*a);
-    ::FreeAddrInfoW(list);
-    if (all.empty())
-        throw NetError("'" + host + "': " + sysText(WSAHOST_NOT_FOUND));
-    return all;
+    return addressesOf(host, AF_UNSPEC);
 }
 
 } // namespace detail
