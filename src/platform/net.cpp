@@ -180,6 +180,18 @@ std::set<TcpRelay::Impl*>& openRelays() {
 
 } // namespace
 
+std::optional<Clock::time_point> serverDueBy(const RelayWatch& watch,
+                                             std::chrono::milliseconds bound) {
+    std::optional<Clock::time_point> due;
+    if (watch.unanswered)
+        due = *watch.unanswered + bound;
+    if (watch.callWaiting) {
+        const auto progressDue = watch.progress + bound;
+        due = due ? std::min(*due, progressDue) : progressDue;
+    }
+    return due;
+}
+
 struct TcpRelay::Impl {
     detail::SocketHandle listener = detail::kNoSocket;
     detail::SocketHandle local = detail::kNoSocket;
@@ -189,6 +201,9 @@ struct TcpRelay::Impl {
     std::atomic<std::int64_t> boundMs{0};
     std::atomic<bool> cutAsked{false};
     std::atomic<End> end{End::Open};
+    // Calls waiting on the server, and when the last of them began.
+    std::atomic<int> waiting{0};
+    std::atomic<Clock::rep> waitSince{0};
     const NetCancel* cancel = nullptr;
     std::thread thread;
 
@@ -204,8 +219,8 @@ struct TcpRelay::Impl {
     // cut is asked; then closes both connections.
     void run() {
         std::string toRemote, toLocal;
-        std::optional<Clock::time_point>
-            unanswered; // first local byte the server owes an answer to
+        RelayWatch watch;
+        Clock::time_point serverSpoke = Clock::now();
         const Clock::time_point acceptBy = Clock::now() + bound();
         End why = End::Closed;
         std::vector<char> chunk(kRelayBuffer);
@@ -216,7 +231,10 @@ struct TcpRelay::Impl {
                 break;
             }
             const auto now = Clock::now();
-            if (unanswered && now - *unanswered >= bound()) {
+            watch.callWaiting = waiting.load() > 0;
+            watch.progress =
+                std::max(serverSpoke, Clock::time_point(Clock::duration(waitSince.load())));
+            if (const auto due = serverDueBy(watch, bound()); due && now >= *due) {
                 why = End::Silent;
                 break;
             }
@@ -246,15 +264,17 @@ struct TcpRelay::Impl {
                 const std::size_t before = toRemote.size();
                 if (!pump(local, toRemote, chunk))
                     break;
-                if (toRemote.size() > before && !unanswered)
-                    unanswered = Clock::now();
+                if (toRemote.size() > before && !watch.unanswered)
+                    watch.unanswered = Clock::now();
             }
             if (polls[1].readable) {
                 const std::size_t before = toLocal.size();
                 if (!pump(remote, toLocal, chunk))
                     break;
-                if (toLocal.size() > before)
-                    unanswered.reset();
+                if (toLocal.size() > before) {
+                    watch.unanswered.reset();
+                    serverSpoke = Clock::now();
+                }
             }
             if (!flush(local, toLocal) || !flush(remote, toRemote))
                 break;
@@ -379,6 +399,15 @@ TcpRelay::End TcpRelay::end() const {
 
 void TcpRelay::cut() {
     impl_->cutAsked = true;
+}
+
+void TcpRelay::beginWait() {
+    impl_->waitSince = Clock::now().time_since_epoch().count();
+    ++impl_->waiting;
+}
+
+void TcpRelay::endWait() {
+    --impl_->waiting;
 }
 
 void cutAllRelays() {

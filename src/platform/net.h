@@ -135,12 +135,31 @@ enum class ConnectStatus { Connected, Cancelled };
 ConnectStatus tcpConnectAndClose(const IpAddress& to, std::uint16_t port,
                                  std::chrono::milliseconds timeout, const NetCancel* cancel);
 
+// What the relay knows of a connection when it decides whether the server has
+// been silent too long.
+struct RelayWatch {
+    // When the local side sent the first byte that the server has not answered
+    // yet; nullopt when the server has answered everything.
+    std::optional<std::chrono::steady_clock::time_point> unanswered;
+    // A call of the local side waits on the server (see TcpRelay::beginWait),
+    // since `progress`: the later of the call's start and the server's last byte.
+    bool callWaiting = false;
+    std::chrono::steady_clock::time_point progress;
+};
+
+// The relay's rule: the moment by which the server must send something, or
+// nullopt while it owes nothing (an idle connection between calls). A byte the
+// server leaves unanswered is due within `bound`; while a call waits, the
+// server must also make progress every `bound`, so an answer that stops
+// partway counts as silence.
+std::optional<std::chrono::steady_clock::time_point> serverDueBy(const RelayWatch& watch,
+                                                                 std::chrono::milliseconds bound);
+
 // Carries one TCP connection through this process: it connects to the server
 // itself, listens on 127.0.0.1 (a free port) for a single local connection, and
-// forwards the bytes both ways on a thread of its own. Whenever the local side
-// has sent bytes that the server has not answered yet, the server must send
-// something within the silence bound, or both connections are cut; a raised
-// cancel signal, cut() or cutAllRelays() cut them at once.
+// forwards the bytes both ways on a thread of its own. The server must send
+// something by serverDueBy(), or both connections are cut; a raised cancel
+// signal, cut() or cutAllRelays() cut them at once.
 class TcpRelay {
 public:
     // How the relay ended; Open while it carries the connection.
@@ -171,6 +190,10 @@ public:
     std::chrono::milliseconds silenceBound() const;
     End end() const;
     void cut();
+    // Between these two a call of the local side waits on the server: the
+    // server must make progress within the bound (calls may nest).
+    void beginWait();
+    void endWait();
 
     struct Impl;
 

@@ -144,6 +144,80 @@ TEST_F(DbSilence, EveryStageEndsWithinTheBound) {
     }
 }
 
+// A server that stops in the middle of an answer, after part of it came: the
+// call waiting for the rest ends within the bound, at each stage. A run that
+// outlives the bound is cut, so that a failure does not hang.
+TEST_F(DbSilence, AnAnswerThatStopsPartwayEndsWithinTheBound) {
+    const Call attach = [](auto& api, auto& host) { attachAndQuery(api, host, false); };
+    const Call query = [](auto& api, auto& host) { attachAndQuery(api, host, true); };
+    const Call service = [](auto& api, auto& host) { serviceUsers(api, host, false); };
+    const Call users = [](auto& api, auto& host) { serviceUsers(api, host, true); };
+    const int attachAnswers = answersOf(attach) - 1;
+    const int serviceAnswers = answersOf(service) - 1;
+    struct Case {
+        const char* stage;
+        Call call;
+        int answers; // passed whole before the one that stops partway
+    };
+    const std::vector<Case> cases = {
+        {"the connect answer", attach, 0},
+        {"during the login", attach, 1},
+        {"during a query", query, attachAnswers},
+        {"during the service attach", service, 1},
+        {"during the user list and version", users, serviceAnswers},
+    };
+    std::vector<std::unique_ptr<test::StallRelay>> relays;
+    std::vector<std::future<std::pair<std::string, Clock::duration>>> runs;
+    for (const Case& c : cases) {
+        relays.push_back(std::make_unique<test::StallRelay>(serverPort(), c.answers, true));
+        const std::string host = "localhost/" + std::to_string(relays.back()->port());
+        runs.push_back(std::async(std::launch::async, [this, &c, host] {
+            const auto start = Clock::now();
+            try {
+                c.call(*api_, host);
+                return std::pair{std::string("no error"), Clock::now() - start};
+            } catch (const std::exception& e) {
+                return std::pair{std::string(e.what()), Clock::now() - start};
+            }
+        }));
+    }
+    // Beside them, a connection left idle between two calls for longer than
+    // the bound: it is not taken for a silent server.
+    test::StallRelay passing(serverPort(), test::StallRelay::kNoLimit);
+    auto idle = std::async(std::launch::async, [this, &passing] {
+        try {
+            fb::Attachment att(
+                *api_, "127.0.0.1/" + std::to_string(passing.port()) + ":" + server().dataDb,
+                {"SYSDBA", server().adminPassword, "WIN1252", 3});
+            std::this_thread::sleep_for(fb::kConnectTimeout + std::chrono::seconds(1));
+            fb::Transaction tr(att, true);
+            fb::Statement st(att, tr, "SELECT 1 FROM RDB$DATABASE");
+            st.execute();
+            return std::string(st.fetch() ? "a row" : "no row");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+    });
+    const auto until = Clock::now() + fb::kConnectTimeout + kMargin;
+    bool cut = false;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].stage);
+        if (runs[i].wait_until(until) != std::future_status::ready && !cut) {
+            ADD_FAILURE() << "still waiting after the bound";
+            fb::cutAllLinks();
+            cut = true;
+        }
+        const auto [message, took] = runs[i].get();
+        EXPECT_EQ(relays[i]->stalled(), 1);
+        EXPECT_NE(message.find("O servidor localhost/" + std::to_string(relays[i]->port()) +
+                               " não respondeu em 10 s."),
+                  std::string::npos)
+            << message;
+        EXPECT_LT(took, fb::kConnectTimeout + kMargin);
+    }
+    EXPECT_EQ(idle.get(), "a row");
+}
+
 // A cut of every link ends a call waiting on a silent server at once, and the
 // connections made after it work.
 TEST_F(DbSilence, CutOfEveryLinkEndsTheWaitAtOnce) {

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace vordex::platform {
@@ -25,10 +26,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // A server on a loopback port that sends back each chunk it reads after
-// `delay`.
+// `delay`; with a `gap`, one byte at a time, `gap` apart.
 class LateEcho {
 public:
-    explicit LateEcho(std::chrono::milliseconds delay) : delay_(delay) {
+    explicit LateEcho(std::chrono::milliseconds delay, std::chrono::milliseconds gap = {})
+        : delay_(delay), gap_(gap) {
         thread_ = std::thread([this] { serve(); });
     }
     ~LateEcho() {
@@ -55,14 +57,22 @@ private:
             if (n <= 0)
                 break;
             std::this_thread::sleep_for(delay_);
-            ::send(peer, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+            if (gap_ == std::chrono::milliseconds::zero()) {
+                ::send(peer, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+                continue;
+            }
+            for (ssize_t i = 0; i < n && !stop_; ++i) {
+                if (i > 0)
+                    std::this_thread::sleep_for(gap_);
+                ::send(peer, buf + i, 1, MSG_NOSIGNAL);
+            }
         }
         if (peer >= 0)
             ::close(peer);
     }
 
     test::LoopbackPort listener_{true};
-    std::chrono::milliseconds delay_;
+    std::chrono::milliseconds delay_, gap_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -127,6 +137,91 @@ TEST(TcpRelay, ServerSilenceCutsAfterTheBound) {
         EXPECT_EQ(got, c.end == TcpRelay::End::Silent ? "" : "ping");
         if (c.end == TcpRelay::End::Silent) {
             EXPECT_LT(Clock::now() - start, c.delay);
+        }
+        EXPECT_EQ(relay->end(), c.end);
+        ::close(fd);
+    }
+}
+
+// What the client reads until the end of the stream, `want` bytes, or
+// `wait` without a byte.
+std::string readUpTo(int fd, std::size_t want, std::chrono::milliseconds wait) {
+    std::string got;
+    while (got.size() < want) {
+        const std::string part = readWithin(fd, wait);
+        if (part.empty() || part == "timeout")
+            break;
+        got += part;
+    }
+    return got;
+}
+
+// The rule alone: what the server owes, and by when.
+TEST(TcpRelay, ServerIsDueByTheBoundWhileItOwesSomething) {
+    const Clock::time_point t0{};
+    const auto at = [&](int ms) { return t0 + std::chrono::milliseconds(ms); };
+    struct Case {
+        const char* name;
+        RelayWatch watch;
+        std::optional<Clock::time_point> due;
+    };
+    const Case cases[] = {
+        {"idle between calls", {std::nullopt, false, at(0)}, std::nullopt},
+        {"idle long after the server spoke", {std::nullopt, false, at(-60000)}, std::nullopt},
+        {"a byte unanswered", {at(100), false, at(0)}, at(1100)},
+        {"a call waits, nothing sent yet", {std::nullopt, true, at(200)}, at(1200)},
+        {"a call waits, part of its answer came", {std::nullopt, true, at(500)}, at(1500)},
+        {"a call waits on a byte sent after the last progress", {at(700), true, at(500)}, at(1500)},
+        {"a byte unanswered before the call's progress", {at(100), true, at(500)}, at(1100)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(serverDueBy(c.watch, 1000ms), c.due);
+    }
+}
+
+// Through a relay: an answer that stops partway while a call waits is cut
+// within the bound; one that keeps coming, byte by byte within the bound, is
+// not; nor is a connection idle between calls, nor one on which no call is
+// marked (the relay cannot tell where an answer ends).
+TEST(TcpRelay, AnAnswerThatStopsPartwayWhileACallWaitsIsCut) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds gap; // between the answer's bytes
+        bool callWaits;
+        bool idleCallFirst; // a call ends and the connection idles past the bound
+        TcpRelay::End end;
+    };
+    const Case cases[] = {
+        {"stops partway while a call waits", 1200ms, true, false, TcpRelay::End::Silent},
+        {"trickles within the bound while a call waits", 250ms, true, false, TcpRelay::End::Open},
+        {"stops partway with no call marked", 1200ms, false, false, TcpRelay::End::Open},
+        {"a call waits after an idle spell", 0ms, true, true, TcpRelay::End::Open},
+    };
+    constexpr auto bound = 600ms; // less than the trickle's whole answer
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LateEcho server(0ms, c.gap);
+        auto relay = openRelay(server.port(), bound);
+        ASSERT_TRUE(relay);
+        const int fd = connectLocal(relay->localPort());
+        if (c.idleCallFirst) {
+            relay->beginWait();
+            relay->endWait();
+            std::this_thread::sleep_for(bound * 2);
+        }
+        if (c.callWaits)
+            relay->beginWait();
+        ASSERT_EQ(::send(fd, "abcd", 4, MSG_NOSIGNAL), 4);
+        const auto start = Clock::now();
+        const std::string got = readUpTo(fd, 4, 3s);
+        if (c.callWaits)
+            relay->endWait();
+        if (c.end == TcpRelay::End::Silent) {
+            EXPECT_EQ(got, "a");
+            EXPECT_LT(Clock::now() - start, c.gap);
+        } else {
+            EXPECT_EQ(got, "abcd");
         }
         EXPECT_EQ(relay->end(), c.end);
         ::close(fd);

@@ -3,7 +3,9 @@
 // client sends, and passes nothing more back, keeping the connections open.
 // An answer is a run of the server's bytes that follows bytes of the client.
 // With no limit it passes everything and counts the answers of each
-// connection, so that a test can learn where a stage of a call ends.
+// connection, so that a test can learn where a stage of a call ends. Told to
+// stop partway, it passes the first half of the first chunk of the answer it
+// goes silent on: the client then holds part of an answer.
 // POSIX only.
 #pragma once
 
@@ -34,11 +36,12 @@ public:
 
     // Forwards to 127.0.0.1:target; the server's answers after the first
     // `answers` of each connection are swallowed.
-    StallRelay(std::uint16_t target, int answers) : StallRelay(target, std::vector<int>{answers}) {}
+    StallRelay(std::uint16_t target, int answers, bool partway = false)
+        : StallRelay(target, std::vector<int>{answers}, partway) {}
     // The same, with a limit for each connection in the order they come (the
     // last one for the connections after).
-    StallRelay(std::uint16_t target, std::vector<int> answers)
-        : target_(target), answers_(std::move(answers)) {
+    StallRelay(std::uint16_t target, std::vector<int> answers, bool partway = false)
+        : target_(target), answers_(std::move(answers)), partway_(partway) {
         if (::pipe2(stop_, O_CLOEXEC) != 0)
             throw std::runtime_error("stall relay: pipe");
         listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -144,6 +147,10 @@ private:
                             if (c.answers >= c.limit) {
                                 c.silent = true;
                                 ++stalled_;
+                                if (partway_)
+                                    sendAll(
+                                        c.client, buf,
+                                        std::max<std::size_t>(1, static_cast<std::size_t>(n) / 2));
                             } else {
                                 ++c.answers;
                             }
@@ -183,6 +190,7 @@ private:
 
     std::uint16_t target_;
     std::vector<int> answers_;
+    bool partway_ = false;
     int stop_[2] = {-1, -1};
     int listen_ = -1;
     std::uint16_t port_ = 0;

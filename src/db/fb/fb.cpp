@@ -288,6 +288,8 @@ public:
 
     // True when the client's connection goes through a relay of the tool.
     bool relayed() const { return link_ != nullptr; }
+    // Marks the client's connect call while it waits.
+    CallWait waiting() const { return CallWait(link_.get()); }
 
     // The link, once the client attached through it.
     std::unique_ptr<Link> take() { return std::move(link_); }
@@ -328,6 +330,16 @@ ServerNoAnswer::ServerNoAnswer(const std::string& host, const std::string& cause
     : EFDException("Unable to complete network request to host \"" + host + "\".\n" + cause,
                    {isc_network_error, isc_net_connect_err}, -902, "08006"),
       where_(where) {}
+
+CallWait::CallWait(Link* link) : link_(link) {
+    if (link_)
+        link_->relay().beginWait();
+}
+
+CallWait::~CallWait() {
+    if (link_)
+        link_->relay().endWait();
+}
 
 void cutAllLinks() {
     {
@@ -394,8 +406,11 @@ Attachment::Attachment(const ClientApi& api, const std::string& database, const 
         addItem(dpb, isc_dpb_lc_ctype, options.charset);
     addInt(dpb, isc_dpb_sql_dialect, options.dialect);
     ISC_STATUS_ARRAY status{};
-    api_.attach_database(status, static_cast<short>(name.size()), name.c_str(), &handle_,
-                         static_cast<short>(dpb.size()), dpb.data());
+    {
+        const auto wait = bound.waiting();
+        api_.attach_database(status, static_cast<short>(name.size()), name.c_str(), &handle_,
+                             static_cast<short>(dpb.size()), dpb.data());
+    }
     platform::keepTerminationRequests(); // the client's own handlers stay out
     if (failed(status)) {
         handle_ = 0;
@@ -407,6 +422,7 @@ Attachment::Attachment(const ClientApi& api, const std::string& database, const 
 Attachment::~Attachment() {
     if (handle_) {
         ISC_STATUS_ARRAY status{};
+        const auto wait = waiting();
         api_.detach_database(status, &handle_);
     }
 }
@@ -415,7 +431,10 @@ void Attachment::detach() {
     if (!handle_)
         return;
     ISC_STATUS_ARRAY status{};
-    api_.detach_database(status, &handle_);
+    {
+        const auto wait = waiting();
+        api_.detach_database(status, &handle_);
+    }
     if (failed(status))
         raise(status);
     handle_ = 0;
@@ -457,6 +476,7 @@ Transaction::Transaction(Attachment& attachment, bool readCommitted)
     }
     tpb += static_cast<char>(isc_tpb_wait);
     ISC_STATUS_ARRAY status{};
+    const auto wait = att_.waiting();
     api_.start_transaction(status, &handle_, 1, attachment.handle(),
                            static_cast<unsigned short>(tpb.size()), tpb.data());
     if (failed(status)) {
@@ -468,6 +488,7 @@ Transaction::Transaction(Attachment& attachment, bool readCommitted)
 Transaction::~Transaction() {
     if (handle_) {
         ISC_STATUS_ARRAY status{};
+        const auto wait = att_.waiting();
         api_.rollback_transaction(status, &handle_);
     }
 }
@@ -476,6 +497,7 @@ void Transaction::commit() {
     if (!handle_)
         return;
     ISC_STATUS_ARRAY status{};
+    const auto wait = att_.waiting();
     api_.commit_transaction(status, &handle_);
     att_.check(status);
     handle_ = 0;
@@ -485,6 +507,7 @@ void Transaction::rollback() {
     if (!handle_)
         return;
     ISC_STATUS_ARRAY status{};
+    const auto wait = att_.waiting();
     api_.rollback_transaction(status, &handle_);
     att_.check(status);
     handle_ = 0;
@@ -512,6 +535,7 @@ Statement::Statement(Attachment& attachment, Transaction& transaction, const std
     if (const std::size_t nul = sql.find('\0'); nul != std::string::npos)
         throw EFDException("O comando SQL contém um byte NUL (byte " + std::to_string(nul + 1) +
                            "): não é enviado ao banco de dados.");
+    const auto wait = att_.waiting();
     ISC_STATUS_ARRAY status{};
     api_.dsql_allocate_statement(status, att_.handle(), &handle_);
     att_.check(status);
@@ -549,6 +573,7 @@ Statement::Statement(Attachment& attachment, Transaction& transaction, const std
 Statement::~Statement() {
     if (handle_) {
         ISC_STATUS_ARRAY status{};
+        const auto wait = att_.waiting();
         api_.dsql_free_statement(status, &handle_, DSQL_drop);
     }
 }
@@ -557,6 +582,7 @@ int Statement::statementType() {
     const char item = isc_info_sql_stmt_type;
     char buf[16] = {};
     ISC_STATUS_ARRAY status{};
+    const auto wait = att_.waiting();
     api_.dsql_sql_info(status, &handle_, 1, &item, sizeof buf, buf);
     att_.check(status);
     if (buf[0] != isc_info_sql_stmt_type)
@@ -567,6 +593,7 @@ int Statement::statementType() {
 
 void Statement::execute() {
     ISC_STATUS_ARRAY status{};
+    const auto wait = att_.waiting();
     if (singleton_ && returnsRows()) {
         api_.dsql_execute2(status, tr_.handle(), &handle_, SQLDA_VERSION1, nullptr, out_);
         att_.check(status);
@@ -586,6 +613,7 @@ bool Statement::fetch() {
     if (!cursorOpen_)
         return false;
     ISC_STATUS_ARRAY status{};
+    const auto wait = att_.waiting();
     const ISC_STATUS rc = api_.dsql_fetch(status, &handle_, SQLDA_VERSION1, out_);
     if (rc == 100) {
         api_.dsql_free_statement(status, &handle_, DSQL_close);
@@ -668,6 +696,7 @@ std::optional<std::string> Statement::text(std::size_t i) {
 std::string Statement::blobText(ISC_QUAD* id) {
     ISC_STATUS_ARRAY status{};
     isc_blob_handle blob = 0;
+    const auto wait = att_.waiting();
     api_.open_blob2(status, att_.handle(), tr_.handle(), &blob, id, 0, nullptr);
     att_.check(status);
     std::string out;
@@ -713,8 +742,11 @@ Service::Service(const ClientApi& api, const std::string& name, const std::strin
     if (!authPlugins.empty())
         addItem(spb, isc_spb_auth_plugin_list, authPlugins);
     ISC_STATUS_ARRAY status{};
-    api_.service_attach(status, static_cast<unsigned short>(service.size()), service.c_str(),
-                        &handle_, static_cast<unsigned short>(spb.size()), spb.data());
+    {
+        const auto wait = bound.waiting();
+        api_.service_attach(status, static_cast<unsigned short>(service.size()), service.c_str(),
+                            &handle_, static_cast<unsigned short>(spb.size()), spb.data());
+    }
     platform::keepTerminationRequests(); // the client's own handlers stay out
     if (failed(status)) {
         handle_ = 0;
@@ -734,6 +766,7 @@ void Service::check(const ISC_STATUS* status) const {
 Service::~Service() {
     if (handle_) {
         ISC_STATUS_ARRAY status{};
+        const CallWait wait(link_.get());
         api_.service_detach(status, &handle_);
     }
 }
@@ -742,6 +775,7 @@ std::string Service::query(const std::string& items, const std::string& send) {
     // The buffer length travels as an unsigned 16-bit value.
     std::string buf(32 * 1024, '\0');
     ISC_STATUS_ARRAY status{};
+    const CallWait wait(link_.get());
     api_.service_query(status, &handle_, nullptr, static_cast<unsigned short>(send.size()),
                        send.data(), static_cast<unsigned short>(items.size()), items.data(),
                        static_cast<unsigned short>(buf.size()), buf.data());
@@ -862,6 +896,7 @@ void Service::addUser(const std::string& userName, const std::string& password) 
 
 void Service::start(const std::string& spb) {
     ISC_STATUS_ARRAY status{};
+    const CallWait wait(link_.get());
     api_.service_start(status, &handle_, nullptr, static_cast<unsigned short>(spb.size()),
                        spb.data());
     check(status);

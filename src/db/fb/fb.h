@@ -53,6 +53,21 @@ inline constexpr int kServiceAnswerSeconds = 5;
 // The way of an attachment or service to a network server (fb.cpp).
 class Link;
 
+// Marks a call of the client through a link (none: a call that reaches no
+// relay) while it waits on the server: the server must then make progress
+// within the link's bound, so an answer that stops partway ends the call as a
+// silent server does. Between calls a connection may stay idle.
+class CallWait {
+public:
+    explicit CallWait(Link* link);
+    ~CallWait();
+    CallWait(const CallWait&) = delete;
+    CallWait& operator=(const CallWait&) = delete;
+
+private:
+    Link* link_;
+};
+
 // Cuts every open connection of the tool to a server at once, and ends the
 // connections being made: each waiting call fails with "A conexão com o
 // servidor HOST/PORTA foi interrompida." Safe from any thread.
@@ -101,6 +116,8 @@ public:
     // as the caller named it.
     void check(const ISC_STATUS* status) const;
     [[noreturn]] void raise(const ISC_STATUS* status) const;
+    // Marks a call of the client on this attachment while it waits.
+    CallWait waiting() const { return CallWait(link_.get()); }
 
     // While it lives, the server may leave a request of the attachment
     // unanswered for up to kLongWorkTimeout (maintenance work that is silent).

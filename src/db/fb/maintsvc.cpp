@@ -67,7 +67,10 @@ void dropDatabase(const ClientApi& api, const std::string& name, const std::stri
     Attachment attachment(api, name, {userName, password, "", 3});
     ISC_STATUS_ARRAY status{};
     // Dropped, the handle is cleared: the attachment has nothing left to detach.
-    api.drop_database(status, attachment.handle());
+    {
+        const auto wait = attachment.waiting();
+        api.drop_database(status, attachment.handle());
+    }
     check(api, status);
 }
 

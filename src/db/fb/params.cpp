@@ -65,6 +65,7 @@ void Statement::execute(const std::vector<Param>& params) {
     }
 
     ISC_STATUS_ARRAY status{};
+    const auto wait = att_.waiting();
     if (singleton_ && returnsRows()) {
         api_.dsql_execute2(status, tr_.handle(), &handle_, SQLDA_VERSION1, in, out_);
         check(api_, status);
