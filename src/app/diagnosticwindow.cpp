@@ -1,5 +1,6 @@
 #include "app/diagnosticwindow.h"
 
+#include "db/fb/fb.h"
 #include "diagnosis/settings.h"
 #include "errors/ui/apphandler.h"
 #include "ui_diagnosticwindow.h"
@@ -7,7 +8,6 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -32,45 +32,42 @@ TfrmDiagnostico::TfrmDiagnostico(QWidget* owner)
 }
 
 TfrmDiagnostico::~TfrmDiagnostico() {
-    if (worker_.joinable())
-        worker_.join();
+    worker_.stop();
 }
 
 void TfrmDiagnostico::diagnosticar(diagnosis::Settings settings,
                                    std::vector<conntest::Base> bases) {
-    if (running_)
+    if (running())
         return;
-    if (worker_.joinable())
-        worker_.join();
-    running_ = true;
     done_.clear();
+    progress_ = {};
     ui_->btnCopiar->setEnabled(false);
     ui_->lbSituacao->setText(QString::fromUtf8(kRunningText));
     showText({});
-    worker_ = std::thread([this, settings = std::move(settings), bases = std::move(bases)] {
-        diagnosis::Options options;
-        options.bases = bases;
-        // Each step is shown on the window's thread as it ends; the window
-        // outlives the worker (its destructor waits for it).
-        options.onStep = [this](const diagnosis::Diagnosis& current) {
-            QMetaObject::invokeMethod(
-                this, [this, current] { ui::guarded([&] { stepEnded(current); }); },
-                Qt::QueuedConnection);
-        };
-        std::vector<diagnosis::Diagnosis> result;
-        std::exception_ptr error;
-        try {
-            result = diagnosis::run(settings, options);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            this,
-            [this, result = std::move(result), error]() mutable {
-                ui::guarded([&] { ended(std::move(result), error); });
-            },
-            Qt::QueuedConnection);
-    });
+    worker_.start(
+        [this, settings = std::move(settings),
+         bases = std::move(bases)](const worker::Cancel& cancel) {
+            const fb::CancelScope scope(cancel);
+            diagnosis::Options options;
+            options.bases = bases;
+            options.cancel = cancel.get();
+            // Each step is shown on the window's thread as it ends.
+            options.onStep = [this](const diagnosis::Diagnosis& current) {
+                worker_.post([this, current] { ui::guarded([&] { stepEnded(current); }); });
+            };
+            pending_ = diagnosis::run(settings, options);
+        },
+        [this](std::exception_ptr error) {
+            ui::guarded([&] { ended(std::exchange(pending_, {}), error); });
+        });
+}
+
+void TfrmDiagnostico::done(int result) {
+    worker_.stop();
+    pending_.clear();
+    progress_ = {};
+    done_.clear();
+    QDialog::done(result);
 }
 
 void TfrmDiagnostico::stepEnded(const diagnosis::Diagnosis& current) {
@@ -82,8 +79,6 @@ void TfrmDiagnostico::stepEnded(const diagnosis::Diagnosis& current) {
 }
 
 void TfrmDiagnostico::ended(std::vector<diagnosis::Diagnosis> result, std::exception_ptr error) {
-    worker_.join();
-    running_ = false;
     progress_ = {};
     done_.clear();
     result_ = std::move(result);

@@ -399,9 +399,11 @@ void TFRMVORDEX::FormShow() {
 
 void TFRMVORDEX::closeEvent(QCloseEvent* event) {
     traceRun(QStringLiteral("close"));
-    // A running connection test ends first: the close is carried out then.
+    // A running connection test is cancelled (its waits end at once), and
+    // the close is carried out as soon as its run has unwound.
     if (testing_) {
         closePending_ = true;
+        testWorker_.cancel();
         event->ignore();
         return;
     }
@@ -573,7 +575,12 @@ void TFRMVORDEX::BitBtn2Click() {
         ~Offer() { w.ui_->btnDiagnosticar->setVisible(!succeeded); }
     } offer{*this, succeeded};
     failedBase_ = conntest::baseOf(tab);
-    succeeded = test.run(tab);
+    testWorker_.rearm();
+    try {
+        succeeded = test.run(tab);
+    } catch (const worker::Cancelled&) {
+        // The window is closing: the run ends without a word.
+    }
 }
 
 void TFRMVORDEX::btnDiagnosticarClick() {

@@ -5,6 +5,7 @@
 
 #include "conntest/run.h"
 #include "station/fields.h"
+#include "worker/worker.h"
 
 #include <QSize>
 #include <QStringList>
@@ -64,6 +65,8 @@ public:
     const std::string& FvrsFBClientRequired() const { return state_.FvrsFBClientRequired; }
     // True while a connection test runs.
     bool testing() const { return testing_; }
+    // Where a connection test's database work runs; a close cancels it.
+    worker::Worker& testWorker() { return testWorker_; }
 
     // The connection under test: the system's account, every parameter but
     // the database set at creation.
@@ -146,6 +149,7 @@ private:
     // The base of the last test run that failed; Diagnosticar diagnoses it.
     conntest::Base failedBase_ = conntest::Base::Dados;
     TfrmDiagnostico* frmDiagnostico_ = nullptr; // made at the first diagnosis
+    worker::Worker testWorker_{this};
 };
 
 // The single instance (the application's main window), or null.

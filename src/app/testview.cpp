@@ -1,20 +1,18 @@
 #include "app/testview.h"
 
 #include "app/mainwindow.h"
+#include "db/fb/fb.h"
 #include "diagnosis/causes.h"
 #include "ui_mainwindow.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include <exception>
-#include <thread>
 
 namespace vordex::app {
 
@@ -98,23 +96,15 @@ void TestView::repaint() {
 
 void TestView::pumpMessages() {
     QCoreApplication::processEvents();
+    if (window_.testWorker().cancelled())
+        throw worker::Cancelled(); // the window is closing
 }
 
 void TestView::runBlocking(const std::function<void()>& work) {
-    std::exception_ptr error;
-    QEventLoop wait;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
+    window_.testWorker().wait([&](const worker::Cancel& cancel) {
+        const fb::CancelScope scope(cancel);
+        work();
     });
-    wait.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
-    if (error)
-        std::rethrow_exception(error);
 }
 
 std::string TestView::causeOf(std::exception_ptr failure, const std::string& database) {

@@ -29,8 +29,9 @@ public:
     void fieldsChanged() override;
     void repaint() override;
     void pumpMessages() override;
-    // The work runs on a worker thread while this thread goes on drawing the
-    // window; user input waits until the work is done.
+    // The work runs on the window's test worker while this thread goes on
+    // drawing the window; user input waits until the work is done. A close
+    // of the window cancels it: the run then unwinds with worker::Cancelled.
     void runBlocking(const std::function<void()>& work) override;
     // The cause as the diagnosis names it.
     std::string causeOf(std::exception_ptr failure, const std::string& database) override;

@@ -204,7 +204,7 @@ private:
         platform::Resolution r;
         const auto start = Clock::now();
         try {
-            r = platform::resolveAllWithin(hp_.host, options_.networkBound, nullptr);
+            r = platform::resolveAllWithin(hp_.host, options_.networkBound, options_.cancel);
         } catch (const std::exception& e) {
             return failure(p, hp_.host + " não resolve",
                            "O nome " + hp_.host + " não foi encontrado: " + e.what(), whatToDo,
@@ -254,8 +254,8 @@ private:
             return;
         }
         try {
-            const auto r =
-                icmp->echo(*address, 1, std::string(32, 'v'), options_.networkBound, nullptr);
+            const auto r = icmp->echo(*address, 1, std::string(32, 'v'), options_.networkBound,
+                                      options_.cancel);
             if (r.status == platform::EchoResult::Status::Reply) {
                 p.result = "resposta de " + r.from.text() + " em " +
                            std::to_string(r.roundTrip.count()) + " ms, ttl " +
@@ -293,7 +293,7 @@ private:
         for (const auto& a : addresses_) {
             const auto start = Clock::now();
             try {
-                platform::tcpConnectAndClose(a, number, options_.networkBound, nullptr);
+                platform::tcpConnectAndClose(a, number, options_.networkBound, options_.cancel);
                 accepted.push_back(a.text());
             } catch (const std::exception& e) {
                 if (firstError.empty())

@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+namespace vordex::platform {
+class NetCancel;
+}
+
 namespace vordex::diagnosis {
 
 struct Step {
@@ -63,6 +67,10 @@ inline constexpr std::chrono::milliseconds kSlowLookup{1000};
 struct Options {
     std::vector<conntest::Base> bases;
     std::chrono::milliseconds networkBound = kNetworkBound;
+    // Raised from another thread, ends the waits of the name, echo and port
+    // steps at once (the connections to the server watch the caller's
+    // fb::CancelScope).
+    const platform::NetCancel* cancel = nullptr;
     // Called on the diagnosing thread as each step ends, with the base's
     // diagnosis so far (the step is its last).
     std::function<void(const Diagnosis&)> onStep;

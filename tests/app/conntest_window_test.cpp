@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
+#include "station/load.h"
 #include "support/controls.h"
 #include "support/qtapp.h"
 #include "support/silentserver.h"
@@ -26,6 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 
 namespace vordex::app {
@@ -349,8 +353,9 @@ TEST_F(TestButton, WindowKeepsDrawingAndOneTestRunsAtATime) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
-// What the user asks for while a test runs is carried out when it ends: OK
-// saves and closes, closing the window closes it.
+// What the user asks for while a test runs: OK is carried out when the run
+// ends (it saves and closes); closing the window cancels the run and closes
+// it without a box.
 TEST_F(TestButton, CloseAndOkDuringARunAreCarriedOutAfterIt) {
     for (const bool viaOk : {false, true}) {
         SCOPED_TRACE(viaOk ? "OK" : "close");
@@ -373,7 +378,10 @@ TEST_F(TestButton, CloseAndOkDuringARunAreCarriedOutAfterIt) {
         clickTest();
         timer.stop();
         EXPECT_TRUE(asked);
-        EXPECT_EQ(lines().size(), 5) << "the run went to its end";
+        if (viaOk) {
+            EXPECT_EQ(lines().size(), 5) << "the run went to its end";
+        }
+        EXPECT_TRUE(boxes.shown().empty());
         EXPECT_FALSE(w.isVisible()) << "carried out after the run";
         EXPECT_EQ(IniFile(prog.file("ZOLT.INI")).readString("ZOLT_CIDADES", "Usa", "<missing>"),
                   viaOk ? "S" : "<missing>");
@@ -381,6 +389,76 @@ TEST_F(TestButton, CloseAndOkDuringARunAreCarriedOutAfterIt) {
         IniFile(prog.file("ZOLT.INI")).eraseSection("ZOLT_CIDADES");
     }
 }
+
+#ifndef _WIN32 // the stand-in server is POSIX only
+// Threads of this process now.
+std::size_t threadCount() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                      std::filesystem::directory_iterator()));
+}
+
+// Closing the window while a test waits on a server that takes the connection
+// and never answers cancels the run: the window is gone within a second, with
+// no box, no thread left, and the settings saved as at any close.
+TEST_F(TestButton, CloseDuringATestOnASilentServerEndsItAtOnce) {
+    test::SilentServer silent;
+    auto& w = show();
+    test::control<controls::TEvCheckBox>(w, "EvCidades")->click(); // only OK writes it
+    test::control<QLineEdit>(w, "edServidor")
+        ->setText(QString::fromStdString("127.0.0.1/" + std::to_string(silent.port())));
+    const std::size_t threadsBefore = threadCount();
+    std::chrono::steady_clock::time_point closedAt;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!w.testing() || silent.requests() == 0 || closedAt != decltype(closedAt){})
+            return;
+        closedAt = std::chrono::steady_clock::now();
+        w.close();
+    });
+    timer.start(50);
+    clickTest();
+    timer.stop();
+    ASSERT_NE(closedAt, decltype(closedAt){}) << "the test never waited on the server";
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(1));
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
+    EXPECT_EQ(threadCount(), threadsBefore);
+    window.reset();
+    EXPECT_EQ(read("Servidor"), "127.0.0.1/" + std::to_string(silent.port()))
+        << "saved as at any close";
+    EXPECT_EQ(IniFile(prog.file("ZOLT.INI")).readString("ZOLT_CIDADES", "Usa", "<missing>"),
+              "<missing>");
+}
+
+// Closing the diagnosis window while its services step waits on a server
+// that takes the connection and never answers: the window is gone within a
+// second, with nothing left running.
+TEST_F(TestButton, ClosingTheDiagnosisWhileItWaitsEndsItAtOnce) {
+    test::SilentServer silent;
+    auto& w = show();
+    test::control<QLineEdit>(w, "edServidor")
+        ->setText(QString::fromStdString("127.0.0.1/" + std::to_string(silent.port())));
+    const std::size_t threadsBefore = threadCount();
+    auto* diagnosis = new TfrmDiagnostico(&w);
+    diagnosis->diagnosticar(diagnosis::settingsOf(w.fields(), station::effectiveFile()),
+                            {conntest::Base::Dados});
+    diagnosis->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.requests() > 0; }, 10000))
+        << "the services step never reached the server";
+    QTest::qWait(200);
+    ASSERT_TRUE(diagnosis->running());
+    const auto start = std::chrono::steady_clock::now();
+    diagnosis->close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(diagnosis->isVisible());
+    EXPECT_FALSE(diagnosis->running());
+    EXPECT_EQ(threadCount(), threadsBefore);
+    QTest::qWait(100); // what the ended run posted is dropped
+    EXPECT_TRUE(diagnosis->report().empty());
+    EXPECT_TRUE(boxes.shown().empty());
+}
+#endif
 
 // A failed run ends in the application-wide handler at the button's boundary:
 // nothing reaches the application object's last net.

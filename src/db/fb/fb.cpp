@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
 
 namespace vordex::fb {
 
@@ -155,8 +157,18 @@ std::shared_ptr<platform::NetCancel>& currentCancel() {
     return cancel;
 }
 
+// The cancel signal of this thread's scope (CancelScope), if any; and every
+// scope's, for cutAllLinks.
+thread_local std::shared_ptr<platform::NetCancel> scopeCancel;
+std::multiset<platform::NetCancel*>& scopeCancels() {
+    static std::multiset<platform::NetCancel*> cancels;
+    return cancels;
+}
+
 std::shared_ptr<platform::NetCancel> connectCancel() {
     const std::lock_guard lock(cancelMutex);
+    if (scopeCancel)
+        return scopeCancel;
     auto& c = currentCancel();
     if (!c)
         c = std::make_shared<platform::NetCancel>();
@@ -341,6 +353,18 @@ CallWait::~CallWait() {
         link_->relay().endWait();
 }
 
+CancelScope::CancelScope(std::shared_ptr<platform::NetCancel> cancel) : cancel_(std::move(cancel)) {
+    const std::lock_guard lock(cancelMutex);
+    outer_ = std::exchange(scopeCancel, cancel_);
+    scopeCancels().insert(cancel_.get());
+}
+
+CancelScope::~CancelScope() {
+    const std::lock_guard lock(cancelMutex);
+    scopeCancels().erase(scopeCancels().find(cancel_.get()));
+    scopeCancel = std::move(outer_);
+}
+
 void cutAllLinks() {
     {
         const std::lock_guard lock(cancelMutex);
@@ -348,6 +372,8 @@ void cutAllLinks() {
             c->raise();
             c.reset();
         }
+        for (platform::NetCancel* c : scopeCancels())
+            c->raise();
     }
     platform::cutAllRelays();
 }

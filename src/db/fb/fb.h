@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace vordex::platform {
+class NetCancel;
+}
+
 namespace vordex::fb {
 
 // How long an attachment or a service attachment may take to reach a server
@@ -66,6 +70,22 @@ public:
 
 private:
     Link* link_;
+};
+
+// While it lives, the connections that this thread makes watch `cancel` as
+// well: raising it ends their look-up and connect at once and cuts them, so
+// that the calls waiting on them fail ("A conexão com o servidor HOST/PORTA
+// foi interrompida."). Scopes nest; the innermost one counts.
+class CancelScope {
+public:
+    explicit CancelScope(std::shared_ptr<platform::NetCancel> cancel);
+    ~CancelScope();
+    CancelScope(const CancelScope&) = delete;
+    CancelScope& operator=(const CancelScope&) = delete;
+
+private:
+    std::shared_ptr<platform::NetCancel> cancel_;
+    std::shared_ptr<platform::NetCancel> outer_;
 };
 
 // Cuts every open connection of the tool to a server at once, and ends the
