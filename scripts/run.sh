@@ -18,7 +18,7 @@ Then it starts the tool from the program folder. "Testar Conexão" succeeds on e
 of the three base tabs. Closing the tool stops the demo server. Ctrl-C (SIGINT),
 SIGTERM or SIGHUP (the terminal closed) ends the tool as its close box does,
 whatever window or run is open (the
-settings are saved as at any close; a connection test under way ends first), then
+settings are saved as at any close; a connection test under way is cancelled), then
 stops the server.
 Set VORDEX_DEMO_DIR to place the demo elsewhere; delete the folder to start afresh.
 Tool arguments: "1" starts the connection test once the window is loaded.

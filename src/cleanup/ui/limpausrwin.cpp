@@ -9,14 +9,15 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QShowEvent>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <chrono>
+#include <thread>
 
 namespace vordex::cleanup::ui {
 
@@ -30,8 +31,8 @@ QString q(const std::string& s) {
 
 // The run starts this long after the window shows (unless tests change it).
 constexpr int kStartDelayMs = 100;
-// A wait keeps the window drawn in steps of this many milliseconds.
-constexpr int kDrawStepMs = 20;
+// How often a wait of the run looks at its cancel signal.
+constexpr std::chrono::milliseconds kCancelCheck{20};
 // Widths of the list's columns: profile, status (pixels).
 constexpr int kProfileColumnWidth = 300;
 constexpr int kStatusColumnWidth = 100;
@@ -117,14 +118,17 @@ Hooks& TfrmLimpaUsrWin::defaultHooks() {
     return g;
 }
 
-// Waits with the screen kept drawn; the user's input waits meanwhile. The
-// program's end cuts it short.
+// Waits on the worker with the screen kept drawn; the user's input waits
+// meanwhile. The program's end cancels it at once, and the run stops there.
 void TfrmLimpaUsrWin::waitDrawing(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms && !terminating_) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kDrawStepMs);
-        QThread::msleep(kDrawStepMs);
+    try {
+        worker_.wait([ms](const worker::Cancel& cancel) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (!cancel->raised() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(kCancelCheck);
+        });
+    } catch (const worker::Cancelled&) {
+        throw Interrupted{};
     }
 }
 
@@ -218,6 +222,7 @@ void TfrmLimpaUsrWin::limpar() {
 
 void TfrmLimpaUsrWin::terminate() {
     terminating_ = true;
+    worker_.cancel();
     Timer1->stop();
     QDialog::reject();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cleanup/run.h"
+#include "worker/worker.h"
 
 #include <QDialog>
 #include <QString>
@@ -61,6 +62,7 @@ private:
     Hooks hooks_;
     bool running_ = false;
     bool terminating_ = false;
+    worker::Worker worker_{this}; // the run's waits; terminate() cancels them
 };
 
 // The window in use, or null.

@@ -78,31 +78,16 @@ void TFRMPING::btPingClick() {
         ui_->mmResultado->clear();
         ui_->btPing->setEnabled(false);
         const std::string host = pingHost(ui_->edEndereco->text().toStdString());
-        const int id = ++run_;
         EchoClient* client = NossoICMP.get();
-        worker_ = std::thread([this, client, host, count, id] {
-            std::exception_ptr error;
-            try {
-                runPing(*client, host, count, [this, id](const ReplyStatus& r) {
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, id, r] {
-                            if (id == run_)
-                                NossoICMPReply(r);
-                        },
-                        Qt::QueuedConnection);
+        // The echo client ends its own waits (cancel()); the worker numbers
+        // the run and brings its lines and its end to this thread.
+        worker_.start(
+            [this, client, host, count](const worker::Cancel&) {
+                runPing(*client, host, count, [this](const ReplyStatus& r) {
+                    worker_.post([this, r] { NossoICMPReply(r); });
                 });
-            } catch (...) {
-                error = std::current_exception();
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, id, error] {
-                    if (id == run_)
-                        runEnded(error);
-                },
-                Qt::QueuedConnection);
-        });
+            },
+            [this](std::exception_ptr error) { runEnded(error); });
     });
 }
 
@@ -112,9 +97,6 @@ void TFRMPING::NossoICMPReply(const ReplyStatus& reply) {
 
 void TFRMPING::runEnded(std::exception_ptr error) {
     ::vordex::ui::guarded([&] {
-        if (worker_.joinable())
-            worker_.join();
-        ++run_;
         showMessage(kAppTitle, endOfRunText(), MsgIcon::None);
         ui_->btPing->setEnabled(true);
         if (error)
@@ -125,11 +107,10 @@ void TFRMPING::runEnded(std::exception_ptr error) {
 // Ends a run under way: its waiting echo returns at once, its pending lines and
 // its end are dropped, and a fresh client serves the next run.
 void TFRMPING::endRun() {
-    if (!worker_.joinable())
+    if (!worker_.running())
         return;
-    ++run_;
     NossoICMP->cancel();
-    worker_.join();
+    worker_.stop();
     NossoICMP = newClient();
     ui_->btPing->setEnabled(true);
 }

@@ -4,13 +4,13 @@
 #pragma once
 
 #include "net/ping.h"
+#include "worker/worker.h"
 
 #include <QDialog>
 
 #include <exception>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace Ui {
 class TFRMPING;
@@ -25,7 +25,7 @@ public:
     ~TFRMPING() override;
 
     // True while a run is under way.
-    bool runUnderWay() const { return worker_.joinable(); }
+    bool runUnderWay() const { return worker_.running(); }
 
     // The address to ping, set by the opener before the window is shown.
     void setAddress(const QString& address);
@@ -46,8 +46,7 @@ private:
 
     std::unique_ptr<Ui::TFRMPING> ui_; // the form: controls named as the system names them
     std::unique_ptr<EchoClient> NossoICMP;
-    std::thread worker_;
-    int run_ = 0; // number of the run whose events are still wanted
+    worker::Worker worker_{this}; // its run's lines and end come while it is current
 };
 
 // Which echo client new ping windows use; an empty factory restores the ICMP

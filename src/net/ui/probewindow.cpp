@@ -128,28 +128,21 @@ void TfrmTestaPorta::Timer1Timer() {
         Timer1->stop();
         if (testing())
             return;
-        cancel_ = std::make_unique<platform::NetCancel>();
-        const int id = ++run_;
-        worker_ = std::thread([this, id, h = host.toStdString(), p = porta.toStdString(),
-                               bound = timeLimit, cancel = cancel_.get()] {
-            const ProbeResult r = testaPorta(h, p, bound, cancel);
-            result_ = r;
-            QMetaObject::invokeMethod(
-                this,
-                [this, id, r] {
-                    if (id == run_)
-                        probeEnded(r);
-                },
-                Qt::QueuedConnection);
-        });
+        result_ = {ProbeResult::Status::Cancelled, {}};
+        worker_.start(
+            [this, h = host.toStdString(), p = porta.toStdString(), bound = timeLimit](
+                const worker::Cancel& cancel) { result_ = testaPorta(h, p, bound, cancel.get()); },
+            [this](std::exception_ptr error) {
+                if (error)
+                    ::vordex::ui::handleException(error);
+                else
+                    probeEnded(result_);
+            });
     });
 }
 
 void TfrmTestaPorta::probeEnded(const ProbeResult& result) {
     ::vordex::ui::guarded([&] {
-        if (worker_.joinable())
-            worker_.join();
-        ++run_;
         if (result.status != ProbeResult::Status::Cancelled)
             messageBoxes().show(probeMessage(result));
         close();
@@ -184,11 +177,7 @@ void TfrmTestaPorta::interruptProbe() {
 void TfrmTestaPorta::endProbe() {
     Timer1->stop();
     animation_->stop();
-    if (!worker_.joinable())
-        return;
-    ++run_;
-    cancel_->raise();
-    worker_.join();
+    worker_.stop();
 }
 
 void TfrmTestaPorta::done(int result) {

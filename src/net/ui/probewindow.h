@@ -5,6 +5,7 @@
 #pragma once
 
 #include "net/probe.h"
+#include "worker/worker.h"
 
 #include <QDialog>
 #include <QList>
@@ -12,7 +13,6 @@
 
 #include <chrono>
 #include <memory>
-#include <thread>
 
 class QKeyEvent;
 class QTimer;
@@ -39,7 +39,7 @@ public:
     // Frame of ImageList1 in view.
     int currentFrame() const { return frame_; }
     // True while the connection is being tried.
-    bool testing() const { return worker_.joinable(); }
+    bool testing() const { return worker_.running(); }
 
 public slots:
     void FormShow();
@@ -61,10 +61,8 @@ private:
     QTimer* Timer1 = nullptr;                // starts the probe a second after the window shows
     QTimer* animation_ = nullptr;
     int frame_ = 4;
-    std::unique_ptr<platform::NetCancel> cancel_;
-    std::thread worker_;
-    ProbeResult result_; // the worker's, read once it has been joined
-    int run_ = 0;
+    ProbeResult result_;          // the worker's, read once its run ended
+    worker::Worker worker_{this}; // the probe's cancel reaches its connect
 };
 
 // The probe window in use, or null.
