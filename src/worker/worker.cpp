@@ -95,6 +95,7 @@ void Worker::cancel() {
     cancelled_ = true;
     if (!running_)
         return;
+    running_ = false; // its end is dropped
     ++run_;
     if (cancel_)
         cancel_->raise();

@@ -64,7 +64,8 @@ public:
     // Lets wait() run again after a cancel.
     void rearm();
 
-    // A run started whose end has not been delivered, dropped or waited for.
+    // A run started whose end has not been delivered, cancelled or waited for
+    // (after a cancel its thread may still be ending: stop() waits for it).
     bool running() const { return running_; }
     bool cancelled() const { return cancelled_; }
     // The number of the run last started or ended; each start and each cancel
