@@ -391,7 +391,8 @@ TEST_F(TestButton, CloseAndOkDuringARunAreCarriedOutAfterIt) {
 }
 
 #ifndef _WIN32 // the stand-in server is POSIX only
-// Threads of this process now.
+// Threads of this process now. The client library starts threads of its own
+// at its first use: a test counts after a run that used it.
 std::size_t threadCount() {
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator("/proc/self/task"),
@@ -404,6 +405,8 @@ std::size_t threadCount() {
 TEST_F(TestButton, CloseDuringATestOnASilentServerEndsItAtOnce) {
     test::SilentServer silent;
     auto& w = show();
+    clickTest(); // the client library in use
+    ASSERT_EQ(memoColour(), QColor(Qt::blue));
     test::control<controls::TEvCheckBox>(w, "EvCidades")->click(); // only OK writes it
     test::control<QLineEdit>(w, "edServidor")
         ->setText(QString::fromStdString("127.0.0.1/" + std::to_string(silent.port())));
@@ -437,6 +440,8 @@ TEST_F(TestButton, CloseDuringATestOnASilentServerEndsItAtOnce) {
 TEST_F(TestButton, ClosingTheDiagnosisWhileItWaitsEndsItAtOnce) {
     test::SilentServer silent;
     auto& w = show();
+    clickTest(); // the client library in use
+    ASSERT_EQ(memoColour(), QColor(Qt::blue));
     test::control<QLineEdit>(w, "edServidor")
         ->setText(QString::fromStdString("127.0.0.1/" + std::to_string(silent.port())));
     const std::size_t threadsBefore = threadCount();
