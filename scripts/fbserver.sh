@@ -116,7 +116,7 @@ start_server() {
   if [ "$server_version" = 4 ]; then
     setsid unshare -m --propagation private -- bash -c "$fb4_view" fb4 \
       "$fb4root" "$root/fb4" "$(dirname "$root")" "$fb4_path" \
-      FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" /usr/sbin/firebird \
+      "${fb4_locale[@]}" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" /usr/sbin/firebird \
       </dev/null >"$root/server.log" 2>&1 &
   else
     FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
@@ -194,7 +194,7 @@ EOF
   fi
   printf "create database '%s' user 'SYSDBA';\ncreate user SYSDBA password '%s' using plugin Srp;\ncommit;\n%s\ncommit;\n" \
     "$root/security4.fdb" "$pw" "${FBSERVER_SECURITY_SQL:-}" |
-    fb4_run "$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" \
+    fb4_run "$root" "${fb4_locale[@]}" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" \
       isql-fb -user SYSDBA -q >&2 ||
     die "could not make the security database"
 }
@@ -262,6 +262,13 @@ cmd_start() {
       # The overlay's options are separated by commas and colons.
       case "$dir" in *[,:]*) die "a folder for a Firebird 4 server holds no comma or colon: $dir" ;; esac
       fb4root=$("$here/fb4root.sh" | tail -n1) || die "no Firebird 4 root folder"
+      # The caller's locale, as a Firebird 3 server has it: Firebird 4 converts
+      # file names through it (in the C locale, a name with "ó" fails).
+      fb4_locale=()
+      local v
+      for v in LANG LC_ALL LC_CTYPE; do
+        [ -z "${!v:-}" ] || fb4_locale+=("$v=${!v}")
+      done
       ;;
     *) die "FBSERVER_VERSION is 3 or 4, not $server_version" ;;
   esac
