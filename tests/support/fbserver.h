@@ -29,6 +29,7 @@ struct FbVersion {
     std::string desc, acronym; // the tool's names of the server and of its bases
     std::string ods;           // on-disk structure of the bases it makes
     std::string authServer;    // its login method as Debian ships it (AuthServer)
+    bool newerThanClient;      // than the tests' client, Debian 12's Firebird 3
 };
 
 inline std::ostream& operator<<(std::ostream& os, const FbVersion& v) {
@@ -39,9 +40,9 @@ inline std::ostream& operator<<(std::ostream& os, const FbVersion& v) {
 inline const std::vector<FbVersion>& fbVersions() {
     static const std::vector<FbVersion> v = {
         {"VORDEX_TEST_FB_", "Fb3", "LI-V3.0.11.33637 Firebird 3.0", "FireBird 3.0", "FB30", "12.0",
-         "Srp"},
+         "Srp", false},
         {"VORDEX_TEST_FB4_", "Fb4", "LI-V4.0.5.3140 Firebird 4.0", "FireBird 4.0", "FB40", "13.0",
-         "Srp256"},
+         "Srp256", true},
     };
     return v;
 }
