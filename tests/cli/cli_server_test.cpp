@@ -783,7 +783,7 @@ TEST_P(CliServerEach, ProvisionWithAWrongAdministratorPasswordNamesTheAdministra
 
 // Servers of their own whose settings refuse the station: each case starts
 // one (own folder, own port) and stops it.
-TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
+TEST_P(CliServerEach, DiagnoseNamesAServerSettingThatRefusesTheStation) {
     // The tables of the legacy user manager, as a security database that has
     // known Legacy_Auth holds them: its login then answers "user name and
     // password are not defined" for an account made with Srp.
@@ -819,7 +819,8 @@ TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test::OwnFbServer own(VORDEX_FBSERVER_SCRIPT, c.conf, {}, c.securitySql);
+        test::OwnFbServer own(VORDEX_FBSERVER_SCRIPT, c.conf, {}, c.securitySql, {},
+                              version().major);
         s.set("Servidor", own.server());
         s.passwords(app, own.adminPassword());
         if (c.provision) // the account exists, the base then is refused

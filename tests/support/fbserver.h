@@ -25,6 +25,7 @@ struct FbServer {
 struct FbVersion {
     std::string prefix;        // of its variables: "VORDEX_TEST_FB_"
     std::string name;          // for test names: "Fb3"
+    int major;                 // FBSERVER_VERSION of scripts/fbserver.sh
     std::string serverVersion; // as the services report it
     std::string desc, acronym; // the tool's names of the server and of its bases
     std::string ods;           // on-disk structure of the bases it makes
@@ -39,10 +40,10 @@ inline std::ostream& operator<<(std::ostream& os, const FbVersion& v) {
 // Firebird 3 (Debian 12's) and Firebird 4 (Debian 13's, from a chroot).
 inline const std::vector<FbVersion>& fbVersions() {
     static const std::vector<FbVersion> v = {
-        {"VORDEX_TEST_FB_", "Fb3", "LI-V3.0.11.33637 Firebird 3.0", "FireBird 3.0", "FB30", "12.0",
-         "Srp", false},
-        {"VORDEX_TEST_FB4_", "Fb4", "LI-V4.0.5.3140 Firebird 4.0", "FireBird 4.0", "FB40", "13.0",
-         "Srp256", true},
+        {"VORDEX_TEST_FB_", "Fb3", 3, "LI-V3.0.11.33637 Firebird 3.0", "FireBird 3.0", "FB30",
+         "12.0", "Srp", false},
+        {"VORDEX_TEST_FB4_", "Fb4", 4, "LI-V4.0.5.3140 Firebird 4.0", "FireBird 4.0", "FB40",
+         "13.0", "Srp256", true},
     };
     return v;
 }
