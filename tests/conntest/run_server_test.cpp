@@ -246,18 +246,19 @@ TEST_F(ConnTestRun, ProvisioningFailureKeepsTheAccountLine) {
     EXPECT_FALSE(view.panel.has_value());
 }
 
-TEST_F(ConnTestRun, FailedTabdefAsksBeforeKeepingTheServerVersions) {
+TEST_P(ConnTestRunEach, FailedTabdefAsksBeforeKeepingTheServerVersions) {
     IniFile(ini_path()).writeString("ZOLT", "FotosDB", "OK");
     f.edCaminhoTABDEF = data + "missing/"; // the server answers, the base is not there
+    const std::string code = version().acronym;
     struct Case {
         std::string stored; // TABDEF_VERSAO before the run ("<none>": missing)
         std::optional<MsgResult> answer;
         std::string after;
     } cases[] = {
         {"<none>", MsgResult::No, "<missing>"},
-        {"", MsgResult::Yes, "FB30"},
-        {"FB25", MsgResult::Yes, "FB30"},
-        {"FB30", std::nullopt, "FB30"}, // same code: nothing asked
+        {"", MsgResult::Yes, code},
+        {"FB25", MsgResult::Yes, code},
+        {code, std::nullopt, code}, // same code: nothing asked
     };
     for (const auto& c : cases) {
         test::TempDir fresh;
@@ -278,7 +279,7 @@ TEST_F(ConnTestRun, FailedTabdefAsksBeforeKeepingTheServerVersions) {
             EXPECT_EQ(q.icon, MsgIcon::Question);
             EXPECT_EQ(q.buttons, MsgButtons::YesNo);
             EXPECT_EQ(q.defaultButton, MsgResult::No);
-            EXPECT_EQ(q.text, tabdefQuestionText("LI-V3.0.11.33637 Firebird 3.0"));
+            EXPECT_EQ(q.text, tabdefQuestionText(version().serverVersion));
         } else {
             EXPECT_TRUE(boxes.shown().empty());
         }
