@@ -562,9 +562,16 @@ TEST_F(CliServer, EchoWithoutTheRightIsNotTried) {
 // A base that the server reaches and cannot open, each made in a folder of the
 // test's own from a copy of the model base: the diagnosis and the check name
 // the same cause, and the fix names what to do about it.
-TEST_F(CliServer, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
-    const std::string model = env("VORDEX_TEST_FB_DB_MODELO");
-    const std::string year = env("VORDEX_TEST_FB_YEAR");
+TEST_P(CliServerEach, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
+    const std::string model = fbEnv("DB_MODELO");
+    const std::string year = fbEnv("YEAR");
+    // The structures one above and below the server's, and the Firebird they name.
+    const int major = std::stoi(version().ods);
+    const std::string newerOds = std::to_string(major + 1) + ".0";
+    std::string newerName = "ODS " + newerOds;
+    for (const auto& v : test::fbVersions())
+        if (v.ods == newerOds)
+            newerName = v.desc;
     // Header page: the on-disk structure's major version (with the Firebird
     // flag) at byte 18.
     auto withOds = [](std::string bytes, unsigned major) {
@@ -579,18 +586,18 @@ TEST_F(CliServer, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
         std::function<std::string()> bytes;
         const char* code;
         std::vector<std::string> inCause; // parts of the cause
-        const char* inFix;
+        std::string inFix;
         bool shut = false;
     } cases[] = {
         {"base of a newer server",
-         [&] { return withOds(modelBytes, 13); },
+         [&] { return withOds(modelBytes, static_cast<unsigned>(major + 1)); },
          "ods_unsupported",
-         {"ODS 13.0", "FireBird 4.0", "12"},
-         "FireBird 4.0"},
+         {"ODS " + newerOds, newerName, std::to_string(major), version().serverVersion},
+         newerName},
         {"base of an older server",
          [&] { return withOds(modelBytes, 11); },
          "ods_unsupported",
-         {"ODS 11.0", "FireBird 2.0", "Firebird 3.0"},
+         {"ODS 11.0", "FireBird 2.0", version().serverVersion},
          "gbak -c"},
         {"text file as big as a base",
          [] { return std::string(64 * 1024, 'x'); },
