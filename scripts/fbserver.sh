@@ -136,12 +136,14 @@ start_server() {
 # namespace of one process alone, which then becomes the command given (its pid
 # stays), so the mounts end with it, however it ends. Arguments: the shared
 # root folder, the server's layer, DIR, PATH, then the command and its
-# arguments, run as `env -i PATH=... ARGS...` inside the view.
+# arguments, run as `env -i PATH=... ARGS...` inside the view. The tests'
+# temporary folder ($TMPDIR, else /tmp) is seen at its own path too.
 # shellcheck disable=SC2016
 fb4_view='
   set -e
   lower=$1 layer=$2 dir=$3 path=$4
   shift 4
+  tmp=${TMPDIR:-/tmp}
   view=$layer/view
   mount -t overlay overlay -o "lowerdir=$lower,upperdir=$layer/upper,workdir=$layer/work" "$view"
   mount -t proc proc "$view/proc"
@@ -149,7 +151,8 @@ fb4_view='
     [ -e "$view/dev/$d" ] || touch "$view/dev/$d"
     mount --bind "/dev/$d" "$view/dev/$d"
   done
-  for p in /tmp "$dir"; do
+  for p in /tmp "$tmp" "$dir"; do
+    [ -d "$p" ] || continue
     mkdir -p "$view$p"
     mount --bind "$p" "$view$p"
   done
