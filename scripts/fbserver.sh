@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Private Firebird 3 server on a free loopback port, for tests and demos.
+# Private Firebird server on a free loopback port, for tests and demos.
 #
 #   fbserver.sh start DIR   root folder in DIR, server started, test bases created;
 #                           prints only `export NAME=value` lines on stdout;
@@ -14,6 +14,16 @@
 #                           FBSERVER_SECURITY_SQL: statements run in the new
 #                           security database after SYSDBA is made (accounts of
 #                           another user manager, for example)
+#                           FBSERVER_VERSION=4: a Firebird 4 server (3 by
+#                           default), run as root from the Debian root folder
+#                           of scripts/fb4root.sh (made or reused) through
+#                           chroot, in a mount namespace of its own: the folder
+#                           under a layer of this server's own (nothing is
+#                           written into the shared folder), /proc, and this
+#                           machine's /tmp and DIR at their own paths, so that
+#                           paths mean the same to the server as to the tests;
+#                           the mounts end with the server. The client side
+#                           (VORDEX_TEST_FB_CLIENT, _ROOT) stays Firebird 3's.
 #   fbserver.sh stop DIR    stops the server started in DIR by its process id
 #                           (TERM, wait, KILL); safe to call twice
 #
@@ -25,6 +35,11 @@ fb_lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
 fb_etc=/etc/firebird/3.0
 fb_server=/usr/sbin/firebird
 fb_client=/usr/lib/x86_64-linux-gnu/libfbclient.so.2
+here=$(cd "$(dirname "$0")" && pwd)
+server_version=${FBSERVER_VERSION:-3}
+# Inside the Firebird 4 root folder.
+fb4_etc=/etc/firebird/4.0
+fb4_path=/usr/sbin:/usr/bin:/sbin:/bin
 
 say() { echo "fbserver: $*" >&2; }
 die() { say "$*"; exit 1; }
@@ -42,8 +57,10 @@ free_port() {
   return 1
 }
 
-make_root() {
-  local root=$1 port=$2 pw=$3
+# The Firebird 3 client's own folder (FIREBIRD of the tests' client): its
+# settings, plugins and messages.
+make_client_root() {
+  local root=$1
   mkdir -p "$root/lock" "$root/tmp" "$root/data"
   cp "$fb_etc/firebird.conf" "$fb_etc/plugins.conf" "$fb_etc/databases.conf" "$root/"
   ln -sfn "$fb_lib/plugins" "$root/plugins"
@@ -53,6 +70,11 @@ make_root() {
   mkdir -p "$root/intl"
   cp "$fb_lib/intl/libfbintl.so" "$root/intl/"
   cp -L "$fb_etc/fbintl.conf" "$root/intl/fbintl.conf"
+}
+
+make_root() {
+  local root=$1 port=$2 pw=$3
+  make_client_root "$root"
   cat >>"$root/firebird.conf" <<EOF
 
 # Private test server
@@ -91,8 +113,15 @@ start_server() {
     run=(setpriv --reuid="$FBSERVER_USER" --regid="$(id -g "$FBSERVER_USER")" --init-groups
          -- "$fb_server")
   fi
-  FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
-    setsid "${run[@]}" </dev/null >"$root/server.log" 2>&1 &
+  if [ "$server_version" = 4 ]; then
+    setsid unshare -m --propagation private -- bash -c "$fb4_view" fb4 \
+      "$fb4root" "$root/fb4" "$(dirname "$root")" "$fb4_path" \
+      "${fb4_locale[@]}" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" /usr/sbin/firebird \
+      </dev/null >"$root/server.log" 2>&1 &
+  else
+    FIREBIRD=$root FIREBIRD_LOCK=$root/lock FIREBIRD_TMP=$root/tmp \
+      setsid "${run[@]}" </dev/null >"$root/server.log" 2>&1 &
+  fi
   echo $! >"$pidfile"
   local pid=$! i
   for i in $(seq 1 100); do
@@ -101,6 +130,76 @@ start_server() {
     sleep 0.1
   done
   return 1
+}
+
+# Firebird 4: the server's own view of the root folder, made in a mount
+# namespace of one process alone, which then becomes the command given (its pid
+# stays), so the mounts end with it, however it ends. Arguments: the shared
+# root folder, the server's layer, DIR, PATH, then the command and its
+# arguments, run as `env -i PATH=... ARGS...` inside the view. The tests'
+# temporary folder ($TMPDIR, else /tmp) is seen at its own path too.
+# shellcheck disable=SC2016
+fb4_view='
+  set -e
+  lower=$1 layer=$2 dir=$3 path=$4
+  shift 4
+  tmp=${TMPDIR:-/tmp}
+  view=$layer/view
+  mount -t overlay overlay -o "lowerdir=$lower,upperdir=$layer/upper,workdir=$layer/work" "$view"
+  mount -t proc proc "$view/proc"
+  for d in null zero random urandom; do
+    [ -e "$view/dev/$d" ] || touch "$view/dev/$d"
+    mount --bind "/dev/$d" "$view/dev/$d"
+  done
+  for p in /tmp "$tmp" "$dir"; do
+    [ -d "$p" ] || continue
+    mkdir -p "$view$p"
+    mount --bind "$p" "$view$p"
+  done
+  exec chroot "$view" env -i PATH="$path" "$@"'
+
+# Runs a command in the Firebird 4 server's view (see fb4_view) of ROOT.
+fb4_run() { # root cmd...
+  local root=$1
+  shift
+  unshare -m --propagation private -- bash -c "$fb4_view" fb4 \
+    "$fb4root" "$root/fb4" "$(dirname "$root")" "$fb4_path" "$@"
+}
+
+# Firebird 4: the client's folder as for Firebird 3, and the server's layer
+# over the shared root folder: its settings, and a security database made new
+# with SYSDBA alone through the embedded engine before the server runs.
+make_root4() {
+  local root=$1 port=$2 pw=$3 layer=$1/fb4
+  make_client_root "$root"
+  # Names without a host reach this server through the client's loopback.
+  printf '\n# Private test server\nRemoteServicePort = %s\n' "$port" >>"$root/firebird.conf"
+  mkdir -p "$layer/upper$fb4_etc" "$layer/work" "$layer/view"
+  cp "$fb4root$fb4_etc/databases.conf" "$layer/upper$fb4_etc/"
+  # Debian's own settings of the port, address and security database go: ours
+  # are the only ones.
+  sed -e '/^[[:space:]]*\(RemoteServicePort\|RemoteBindAddress\|SecurityDatabase\|IpcName\)[[:space:]]*=/s/^/# /' \
+    -e '/^[[:space:]]*include[[:space:]]/s/^/# /' \
+    "$fb4root$fb4_etc/firebird.conf" >"$layer/upper$fb4_etc/firebird.conf"
+  cat >>"$layer/upper$fb4_etc/firebird.conf" <<EOF
+
+# Private test server
+RemoteServicePort = $port
+RemoteBindAddress = 127.0.0.1
+SecurityDatabase = $root/security4.fdb
+IpcName = vordex_fb4_$port
+EOF
+  if [ -n "${FBSERVER_CONF:-}" ]; then
+    printf '\n# Added for this server\n%s\n' "$FBSERVER_CONF" >>"$layer/upper$fb4_etc/firebird.conf"
+  fi
+  if [ -n "${FBSERVER_DATABASES:-}" ]; then
+    printf '\n%s\n' "$FBSERVER_DATABASES" >>"$layer/upper$fb4_etc/databases.conf"
+  fi
+  printf "create database '%s' user 'SYSDBA';\ncreate user SYSDBA password '%s' using plugin Srp;\ncommit;\n%s\ncommit;\n" \
+    "$root/security4.fdb" "$pw" "${FBSERVER_SECURITY_SQL:-}" |
+    fb4_run "$root" "${fb4_locale[@]}" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp" \
+      isql-fb -user SYSDBA -q >&2 ||
+    die "could not make the security database"
 }
 
 # Runs SQL through the server as SYSDBA (password through the environment, not argv).
@@ -159,6 +258,23 @@ cmd_start() {
   [ -x "$fb_server" ] || die "$fb_server missing (install firebird3.0-server)"
   command -v isql-fb >/dev/null || die "isql-fb missing (install firebird3.0-utils)"
   [ -e "$fb_client" ] || die "$fb_client missing (install firebird3.0-server)"
+  case "$server_version" in
+    3) ;;
+    4)
+      [ -z "${FBSERVER_USER:-}" ] || die "FBSERVER_USER is for Firebird 3 servers only"
+      # The overlay's options are separated by commas and colons.
+      case "$dir" in *[,:]*) die "a folder for a Firebird 4 server holds no comma or colon: $dir" ;; esac
+      fb4root=$("$here/fb4root.sh" | tail -n1) || die "no Firebird 4 root folder"
+      # The caller's locale, as a Firebird 3 server has it: Firebird 4 converts
+      # file names through it (in the C locale, a name with "ó" fails).
+      fb4_locale=()
+      local v
+      for v in LANG LC_ALL LC_CTYPE; do
+        [ -z "${!v:-}" ] || fb4_locale+=("$v=${!v}")
+      done
+      ;;
+    *) die "FBSERVER_VERSION is 3 or 4, not $server_version" ;;
+  esac
 
   # From here on, a failure or an interruption (Ctrl-C, TERM) stops what this
   # call started; the traps go once the bases are ready.
@@ -176,7 +292,11 @@ cmd_start() {
     fi
     rm -rf "$root"
     mkdir -p "$root"
-    make_root "$root" "$port" "$pw"
+    if [ "$server_version" = 4 ]; then
+      make_root4 "$root" "$port" "$pw"
+    else
+      make_root "$root" "$port" "$pw"
+    fi
     # The pid file lives in DIR, as the stop command expects.
     if start_server "$root" "$port" "$dir/firebird.pid"; then
       break

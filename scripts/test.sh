@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, makes the .deb, builds for Windows and runs
-# the Windows build's tests under Wine (scripts/test-windows.sh), starts a
-# private Firebird server on a free loopback port, runs every test, and stops
-# the server (also on failure).
+# the Windows build's tests under Wine (scripts/test-windows.sh), starts
+# private Firebird 3 and Firebird 4 servers on free loopback ports, runs every
+# test, and stops the servers (also on failure).
 #   scripts/test.sh [--sanitize] [ctest arguments...]
 # --sanitize builds into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the native tests there (no Windows build).
@@ -35,12 +35,17 @@ if [ -z "$sanitize" ]; then
 fi
 
 fbdir=$(mktemp -d /tmp/vordex-fb-XXXXXX)
+fb4dir=$(mktemp -d /tmp/vordex-fb4-XXXXXX)
 cleanup() {
   "$root/scripts/fbserver.sh" stop "$fbdir" || true
-  rm -rf "$fbdir"
+  "$root/scripts/fbserver.sh" stop "$fb4dir" || true
+  rm -rf "$fbdir" "$fb4dir"
 }
 trap cleanup EXIT
 eval "$("$root/scripts/fbserver.sh" start "$fbdir")"
+# A Firebird 4 server too, as VORDEX_TEST_FB4_*.
+fb4env=$(FBSERVER_VERSION=4 "$root/scripts/fbserver.sh" start "$fb4dir")
+eval "${fb4env//VORDEX_TEST_FB_/VORDEX_TEST_FB4_}"
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"

@@ -39,6 +39,9 @@ constexpr std::intptr_t kIscWirecryptIncompatible = 335545064;
 constexpr std::intptr_t kIscMissWirecrypt = 335545065;
 constexpr std::intptr_t kIscWirecryptKey = 335545066;
 constexpr std::intptr_t kIscLoginError = 335545106;
+// "File size is less than expected", Firebird 4's own code for a file cut
+// short: a Firebird 3 client knows no text for it ("unknown ISC error").
+constexpr std::intptr_t kIscBlockSize = 335545273;
 
 // Where the station's own Firebird settings live.
 constexpr const char* kStationConf =
@@ -278,7 +281,7 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
                 (r.database.empty() ? std::string("<base>") : r.database) + " -user SYSDBA."};
     if (shows(r, kIscBadDbFormat, {"is not a valid database"}) ||
         (shows(r, kIscIoError, {"I/O error"}) &&
-         (has(r.codes, kIscIoReadErr) ||
+         (has(r.codes, kIscIoReadErr) || has(r.codes, kIscBlockSize) ||
           strutil::containsNoCase(r.text, "File size is less than expected"))))
         return NamedCause{
             code::kNotADatabase,

@@ -10,6 +10,7 @@
 #include "settings/location.h"
 #include "station/load.h"
 #include "support/controls.h"
+#include "support/fbserver.h"
 #include "support/qtapp.h"
 #include "support/silentserver.h"
 #include "support/tempdir.h"
@@ -41,16 +42,22 @@ std::string env(const char* name) {
 
 class TestButton : public ::testing::Test {
 protected:
+    // The server of the test: Firebird 3 unless a test runs on each version.
+    virtual const test::FbVersion& version() const { return test::fbVersions().front(); }
+    // A variable of that server ("PORT": VORDEX_TEST_FB_PORT).
+    std::string fbEnv(const char* suffix) const { return env((version().prefix + suffix).c_str()); }
+
     void SetUp() override {
         test::application();
-        if (env("VORDEX_TEST_FB_PORT").empty())
-            GTEST_FAIL() << "The private Firebird server is not running: run scripts/test.sh.";
+        if (fbEnv("PORT").empty())
+            GTEST_FAIL() << "The private Firebird server (" << version().prefix
+                         << "*) is not running: run scripts/test.sh.";
         platform::setProgramDirOverride(prog.path());
-        platform::setEnv("VORDEX_ADMIN_PASSWORD", env("VORDEX_TEST_FB_ADMIN_PASSWORD"));
-        platform::setEnv("VORDEX_APP_PASSWORD", env("VORDEX_TEST_FB_APP_PASSWORD"));
+        platform::setEnv("VORDEX_ADMIN_PASSWORD", fbEnv("ADMIN_PASSWORD"));
+        platform::setEnv("VORDEX_APP_PASSWORD", fbEnv("APP_PASSWORD"));
         setAtivaAppExceptionHook(&ui::ativaAppException);
-        data = env("VORDEX_TEST_FB_DATA") + "/";
-        server = env("VORDEX_TEST_FB_HOST") + "/" + env("VORDEX_TEST_FB_PORT");
+        data = fbEnv("DATA") + "/";
+        server = fbEnv("HOST") + "/" + fbEnv("PORT");
         test::writeBytes(prog.file("ZOLT.INI"),
                          "[ZOLT]\r\nAno=2024\r\nSO_Servidor=LINUX\r\nTipo=SERVIDOR\r\n"
                          "Servidor=" +
@@ -58,7 +65,7 @@ protected:
                              "\r\nServidorFOTOS=" + server + "\r\nCaminho_Base_Dados=" + data +
                              "\r\nCaminho_Base_Dados_TABDEF=" + data +
                              "\r\nCaminho_Base_Fotos=" + data + "\r\nDiretorio_Servidor=" + data +
-                             "\r\nDLL=" + env("VORDEX_TEST_FB_CLIENT") + "\r\n");
+                             "\r\nDLL=" + fbEnv("CLIENT") + "\r\n");
     }
     void TearDown() override {
         window.reset();
@@ -96,7 +103,16 @@ protected:
     std::string data, server;
 };
 
-TEST_F(TestButton, SucceedsOnEachTab) {
+// The tests whose outcome depends on the server's version, on each version.
+class TestButtonEach : public TestButton, public ::testing::WithParamInterface<test::FbVersion> {
+protected:
+    const test::FbVersion& version() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, TestButtonEach, ::testing::ValuesIn(test::fbVersions()),
+                         test::FbVersionName());
+
+TEST_P(TestButtonEach, SucceedsOnEachTab) {
     auto& w = show();
     ASSERT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
     struct Case {
@@ -130,9 +146,10 @@ TEST_F(TestButton, SucceedsOnEachTab) {
                   QColor(Qt::white));
         EXPECT_FALSE(test::control<QPlainTextEdit>(w, "Memo5")->font().bold());
         EXPECT_EQ(labelColour(), QColor(Qt::blue));
-        EXPECT_EQ(test::control<QLabel>(w, "lbVrsCon")->text(),
-                  " Conectado: LI-V3.0.11.33637 Firebird 3.0 ");
-        EXPECT_EQ(test::control<QLabel>(w, "lbVrsDB")->text(), " Base de dados: FireBird 3.0 ");
+        EXPECT_EQ(test::control<QLabel>(w, "lbVrsCon")->text().toStdString(),
+                  " Conectado: " + version().serverVersion + " ");
+        EXPECT_EQ(test::control<QLabel>(w, "lbVrsDB")->text().toStdString(),
+                  " Base de dados: " + version().desc + " ");
         EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
         EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn2")->isEnabled());
         EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(), c.tab);
@@ -146,7 +163,7 @@ TEST_F(TestButton, SucceedsOnEachTab) {
             EXPECT_EQ(test::readBytes(prog.file("ZOLT.INI")), afterFirst) << "set up once";
         }
     }
-    EXPECT_EQ(read("TABDEF_VERSAO"), "FB30");
+    EXPECT_EQ(read("TABDEF_VERSAO"), version().acronym);
     EXPECT_EQ(read("FB_CLIENT_REQUIRED"), "");
 }
 
@@ -248,7 +265,7 @@ TEST_F(TestButton, DiagnosticarNamesTheCauseOfTheFailedBase) {
     EXPECT_TRUE(diagnose->isHidden()) << "the test succeeded";
 }
 
-TEST_F(TestButton, FailedTabdefTestAsksWhetherToKeepTheServerVersion) {
+TEST_P(TestButtonEach, FailedTabdefTestAsksWhetherToKeepTheServerVersion) {
     auto& w = show();
     IniFile(prog.file("ZOLT.INI")).writeString("ZOLT", "FotosDB", "OK");
     test::control<QLineEdit>(w, "edCaminhoTABDEF")
@@ -262,9 +279,11 @@ TEST_F(TestButton, FailedTabdefTestAsksWhetherToKeepTheServerVersion) {
         ASSERT_EQ(boxes.shown().size(), 2u) << "the question, then the failure";
         EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::YesNo);
         EXPECT_EQ(boxes.shown()[0].defaultButton, MsgResult::No);
-        EXPECT_EQ(boxes.shown()[0].text.rfind("!!! Atenção !!!\r\rConexão requer \rLI-V3.0.11", 0),
+        EXPECT_EQ(boxes.shown()[0].text.rfind(
+                      "!!! Atenção !!!\r\rConexão requer \r" + version().serverVersion, 0),
                   0u);
-        EXPECT_EQ(read("TABDEF_VERSAO"), answer == MsgResult::Yes ? "FB30" : "<missing>");
+        EXPECT_EQ(read("TABDEF_VERSAO"),
+                  answer == MsgResult::Yes ? version().acronym : "<missing>");
         EXPECT_EQ(memoColour(), QColor(Qt::red));
         EXPECT_FALSE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
     }

@@ -5,6 +5,7 @@
 
 #include "db/fb/fb.h"
 #include "net/netns.h"
+#include "support/fbserver.h"
 #include "support/ownfbserver.h"
 #include "support/silentserver.h"
 #include "support/stallrelay.h"
@@ -34,20 +35,26 @@ std::string env(const char* name) {
 
 class CliServer : public ::testing::Test {
 protected:
+    // The server of the test: Firebird 3 unless a test runs on each version.
+    virtual const test::FbVersion& version() const { return test::fbVersions().front(); }
+    // A variable of that server ("PORT": VORDEX_TEST_FB_PORT).
+    std::string fbEnv(const char* suffix) const { return env((version().prefix + suffix).c_str()); }
+
     void SetUp() override {
-        if (env("VORDEX_TEST_FB_PORT").empty())
-            GTEST_FAIL() << "The private Firebird server is not running: run scripts/test.sh.";
-        app = env("VORDEX_TEST_FB_APP_PASSWORD");
-        admin = env("VORDEX_TEST_FB_ADMIN_PASSWORD");
-        data = env("VORDEX_TEST_FB_DATA") + "/";
-        server = env("VORDEX_TEST_FB_HOST") + "/" + env("VORDEX_TEST_FB_PORT");
+        if (fbEnv("PORT").empty())
+            GTEST_FAIL() << "The private Firebird server (" << version().prefix
+                         << "*) is not running: run scripts/test.sh.";
+        app = fbEnv("APP_PASSWORD");
+        admin = fbEnv("ADMIN_PASSWORD");
+        data = fbEnv("DATA") + "/";
+        server = fbEnv("HOST") + "/" + fbEnv("PORT");
         s.passwords(app, admin);
-        s.set("Ano", env("VORDEX_TEST_FB_YEAR"));
+        s.set("Ano", fbEnv("YEAR"));
         s.set("SO_Servidor", "LINUX");
         s.set("Servidor", server);
         s.set("Caminho_Base_Dados", data);
         s.set("Caminho_Base_Fotos", data);
-        s.set("DLL", env("VORDEX_TEST_FB_CLIENT"));
+        s.set("DLL", fbEnv("CLIENT"));
         // The system's account exists before the read-only runs below.
         ASSERT_EQ(s.run({"check", "--base", "dados", "--provision"}).status, 0);
         s.set("FotosDB", "");
@@ -123,7 +130,16 @@ protected:
     std::string app, admin, data, server;
 };
 
-TEST_F(CliServer, CheckOfAHealthyStationWritesNothing) {
+// The tests whose outcome depends on the server's version, on each version.
+class CliServerEach : public CliServer, public ::testing::WithParamInterface<test::FbVersion> {
+protected:
+    const test::FbVersion& version() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, CliServerEach, ::testing::ValuesIn(test::fbVersions()),
+                         test::FbVersionName());
+
+TEST_P(CliServerEach, CheckOfAHealthyStationWritesNothing) {
     const std::string before = test::readBytes(s.ini());
     s.passwords(app, std::nullopt); // no administrator: a read-only check needs none
     const auto r = s.run({"check", "--json"});
@@ -137,10 +153,10 @@ TEST_F(CliServer, CheckOfAHealthyStationWritesNothing) {
         const auto& b = j["bases"][i];
         EXPECT_EQ(b["ok"], true) << b.dump();
         EXPECT_EQ(b["connection"], server + ":" + data + files[i]);
-        EXPECT_EQ(b["server_version"], "LI-V3.0.11.33637 Firebird 3.0");
-        EXPECT_EQ(b["server_code"], "FB30");
-        EXPECT_EQ(b["ods"], "12.0");
-        EXPECT_EQ(b["ods_name"], "FireBird 3.0");
+        EXPECT_EQ(b["server_version"], version().serverVersion);
+        EXPECT_EQ(b["server_code"], version().acronym);
+        EXPECT_EQ(b["ods"], version().ods);
+        EXPECT_EQ(b["ods_name"], version().desc);
         EXPECT_TRUE(b["warning"].is_null());
         EXPECT_GE(b["elapsed_ms"].get<int>(), 0);
         EXPECT_NE(b["lines"][0], "Aguarde... Verificando Usuário...") << "no account check";
@@ -153,13 +169,13 @@ TEST_F(CliServer, CheckOfAHealthyStationWritesNothing) {
     EXPECT_EQ(test::readBytes(s.ini()), before);
 }
 
-TEST_F(CliServer, CheckSaveRecordsWhatTheTestButtonRecords) {
+TEST_P(CliServerEach, CheckSaveRecordsWhatTheTestButtonRecords) {
     // The photos set-up runs on the first base that connects, and reads its
     // table from the data base.
     const auto r = s.run({"check", "--base", "all", "--save", "--provision"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const IniFile ini(s.ini());
-    EXPECT_EQ(ini.readString("ZOLT", "TABDEF_VERSAO", "?"), "FB30");
+    EXPECT_EQ(ini.readString("ZOLT", "TABDEF_VERSAO", "?"), version().acronym);
     EXPECT_EQ(ini.readString("ZOLT", "FotosDB", "?"), "OK");
     EXPECT_EQ(ini.readString("ZOLT", "Caminho_Base_Fotos", "?"), data + "ARQ2024/ZOLT2024F.FDB");
     EXPECT_NE(r.out.find("BASE TABDEF: OK"), std::string::npos) << r.out;
@@ -183,7 +199,7 @@ TEST_F(CliServer, CheckAgainstAStoppedServerFails) {
     EXPECT_EQ(j["bases"][1]["ok"], false) << "TABDEF falls back on the same server";
 }
 
-TEST_F(CliServer, DiagnoseOfAHealthyServerPassesEveryStep) {
+TEST_P(CliServerEach, DiagnoseOfAHealthyServerPassesEveryStep) {
     const auto d = diagnose({"--base", "all"});
     EXPECT_EQ(d["ok"], true) << d.dump(2);
     const char* order[] = {"configuracao", "biblioteca", "nome", "eco",    "porta",
@@ -193,15 +209,25 @@ TEST_F(CliServer, DiagnoseOfAHealthyServerPassesEveryStep) {
         const auto& p = d["steps"][i];
         EXPECT_EQ(p["step"], order[i]);
         EXPECT_NE(p["status"], "failed") << p.dump();
-        if (order[i] != std::string("eco")) {
+        if (order[i] == std::string("cliente") && version().newerThanClient) {
+            // The machine's Firebird 3 client connects, and is named as older.
+            EXPECT_EQ(p["status"], "warning") << p.dump();
+            EXPECT_NE(p["result"].get<std::string>().find(version().serverVersion),
+                      std::string::npos)
+                << p.dump();
+        } else if (order[i] != std::string("eco")) {
             EXPECT_EQ(p["status"], "ok") << p.dump();
         }
     }
-    EXPECT_NE(d["steps"][5]["result"].get<std::string>().find("Firebird 3.0"), std::string::npos);
-    EXPECT_NE(d["steps"][7]["result"].get<std::string>().find("ODS 12.0"), std::string::npos);
+    EXPECT_NE(d["steps"][5]["result"].get<std::string>().find(version().serverVersion),
+              std::string::npos)
+        << d["steps"][5].dump(2);
+    EXPECT_NE(d["steps"][7]["result"].get<std::string>().find("ODS " + version().ods),
+              std::string::npos)
+        << d["steps"][7].dump(2);
 }
 
-TEST_F(CliServer, DiagnoseStopsAtTheStepThatFails) {
+TEST_P(CliServerEach, DiagnoseStopsAtTheStepThatFails) {
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -536,9 +562,16 @@ TEST_F(CliServer, EchoWithoutTheRightIsNotTried) {
 // A base that the server reaches and cannot open, each made in a folder of the
 // test's own from a copy of the model base: the diagnosis and the check name
 // the same cause, and the fix names what to do about it.
-TEST_F(CliServer, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
-    const std::string model = env("VORDEX_TEST_FB_DB_MODELO");
-    const std::string year = env("VORDEX_TEST_FB_YEAR");
+TEST_P(CliServerEach, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
+    const std::string model = fbEnv("DB_MODELO");
+    const std::string year = fbEnv("YEAR");
+    // The structures one above and below the server's, and the Firebird they name.
+    const int major = std::stoi(version().ods);
+    const std::string newerOds = std::to_string(major + 1) + ".0";
+    std::string newerName = "ODS " + newerOds;
+    for (const auto& v : test::fbVersions())
+        if (v.ods == newerOds)
+            newerName = v.desc;
     // Header page: the on-disk structure's major version (with the Firebird
     // flag) at byte 18.
     auto withOds = [](std::string bytes, unsigned major) {
@@ -553,18 +586,18 @@ TEST_F(CliServer, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
         std::function<std::string()> bytes;
         const char* code;
         std::vector<std::string> inCause; // parts of the cause
-        const char* inFix;
+        std::string inFix;
         bool shut = false;
     } cases[] = {
         {"base of a newer server",
-         [&] { return withOds(modelBytes, 13); },
+         [&] { return withOds(modelBytes, static_cast<unsigned>(major + 1)); },
          "ods_unsupported",
-         {"ODS 13.0", "FireBird 4.0", "12"},
-         "FireBird 4.0"},
+         {"ODS " + newerOds, newerName, std::to_string(major), version().serverVersion},
+         newerName},
         {"base of an older server",
          [&] { return withOds(modelBytes, 11); },
          "ods_unsupported",
-         {"ODS 11.0", "FireBird 2.0", "Firebird 3.0"},
+         {"ODS 11.0", "FireBird 2.0", version().serverVersion},
          "gbak -c"},
         {"text file as big as a base",
          [] { return std::string(64 * 1024, 'x'); },
@@ -625,6 +658,43 @@ TEST_F(CliServer, DiagnoseNamesWhyTheServerCannotOpenTheBase) {
     }
 }
 
+// A real base of the other version's server (its model base, copied), which
+// the server cannot open: Firebird 3 opens no ODS 13 base, Firebird 4 no ODS 12
+// one. The diagnosis and the check name the base's version and the server's.
+TEST_P(CliServerEach, ABaseOfTheOtherVersionNamesBothVersions) {
+    const auto& versions = test::fbVersions();
+    const test::FbVersion& other = versions[versions.front().name == version().name ? 1 : 0];
+    const test::FbServer& otherServer = test::fbServer(other);
+    ASSERT_EQ(otherServer.missing, "");
+    const bool newer = other.ods > version().ods;
+    const std::string year = fbEnv("YEAR");
+    test::TempDir folder;
+    std::filesystem::create_directories(folder.path() + "ARQ" + year);
+    test::writeBytes(folder.path() + "ARQ" + year + "/ZOLT" + year + ".FDB",
+                     test::readBytes(otherServer.modelDb));
+    s.set("Caminho_Base_Dados", folder.path());
+
+    const auto d = diagnose();
+    const auto last = namedFailure(d, "base", "ods_unsupported", newer ? other.desc : "gbak -c");
+    const std::string cause = last["cause"].get<std::string>();
+    for (const std::string& part : {"ODS " + other.ods, other.desc, version().serverVersion})
+        EXPECT_NE(cause.find(part), std::string::npos) << part << "\n" << last.dump(2);
+    if (!newer) { // restored with this server, made with the old one
+        EXPECT_NE(last["action"].get<std::string>().find(version().serverVersion),
+                  std::string::npos)
+            << last.dump(2);
+    }
+
+    const auto r = s.run({"check", "--json", "--base", "dados"});
+    EXPECT_EQ(r.status, 1);
+    const auto b = r.json()["bases"][0];
+    EXPECT_EQ(b["cause_code"], "ods_unsupported") << b.dump(2);
+    // The check names the server by what it opens.
+    for (const std::string& part : {"ODS " + other.ods, other.desc, version().desc})
+        EXPECT_NE(b["cause"].get<std::string>().find(part), std::string::npos) << part << "\n"
+                                                                               << b.dump(2);
+}
+
 // A server that runs as a service account does (root starts it as "nobody";
 // another user's server runs as that user), shut out of a base by its file
 // mode: the diagnosis and the check name the rights of the server's account,
@@ -669,20 +739,32 @@ TEST_F(CliServer, DiagnoseNamesTheRightsOfTheServersAccount) {
 
 // The station's own client settings (firebird.conf beside the client library,
 // here through FIREBIRD) that the private server refuses.
-TEST_F(CliServer, DiagnoseNamesAClientSettingThatTheServerRefuses) {
+TEST_P(CliServerEach, DiagnoseNamesAClientSettingThatTheServerRefuses) {
+    // Each server as Debian ships it: wire encryption required by both; logins
+    // with Srp (SHA-1) alone on Firebird 3, with Srp256 alone on Firebird 4.
+    auto login = [this](const char* method) {
+        return version().authServer == method ? nullptr : "auth_plugin";
+    };
     struct Case {
         const char* conf;
-        const char* code;
+        const char* code; // nullptr: the station connects
         const char* setting;
     } cases[] = {
         {"WireCrypt = Disabled", "wire_crypt", "WireCrypt"},
         {"AuthClient = Legacy_Auth", "auth_plugin", "AuthClient"},
+        {"AuthClient = Srp", login("Srp"), "AuthClient"},
+        {"AuthClient = Srp256", login("Srp256"), "AuthClient"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.conf);
         test::TempDir clientRoot;
         const std::string withConf = clientSettings(clientRoot, c.conf);
         const auto r = runProgram(withConf, {"diagnose", "--json", "--timeout", "2"});
+        if (!c.code) {
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(runProgram(withConf, {"check", "--base", "dados"}).status, 0);
+            continue;
+        }
         EXPECT_EQ(r.status, 1) << r.out;
         const auto d = nlohmann::json::parse(r.out)["diagnoses"][0];
         namedFailure(d, "servico", c.code, c.setting);
@@ -695,7 +777,7 @@ TEST_F(CliServer, DiagnoseNamesAClientSettingThatTheServerRefuses) {
 
 // `--provision` with a wrong administrator password: the SYSDBA login failed,
 // not the system's account.
-TEST_F(CliServer, ProvisionWithAWrongAdministratorPasswordNamesTheAdministrator) {
+TEST_P(CliServerEach, ProvisionWithAWrongAdministratorPasswordNamesTheAdministrator) {
     s.passwords(app, "wrong-" + admin);
     const auto r = s.run({"check", "--json", "--base", "dados", "--provision"});
     expectNoPassword(r);
@@ -708,7 +790,7 @@ TEST_F(CliServer, ProvisionWithAWrongAdministratorPasswordNamesTheAdministrator)
 
 // Servers of their own whose settings refuse the station: each case starts
 // one (own folder, own port) and stops it.
-TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
+TEST_P(CliServerEach, DiagnoseNamesAServerSettingThatRefusesTheStation) {
     // The tables of the legacy user manager, as a security database that has
     // known Legacy_Auth holds them: its login then answers "user name and
     // password are not defined" for an account made with Srp.
@@ -744,7 +826,8 @@ TEST_F(CliServer, DiagnoseNamesAServerSettingThatRefusesTheStation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test::OwnFbServer own(VORDEX_FBSERVER_SCRIPT, c.conf, {}, c.securitySql);
+        test::OwnFbServer own(VORDEX_FBSERVER_SCRIPT, c.conf, {}, c.securitySql, {},
+                              version().major);
         s.set("Servidor", own.server());
         s.passwords(app, own.adminPassword());
         if (c.provision) // the account exists, the base then is refused

@@ -140,8 +140,9 @@ TEST(CliCauses, RefusedLoginToldFromTheMethodsTheServerTakes) {
 TEST(CliCauses, ServerAnswersNamedAsTheyAre) {
     const std::intptr_t ioError = 335544344, sysRequest = 335544373, unavailable = 335544375,
                         shutdown = 335544528, openErr = 335544734, readErr = 335544736,
-                        loginError = 335545106;
+                        loginError = 335545106, blockSize = 335545273;
     const std::string s30 = "LI-V3.0.11.33637 Firebird 3.0", w30 = "WI-V3.0.10.33601 Firebird 3.0";
+    const std::string s40 = "LI-V4.0.5.3140 Firebird 4.0";
     const std::string winPath = "C:\\Tavrosel\\ARQ2024\\ZOLT2024.FDB";
     struct Case {
         const char* what;
@@ -181,6 +182,16 @@ TEST(CliCauses, ServerAnswersNamedAsTheyAre) {
          "é uma pasta",
          ".FDB",
          "backup"},
+        {"file cut short, as Firebird 4 tells a Firebird 3 client",
+         {ioError, blockSize},
+         "I/O error during \"read\" operation for file \"/srv/z.fdb\"\nunknown ISC error "
+         "335545273",
+         "/srv/z.fdb",
+         s40,
+         "not_a_database",
+         "não é uma base",
+         "gbak -c",
+         "SO_Servidor"},
         {"Windows path, Linux server",
          {unavailable},
          "unavailable database",

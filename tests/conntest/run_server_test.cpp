@@ -5,6 +5,7 @@
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
+#include "support/fbserver.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -50,20 +51,26 @@ struct RecordingView : RunView {
 
 class ConnTestRun : public ::testing::Test {
 protected:
+    // The server of the test: Firebird 3 unless a test runs on each version.
+    virtual const test::FbVersion& version() const { return test::fbVersions().front(); }
+    // A variable of that server ("PORT": VORDEX_TEST_FB_PORT).
+    std::string fbEnv(const char* suffix) const { return env((version().prefix + suffix).c_str()); }
+
     void SetUp() override {
-        if (env("VORDEX_TEST_FB_PORT").empty())
-            GTEST_FAIL() << "The private Firebird server is not running: run scripts/test.sh.";
+        if (fbEnv("PORT").empty())
+            GTEST_FAIL() << "The private Firebird server (" << version().prefix
+                         << "*) is not running: run scripts/test.sh.";
         platform::setProgramDirOverride(dir.path());
-        platform::setEnv("VORDEX_ADMIN_PASSWORD", env("VORDEX_TEST_FB_ADMIN_PASSWORD"));
-        platform::setEnv("VORDEX_APP_PASSWORD", env("VORDEX_TEST_FB_APP_PASSWORD"));
-        data = env("VORDEX_TEST_FB_DATA") + "/";
-        server = env("VORDEX_TEST_FB_HOST") + "/" + env("VORDEX_TEST_FB_PORT");
+        platform::setEnv("VORDEX_ADMIN_PASSWORD", fbEnv("ADMIN_PASSWORD"));
+        platform::setEnv("VORDEX_APP_PASSWORD", fbEnv("APP_PASSWORD"));
+        data = fbEnv("DATA") + "/";
+        server = fbEnv("HOST") + "/" + fbEnv("PORT");
 
         f.edAno = "2024";
         f.edSO = "LINUX";
         f.edServidor = f.edServidorTABDEF = f.edServidorFOTOS = server;
         f.edCaminho = f.edCaminhoTABDEF = f.edCaminhoFOTOS = data;
-        f.edCaminhoDLL = env("VORDEX_TEST_FB_CLIENT");
+        f.edCaminhoDLL = fbEnv("CLIENT");
         // What the path codes read: the effective settings file.
         IniFile ini(ini_path());
         ini.writeString("ZOLT", "Ano", "2024");
@@ -71,7 +78,7 @@ protected:
         ini.writeString("ZOLT", "Servidor", server);
         ini.writeString("ZOLT", "Caminho_Base_Dados", data);
         ini.writeString("ZOLT", "Diretorio_Servidor", data);
-        connection.setParams(connectionParams(env("VORDEX_TEST_FB_APP_PASSWORD")));
+        connection.setParams(connectionParams(fbEnv("APP_PASSWORD")));
     }
     void TearDown() override { platform::setProgramDirOverride(""); }
 
@@ -93,7 +100,16 @@ protected:
     std::string data, server;
 };
 
-TEST_F(ConnTestRun, DataBaseSucceedsAndSetsUpPhotosOnce) {
+// The tests whose outcome depends on the server's version, on each version.
+class ConnTestRunEach : public ConnTestRun, public ::testing::WithParamInterface<test::FbVersion> {
+protected:
+    const test::FbVersion& version() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, ConnTestRunEach, ::testing::ValuesIn(test::fbVersions()),
+                         test::FbVersionName());
+
+TEST_P(ConnTestRunEach, DataBaseSucceedsAndSetsUpPhotosOnce) {
     ASSERT_TRUE(run(Tab::TabSheet1)); // the client-library tab tests the main base
     const std::string db = server + ":" + data + "ARQ2024/ZOLT2024.FDB";
     ASSERT_EQ(view.lines.size(), 5u);
@@ -107,8 +123,8 @@ TEST_F(ConnTestRun, DataBaseSucceedsAndSetsUpPhotosOnce) {
     EXPECT_EQ(view.panel, Panel::Success);
     EXPECT_TRUE(view.okEnabled);
     EXPECT_EQ(view.tabsShown, std::vector<Tab>{Tab::TabSheet3});
-    EXPECT_EQ(view.labelCon, " Conectado: LI-V3.0.11.33637 Firebird 3.0 ");
-    EXPECT_EQ(view.labelDb, " Base de dados: FireBird 3.0 ");
+    EXPECT_EQ(view.labelCon, " Conectado: " + version().serverVersion + " ");
+    EXPECT_EQ(view.labelDb, " Base de dados: " + version().desc + " ");
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
     EXPECT_FALSE(connection.connected());
     EXPECT_GT(view.blockingCalls, 0) << "database work runs through the view";
@@ -131,14 +147,14 @@ TEST_F(ConnTestRun, DataBaseSucceedsAndSetsUpPhotosOnce) {
     EXPECT_EQ(test::readBytes(ini_path()), before);
 }
 
-TEST_F(ConnTestRun, TabdefSuccessRecordsItsVersions) {
+TEST_P(ConnTestRunEach, TabdefSuccessRecordsItsVersions) {
     IniFile(ini_path()).writeString("ZOLT", "FotosDB", "ok ");
     ASSERT_TRUE(run(Tab::TabSheet4));
     EXPECT_EQ(view.lines[1], server + ":" + data + "TABDEF/TABDEF.FDB");
     EXPECT_EQ(view.lines[2].rfind("Conexão BASE TABDEF estabelecida em ", 0), 0u);
-    EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), "FB30");
+    EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), version().acronym);
     EXPECT_EQ(read("ZOLT", "FB_CLIENT_REQUIRED"), "");
-    EXPECT_EQ(state.FsiglaCnxFireBird, "FB30");
+    EXPECT_EQ(state.FsiglaCnxFireBird, version().acronym);
     EXPECT_EQ(f.edCaminhoFOTOS, data) << "photos already set up";
     EXPECT_TRUE(boxes.shown().empty());
 }
@@ -146,9 +162,9 @@ TEST_F(ConnTestRun, TabdefSuccessRecordsItsVersions) {
 // The server version comes from the account check's answer when the base is on
 // the main server's service manager, and is asked with the system's account
 // otherwise: shown and recorded alike either way.
-TEST_F(ConnTestRun, ServerVersionIsTheSameWhicheverAnswerCarriesIt) {
+TEST_P(ConnTestRunEach, ServerVersionIsTheSameWhicheverAnswerCarriesIt) {
     IniFile(ini_path()).writeString("ZOLT", "FotosDB", "OK");
-    const std::string otherName = env("VORDEX_TEST_FB_HOST2") + "/" + env("VORDEX_TEST_FB_PORT");
+    const std::string otherName = fbEnv("HOST2") + "/" + fbEnv("PORT");
     struct Case {
         const char* what;
         std::string tabdefServer;
@@ -165,11 +181,11 @@ TEST_F(ConnTestRun, ServerVersionIsTheSameWhicheverAnswerCarriesIt) {
         ConnectionTestRun r(f, connection, view, state, RunOptions{c.provision, true});
         ASSERT_TRUE(r.run(Tab::TabSheet4));
         EXPECT_EQ(view.lines[1], c.tabdefServer + ":" + data + "TABDEF/TABDEF.FDB");
-        EXPECT_EQ(view.labelCon, " Conectado: LI-V3.0.11.33637 Firebird 3.0 ");
-        EXPECT_EQ(view.labelDb, " Base de dados: FireBird 3.0 ");
-        EXPECT_EQ(state.FsiglaCnxFireBird, "FB30");
+        EXPECT_EQ(view.labelCon, " Conectado: " + version().serverVersion + " ");
+        EXPECT_EQ(view.labelDb, " Base de dados: " + version().desc + " ");
+        EXPECT_EQ(state.FsiglaCnxFireBird, version().acronym);
         EXPECT_EQ(state.FvrsFBClientRequired, "");
-        EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), "FB30");
+        EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), version().acronym);
         EXPECT_TRUE(boxes.shown().empty());
         EXPECT_FALSE(connection.connected());
     }
@@ -203,7 +219,7 @@ TEST_F(ConnTestRun, ClientLibraryChecksAndDefault) {
     view = RecordingView();
     boxes.boxes().shown.clear();
     EXPECT_TRUE(run(Tab::TabSheet3));
-    EXPECT_EQ(f.edCaminhoDLL, env("VORDEX_TEST_FB_CLIENT"));
+    EXPECT_EQ(f.edCaminhoDLL, fbEnv("CLIENT"));
     EXPECT_EQ(f.edDiretorioTABDEF, f.edCaminhoTABDEF);
     // A client library beside the program comes first.
     test::writeBytes(dir.file("libfbclient.so.2"), "x");
@@ -230,18 +246,19 @@ TEST_F(ConnTestRun, ProvisioningFailureKeepsTheAccountLine) {
     EXPECT_FALSE(view.panel.has_value());
 }
 
-TEST_F(ConnTestRun, FailedTabdefAsksBeforeKeepingTheServerVersions) {
+TEST_P(ConnTestRunEach, FailedTabdefAsksBeforeKeepingTheServerVersions) {
     IniFile(ini_path()).writeString("ZOLT", "FotosDB", "OK");
     f.edCaminhoTABDEF = data + "missing/"; // the server answers, the base is not there
+    const std::string code = version().acronym;
     struct Case {
         std::string stored; // TABDEF_VERSAO before the run ("<none>": missing)
         std::optional<MsgResult> answer;
         std::string after;
     } cases[] = {
         {"<none>", MsgResult::No, "<missing>"},
-        {"", MsgResult::Yes, "FB30"},
-        {"FB25", MsgResult::Yes, "FB30"},
-        {"FB30", std::nullopt, "FB30"}, // same code: nothing asked
+        {"", MsgResult::Yes, code},
+        {"FB25", MsgResult::Yes, code},
+        {code, std::nullopt, code}, // same code: nothing asked
     };
     for (const auto& c : cases) {
         test::TempDir fresh;
@@ -262,7 +279,7 @@ TEST_F(ConnTestRun, FailedTabdefAsksBeforeKeepingTheServerVersions) {
             EXPECT_EQ(q.icon, MsgIcon::Question);
             EXPECT_EQ(q.buttons, MsgButtons::YesNo);
             EXPECT_EQ(q.defaultButton, MsgResult::No);
-            EXPECT_EQ(q.text, tabdefQuestionText("LI-V3.0.11.33637 Firebird 3.0"));
+            EXPECT_EQ(q.text, tabdefQuestionText(version().serverVersion));
         } else {
             EXPECT_TRUE(boxes.shown().empty());
         }

@@ -32,6 +32,10 @@ using LineList = TFDScripts::LineList;
 
 class Maint : public ::testing::Test {
 protected:
+    // The server of the test: Firebird 3 unless a test runs on each version.
+    virtual const test::FbVersion& version() const { return test::fbVersions().front(); }
+    const test::FbServer& env() const { return test::fbServer(version()); }
+
     void SetUp() override {
         if (!env().missing.empty())
             GTEST_FAIL() << "The private Firebird server is not running: missing" << env().missing
@@ -87,6 +91,15 @@ protected:
     std::string folder, base;
 };
 
+// The tests whose outcome depends on the server's version, on each version.
+class MaintEach : public Maint, public ::testing::WithParamInterface<test::FbVersion> {
+protected:
+    const test::FbVersion& version() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, MaintEach, ::testing::ValuesIn(test::fbVersions()),
+                         test::FbVersionName());
+
 // ---- Backup and restore ---------------------------------------------------------
 
 // Records, with each line, how big the backup file was when the line arrived.
@@ -100,7 +113,7 @@ struct Watcher : LineList {
     }
 };
 
-TEST_F(Maint, BackupAndRestoreRoundTrip) {
+TEST_P(MaintEach, BackupAndRestoreRoundTrip) {
     const std::string fbk = folder + "copia d'base.fbk";
     auto f = helper(tcp(base));
     f->connection().execSQL("INSERT INTO CLIENTES VALUES (5001, 'Antes do backup')");
@@ -172,7 +185,7 @@ TEST_F(Maint, BlankPathsDoNothing) {
     EXPECT_TRUE(lines.lines.empty());
 }
 
-TEST_F(Maint, FailuresRaiseAndKeepTheServerMessage) {
+TEST_P(MaintEach, FailuresRaiseAndKeepTheServerMessage) {
     auto f = helper(tcp(base));
     LineList lines;
     const std::string missing = dir.path() + "nao existe/sub/x.fbk";
@@ -253,11 +266,19 @@ protected:
     std::string fbk, bytes;
 };
 
+class RestoreEach : public Restore, public ::testing::WithParamInterface<test::FbVersion> {
+protected:
+    const test::FbVersion& version() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, RestoreEach, ::testing::ValuesIn(test::fbVersions()),
+                         test::FbVersionName());
+
 // A file cut anywhere, or no backup at all, fails with a clear error and never
 // costs the old base: through the local server (the tool reads the file too)
 // and through an address of another machine's kind (only the server reads it).
 // Then the whole file restores over the same base.
-TEST_F(Restore, CutOrForeignFilesLeaveTheBase) {
+TEST_P(RestoreEach, CutOrForeignFilesLeaveTheBase) {
     // Names without runs of one character, which the backup would compress.
     const std::size_t firstRow = bytes.find("primeira linha");
     const std::size_t middleRow = bytes.find("linha do meio");
@@ -341,7 +362,7 @@ struct CutAfterFirstRead : LineList {
 
 // A restore whose output stops before gbak's last lines is no success, however
 // quietly the service ends: here the file is cut short while it is restored.
-TEST_F(Restore, OutputWithoutItsEndIsNoSuccess) {
+TEST_P(RestoreEach, OutputWithoutItsEndIsNoSuccess) {
     CutAfterFirstRead lines;
     lines.file = fbk;
     lines.prefix = bytes.substr(0, bytes.find("linha do meio"));
@@ -356,7 +377,7 @@ TEST_F(Restore, OutputWithoutItsEndIsNoSuccess) {
     EXPECT_TRUE(lines.cut);
 }
 
-TEST_F(Maint, SweepAndIndexStatistics) {
+TEST_P(MaintEach, SweepAndIndexStatistics) {
     auto f = helper(tcp(base));
     f->pErrorValidateExec() = "old";
     EXPECT_TRUE(f->execSweep(false, nullptr));

@@ -33,10 +33,6 @@
 namespace vordex {
 namespace {
 
-const test::FbServer& server() {
-    return test::fbServer();
-}
-
 // A name no other test run uses.
 std::string uniqueName(const std::string& prefix) {
     const auto t = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -45,6 +41,10 @@ std::string uniqueName(const std::string& prefix) {
 
 class DbServer : public ::testing::Test {
 protected:
+    // The server of the test: Firebird 3 unless a test runs on each version.
+    virtual const test::FbVersion& version() const { return test::fbVersions().front(); }
+    const test::FbServer& server() const { return test::fbServer(version()); }
+
     void SetUp() override {
         const test::FbServer& s = server();
         if (!s.missing.empty())
@@ -53,7 +53,7 @@ protected:
                             "scripts/test.sh.";
         platform::setEnv("VORDEX_ADMIN_PASSWORD", s.adminPassword);
         platform::setEnv("VORDEX_APP_PASSWORD",
-                         platform::getEnv("VORDEX_TEST_FB_APP_PASSWORD").value_or("zolt"));
+                         platform::getEnv(version().prefix + "APP_PASSWORD").value_or("zolt"));
         // The local protocol runs the engine in this process, with the private root.
         platform::setEnv("FIREBIRD", s.root);
         platform::setEnv("FIREBIRD_LOCK", s.lock);
@@ -130,7 +130,16 @@ protected:
     }
 };
 
-TEST_F(DbServer, QueryOverTcpReadsTextAndFieldRules) {
+// The tests whose outcome depends on the server's version, on each version.
+class DbServerEach : public DbServer, public ::testing::WithParamInterface<test::FbVersion> {
+protected:
+    const test::FbVersion& version() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, DbServerEach, ::testing::ValuesIn(test::fbVersions()),
+                         test::FbVersionName());
+
+TEST_P(DbServerEach, QueryOverTcpReadsTextAndFieldRules) {
     auto f = scripts(server().tcp(server().dataDb));
     ASSERT_TRUE(f->testCnx(true));
     TFDQuery& q = *f->_qrConsulta;
@@ -236,40 +245,40 @@ TEST_F(DbServer, ProcedureOutputsAreOneRow) {
     f->connection().execSQL("DROP PROCEDURE " + proc);
 }
 
-TEST_F(DbServer, VersionsOfServerAndDatabase) {
+TEST_P(DbServerEach, VersionsOfServerAndDatabase) {
     auto f = scripts(server().tcp(server().dataDb));
-    EXPECT_EQ(f->getVrsFD(), "LI-V3.0.11.33637 Firebird 3.0");
-    EXPECT_EQ(f->_getParams.GetDescFD, "FireBird 3.0");
-    EXPECT_EQ(f->_getParams.GetSiglaFD, "FB30");
+    EXPECT_EQ(f->getVrsFD(), version().serverVersion);
+    EXPECT_EQ(f->_getParams.GetDescFD, version().desc);
+    EXPECT_EQ(f->_getParams.GetSiglaFD, version().acronym);
     EXPECT_EQ(f->_getParams.GetVrsFBClientRequired, "");
 
-    EXPECT_EQ(f->getVrsDB(), "FireBird 3.0");
-    EXPECT_EQ(f->_getParams.GetODS, "12.0");
-    EXPECT_EQ(f->_getParams.GetSiglaODS, "FB30");
+    EXPECT_EQ(f->getVrsDB(), version().desc);
+    EXPECT_EQ(f->_getParams.GetODS, version().ods);
+    EXPECT_EQ(f->_getParams.GetSiglaODS, version().acronym);
     EXPECT_EQ(f->_getParams.GetPageSize, "8192");
     EXPECT_EQ(f->_getParams.GetDescPageSize, "Pag. 8192");
     EXPECT_TRUE(f->connection().connected()); // left open for the caller
 }
 
-TEST_F(DbServer, VersionFramesFromConnectionParameters) {
+TEST_P(DbServerEach, VersionFramesFromConnectionParameters) {
     const auto params =
         connection(server().tcp(server().tabdefDb), "SYSDBA", server().adminPassword);
-    EXPECT_EQ(VERSAO_FIREBIRD(params, server().client), "FireBird 3.0");
+    EXPECT_EQ(VERSAO_FIREBIRD(params, server().client), version().desc);
     std::string acronym = "old", required = "old";
     EXPECT_EQ(CNX_VERSAO_FIREBIRD(params, server().client, acronym, required),
-              "LI-V3.0.11.33637 Firebird 3.0");
-    EXPECT_EQ(acronym, "FB30");
+              version().serverVersion);
+    EXPECT_EQ(acronym, version().acronym);
     EXPECT_EQ(required, "");
     // The same, from a version text already read, and on a connection of the caller's.
     acronym = required = "old";
-    EXPECT_EQ(CNX_VERSAO_FIREBIRD("LI-V3.0.11.33637 Firebird 3.0", acronym, required),
-              "LI-V3.0.11.33637 Firebird 3.0");
-    EXPECT_EQ(acronym, "FB30");
+    EXPECT_EQ(CNX_VERSAO_FIREBIRD(version().serverVersion, acronym, required),
+              version().serverVersion);
+    EXPECT_EQ(acronym, version().acronym);
     EXPECT_EQ(required, "");
     TFDConnection own;
     own.setParams(params);
     own.setVendorLib(server().client);
-    EXPECT_EQ(VERSAO_FIREBIRD(own), "FireBird 3.0");
+    EXPECT_EQ(VERSAO_FIREBIRD(own), version().desc);
     EXPECT_TRUE(own.connected()) << "opened when needed, left to its owner";
 
     // Path-only text: the services go to localhost/3050, where nothing of ours listens.
@@ -281,7 +290,7 @@ TEST_F(DbServer, VersionFramesFromConnectionParameters) {
     EXPECT_EQ(required, "");
 }
 
-TEST_F(DbServer, MissingAccountIsCreatedAndExistingOneLeftAlone) {
+TEST_P(DbServerEach, MissingAccountIsCreatedAndExistingOneLeftAlone) {
     const std::string user = uniqueName("VDX");
     const std::string text = server().tcp(server().dataDb);
     {
@@ -313,12 +322,12 @@ TEST_F(DbServer, MissingAccountIsCreatedAndExistingOneLeftAlone) {
     drop->connection().execSQL("DROP USER " + user);
 }
 
-TEST_F(DbServer, ProvisioningStepForTheSystemAccount) {
+TEST_P(DbServerEach, ProvisioningStepForTheSystemAccount) {
     // Twice: created (or found), then found; the server version comes along.
     provisionAppAccount(server().tcp(server().dataDb), server().client);
     const ProvisionedServer p = provisionAppAccount(server().tcp(server().dataDb), server().client);
     EXPECT_EQ(p.serviceManager, server().host + "/" + server().port + ":service_mgr");
-    EXPECT_EQ(p.serverVersion, "LI-V3.0.11.33637 Firebird 3.0");
+    EXPECT_EQ(p.serverVersion, version().serverVersion);
     auto f = scripts(server().tcp(server().dataDb));
     TFDQuery& q = *f->_qrConsulta;
     q.setSQL("SELECT SEC$USER_NAME FROM SEC$USERS WHERE SEC$USER_NAME = 'IZHXKEZ3'");
@@ -448,7 +457,7 @@ TEST_F(DbServer, ScriptOnASilentServerCostsOneBound) {
 
 // The services user list of a server with many accounts comes in several
 // answers: every name is read, and the service takes the next action.
-TEST_F(DbServer, UserListReachesPastTheFirstAnswer) {
+TEST_P(DbServerEach, UserListReachesPastTheFirstAnswer) {
     const std::string prefix = uniqueName("BULK");
     const std::string last = uniqueName("ZZLAST");
     const std::string added = uniqueName("ZZNEW");
@@ -471,12 +480,12 @@ TEST_F(DbServer, UserListReachesPastTheFirstAnswer) {
     for (const std::string& wanted : {prefix + "_0", prefix + "_1299", last, std::string("SYSDBA")})
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
     // The server version asked with the list's first part changes nothing of the list.
-    std::optional<std::string> version;
+    std::optional<std::string> answered;
     EXPECT_EQ(fb::Service(api, server().host + "/" + server().port + ":service_mgr", "SYSDBA",
                           server().adminPassword)
-                  .userNames(&version),
+                  .userNames(&answered),
               names);
-    EXPECT_EQ(version, "LI-V3.0.11.33637 Firebird 3.0");
+    EXPECT_EQ(answered, version().serverVersion);
 
     for (const auto& [user, password] : {std::pair{last, "last1"}, std::pair{added, "new1"}}) {
         auto f = scripts(server().tcp(server().dataDb));
@@ -492,7 +501,7 @@ TEST_F(DbServer, UserListReachesPastTheFirstAnswer) {
     sql("DROP USER " + added);
 }
 
-TEST_F(DbServer, MissingDatabase) {
+TEST_P(DbServerEach, MissingDatabase) {
     test::TempDir dir;
     auto f = scripts(server().tcp(dir.file("NADA.FDB")));
     const EFDException e = expectFD([&] { f->getVrsDB(); });

@@ -1,11 +1,15 @@
-// The private Firebird server that the test command starts (scripts/fbserver.sh):
-// its address, passwords and bases reach the tests through VORDEX_TEST_FB_*
-// variables.
+// The private Firebird servers that the test command starts (scripts/fbserver.sh):
+// their addresses, passwords and bases reach the tests through VORDEX_TEST_FB_*
+// variables (Firebird 3) and VORDEX_TEST_FB4_* (Firebird 4).
 #pragma once
 
 #include "platform/platform.h"
 
+#include <map>
+#include <mutex>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace vordex::test {
 
@@ -17,31 +21,72 @@ struct FbServer {
     std::string tcp(const std::string& path) const { return host + "/" + port + ":" + path; }
 };
 
-inline const FbServer& fbServer() {
-    static const FbServer s = [] {
-        FbServer s;
-        auto need = [&s](const char* name) {
-            auto v = platform::getEnv(name);
-            if (!v || v->empty()) {
-                s.missing += std::string(" ") + name;
-                return std::string();
-            }
-            return *v;
-        };
-        s.host = need("VORDEX_TEST_FB_HOST");
-        s.host2 = need("VORDEX_TEST_FB_HOST2");
-        s.port = need("VORDEX_TEST_FB_PORT");
-        s.root = need("VORDEX_TEST_FB_ROOT");
-        s.lock = need("VORDEX_TEST_FB_LOCK");
-        s.adminPassword = need("VORDEX_TEST_FB_ADMIN_PASSWORD");
-        s.client = need("VORDEX_TEST_FB_CLIENT");
-        s.dataDb = need("VORDEX_TEST_FB_DB_DADOS");
-        s.tabdefDb = need("VORDEX_TEST_FB_DB_TABDEF");
-        s.localDb = need("VORDEX_TEST_FB_DB_LOCAL");
-        s.modelDb = need("VORDEX_TEST_FB_DB_MODELO");
-        return s;
-    }();
-    return s;
+// A server version the tests run against, and what the tool must make of it.
+struct FbVersion {
+    std::string prefix;        // of its variables: "VORDEX_TEST_FB_"
+    std::string name;          // for test names: "Fb3"
+    int major;                 // FBSERVER_VERSION of scripts/fbserver.sh
+    std::string serverVersion; // as the services report it
+    std::string desc, acronym; // the tool's names of the server and of its bases
+    std::string ods;           // on-disk structure of the bases it makes
+    std::string authServer;    // its login method as Debian ships it (AuthServer)
+    bool newerThanClient;      // than the tests' client, Debian 12's Firebird 3
+};
+
+inline std::ostream& operator<<(std::ostream& os, const FbVersion& v) {
+    return os << v.name;
+}
+
+// Firebird 3 (Debian 12's) and Firebird 4 (Debian 13's, from a chroot).
+inline const std::vector<FbVersion>& fbVersions() {
+    static const std::vector<FbVersion> v = {
+        {"VORDEX_TEST_FB_", "Fb3", 3, "LI-V3.0.11.33637 Firebird 3.0", "FireBird 3.0", "FB30",
+         "12.0", "Srp", false},
+        {"VORDEX_TEST_FB4_", "Fb4", 4, "LI-V4.0.5.3140 Firebird 4.0", "FireBird 4.0", "FB40",
+         "13.0", "Srp256", true},
+    };
+    return v;
+}
+
+// The test value's name, for INSTANTIATE_TEST_SUITE_P.
+struct FbVersionName {
+    template <class P> std::string operator()(const P& info) const { return info.param.name; }
+};
+
+// The server whose variables start with `prefix`.
+inline const FbServer& fbServer(const std::string& prefix = "VORDEX_TEST_FB_") {
+    static std::mutex mutex;
+    static std::map<std::string, FbServer> servers; // never erased: references stay valid
+    const std::lock_guard lock(mutex);
+    const auto found = servers.find(prefix);
+    if (found != servers.end())
+        return found->second;
+    FbServer s;
+    auto need = [&s, &prefix](const char* suffix) {
+        const std::string name = prefix + suffix;
+        auto v = platform::getEnv(name);
+        if (!v || v->empty()) {
+            s.missing += " " + name;
+            return std::string();
+        }
+        return *v;
+    };
+    s.host = need("HOST");
+    s.host2 = need("HOST2");
+    s.port = need("PORT");
+    s.root = need("ROOT");
+    s.lock = need("LOCK");
+    s.adminPassword = need("ADMIN_PASSWORD");
+    s.client = need("CLIENT");
+    s.dataDb = need("DB_DADOS");
+    s.tabdefDb = need("DB_TABDEF");
+    s.localDb = need("DB_LOCAL");
+    s.modelDb = need("DB_MODELO");
+    return servers.emplace(prefix, s).first->second;
+}
+
+inline const FbServer& fbServer(const FbVersion& v) {
+    return fbServer(v.prefix);
 }
 
 } // namespace vordex::test

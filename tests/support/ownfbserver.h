@@ -1,7 +1,7 @@
 // A private Firebird server of one test, with settings of its own added to its
 // firebird.conf and databases.conf and no test bases: started by
 // scripts/fbserver.sh in the test's own folder on a free port, stopped by its
-// process id when the object goes. POSIX.
+// process id when the object goes. Firebird 3, or 4 when asked. POSIX.
 #pragma once
 
 #include "support/tempdir.h"
@@ -19,16 +19,17 @@ class OwnFbServer {
 public:
     // `conf` and `databases`: lines for the two files; `securitySql`:
     // statements run in its new security database; `account`: run as root,
-    // the account the server runs as (none with single quotes).
+    // the account the server runs as (none with single quotes); `version`: the
+    // server's major version.
     OwnFbServer(const std::string& script, const std::string& conf,
                 const std::string& databases = {}, const std::string& securitySql = {},
-                const std::string& account = {})
+                const std::string& account = {}, int version = 3)
         : script_(script) {
         for (const std::string* text : {&conf, &databases, &securitySql, &account})
             if (text->find('\'') != std::string::npos)
                 throw std::invalid_argument("settings with a single quote");
-        const std::string cmd = "FBSERVER_USER='" + account +
-                                "' FBSERVER_BASES=none FBSERVER_CONF='" + conf +
+        const std::string cmd = "FBSERVER_VERSION=" + std::to_string(version) + " FBSERVER_USER='" +
+                                account + "' FBSERVER_BASES=none FBSERVER_CONF='" + conf +
                                 "' FBSERVER_DATABASES='" + databases + "' FBSERVER_SECURITY_SQL='" +
                                 securitySql + "' bash '" + script_ + "' start '" + dir_.path() +
                                 "' 2>'" + dir_.file("start.log") + "'";
