@@ -14,8 +14,10 @@
 #include "settings/location.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 
 namespace vordex {
 
@@ -72,6 +74,11 @@ void runRestore(const std::string& clientLib, const ServiceSettings& s, const st
     });
 }
 
+// How long the drop of the check base waits for the server's own attachment
+// to it to end, and how often it tries meanwhile.
+constexpr std::chrono::seconds kCheckBaseDropWait{5};
+constexpr std::chrono::milliseconds kCheckBaseDropRetry{100};
+
 // Makes sure, before the base is touched, that `file` is a whole backup: a
 // file that this machine reads under the server's name must begin as a backup;
 // then the server reads the whole file into a new base beside the target,
@@ -97,15 +104,27 @@ void checkBackupFile(const std::string& clientLib, const ServiceSettings& s,
     o.metadataOnly = true;
     const std::string checkBase = db::checkBaseName(s.database);
     RestoreOutcome outcome;
-    // Only a base that this run created is dropped.
+    // Only a base that this run created is dropped. A restore that failed
+    // leaves it shut down, and the server's own attachment to it may linger a
+    // moment after the service reported the failure (the server then refuses
+    // the drop: the base is shut down, in use, or, on Firebird 4, its file is
+    // still being closed): the drop is tried again within a bound.
     auto drop = [&] {
         if (!outcome.created)
             return;
-        try {
-            fb::dropDatabase(fb::loadClient(clientLib), attachNameOf(s, checkBase), s.userName,
-                             s.password);
-        } catch (const std::exception& e) {
-            onError(e);
+        const auto giveUp = std::chrono::steady_clock::now() + kCheckBaseDropWait;
+        for (;;) {
+            try {
+                fb::dropDatabase(fb::loadClient(clientLib), attachNameOf(s, checkBase), s.userName,
+                                 s.password);
+                return;
+            } catch (const std::exception& e) {
+                if (std::chrono::steady_clock::now() >= giveUp) {
+                    onError(e);
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(kCheckBaseDropRetry);
         }
     };
     try {
