@@ -1,6 +1,7 @@
 #include "cleanup/run.h"
 
 #include "common/strutil.h"
+#include "common/zoltini.h"
 #include "errors/messagebox.h"
 #include "platform/cleanup.h"
 #include "platform/platform.h"
@@ -185,7 +186,7 @@ void CleanupRun::secondPass() {
 
 void CleanupRun::executaModulo(const std::string& interpreter, const std::string& batch) {
     const std::string shellModule = IniFile(getPastaIni(kSettingsFileName) + kSettingsFileName)
-                                        .readString("ZOLT", "SHELL_MODULO", "");
+                                        .readString(kSectionZolt, "SHELL_MODULO", "");
     if (!platform::fileExists(interpreter)) {
         showMessage("ATENÇÃO", "A aplicativo \"" + interpreter + "\" não foi encontrado!");
         return;

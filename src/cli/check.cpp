@@ -77,16 +77,25 @@ private:
 
 } // namespace
 
+std::vector<std::string> baseChoices() {
+    std::vector<std::string> names;
+    for (Base b : kBases)
+        names.push_back(baseName(b));
+    names.push_back(kAllBases);
+    return names;
+}
+
 std::vector<Base> basesAskedFor(const std::string& name) {
-    if (name == "dados")
-        return {Base::Dados};
-    if (name == "tabdef")
-        return {Base::Tabdef};
-    if (name == "fotos")
-        return {Base::Fotos};
-    if (name == "all")
-        return {Base::Dados, Base::Tabdef, Base::Fotos};
-    throw UsageError("Base desconhecida: " + name + " (use dados, tabdef, fotos ou all)");
+    if (name == kAllBases)
+        return {std::begin(kBases), std::end(kBases)};
+    for (Base b : kBases)
+        if (baseName(b) == name)
+            return {b};
+    const std::vector<std::string> names = baseChoices();
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " ou " : ", ") + names[i];
+    throw UsageError("Base desconhecida: " + name + " (use " + list + ")");
 }
 
 std::string baseName(Base base) {

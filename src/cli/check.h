@@ -15,8 +15,15 @@
 
 namespace vordex::cli {
 
+// The bases in the order that "all" tests them.
+inline constexpr conntest::Base kBases[] = {conntest::Base::Dados, conntest::Base::Tabdef,
+                                            conntest::Base::Fotos};
+inline constexpr const char* kAllBases = "all";
+
 // "dados", "tabdef", "fotos"; "all" names the three in that order.
 std::vector<conntest::Base> basesAskedFor(const std::string& name);
+// The names that --base takes: each base's, then "all".
+std::vector<std::string> baseChoices();
 std::string baseName(conntest::Base base);
 
 struct CheckOptions {

@@ -2,6 +2,7 @@
 
 #include "common/erp.h"
 #include "common/strutil.h"
+#include "common/zoltini.h"
 #include "db/connection.h"
 #include "db/fb/fb.h"
 #include "db/fdscripts.h"
@@ -195,7 +196,7 @@ void ConnectionTestRun::failurePath() {
     const std::string r1 = askServerVersion();
     if (trim(r1).empty())
         return;
-    std::string stored = trim(installationIni().readString("ZOLT", "TABDEF_VERSAO", "FB25"));
+    std::string stored = trim(installationIni().readString(kSectionZolt, "TABDEF_VERSAO", "FB25"));
     if (stored.empty())
         stored = "FB25";
     if (trim(state_.FsiglaCnxFireBird) == stored)
@@ -208,8 +209,8 @@ void ConnectionTestRun::failurePath() {
 
 void ConnectionTestRun::recordTabdefVersions() {
     IniFile ini = installationIni();
-    ini.writeString("ZOLT", "TABDEF_VERSAO", trim(state_.FsiglaCnxFireBird));
-    ini.writeString("ZOLT", "FB_CLIENT_REQUIRED", trim(state_.FvrsFBClientRequired));
+    ini.writeString(kSectionZolt, "TABDEF_VERSAO", trim(state_.FsiglaCnxFireBird));
+    ini.writeString(kSectionZolt, "FB_CLIENT_REQUIRED", trim(state_.FvrsFBClientRequired));
 }
 
 void ConnectionTestRun::connectionBeforeConnect() {
@@ -223,7 +224,7 @@ void ConnectionTestRun::connectionAfterConnect() {
     view_.setVersionLabels(" Conectado: " + serverVersion_ + " ",
                            " Base de dados: " + databaseVersion_ + " ");
     if (options_.record &&
-        upperAscii(trim(effectiveIni().readString("ZOLT", "FotosDB", ""))) != "OK")
+        upperAscii(trim(effectiveIni().readString(kSectionZolt, "FotosDB", ""))) != "OK")
         setupPhotos();
     view_.repaint();
 }
@@ -248,14 +249,12 @@ void ConnectionTestRun::setupPhotos() {
     view_.fieldsChanged();
 
     using station::Field;
-    using station::kSectionCidades;
-    using station::kSectionZolt;
     {
         IniFile ini = installationIni();
         const station::FieldDef& ts = station::fieldDef(Field::TerminalService);
         ini.writeString(ts.section, ts.key, station::valueText(ts, f_));
-        if (ini.readString(kSectionZolt, station::kKeyCidadeExes, "N") == "N")
-            ini.writeString(kSectionZolt, station::kKeyCidadeExes, "N");
+        if (ini.readString(kSectionZolt, kKeyCidadeExes, "N") == "N")
+            ini.writeString(kSectionZolt, kKeyCidadeExes, "N");
     }
     IniFile ini = effectiveIni();
     ini.writeString(kSectionZolt, "FotosDB", "OK");

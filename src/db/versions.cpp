@@ -49,11 +49,8 @@ void configureFromConnection(TFDScripts& s, const std::vector<std::string>& conn
                              const std::string& edCaminhoDLL) {
     TFDConnection params;
     params.setParams(connectionParams);
-    s._paramsConfig.Server_Port_Database = params.param("Database");
-    s._paramsConfig.User_Name = params.param("User_Name");
-    s._paramsConfig.Password = params.param("Password");
-    s._paramsConfig.ClientLib = clientLibFromField(edCaminhoDLL);
-    s.setParamsConfig();
+    s.setConnectionParams(params.param("Database"), params.param("User_Name"),
+                          params.param("Password"), clientLibFromField(edCaminhoDLL));
 }
 
 } // namespace

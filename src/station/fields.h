@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/erp.h"
+#include "common/zoltini.h"
 
 #include <bitset>
 #include <cstddef>
@@ -16,13 +17,6 @@ namespace vordex::station {
 // Folder default of a fresh installation for the data, share, executables'
 // and photos paths.
 inline constexpr const char* kDefaultFolder = "C:\\Tavrosel\\ZOLT_8\\";
-
-// The choices of the two lists: the server's operating system and what this
-// station is.
-inline constexpr const char* kOsWindows = "WINDOWS";
-inline constexpr const char* kOsLinux = "LINUX";
-inline constexpr const char* kStationServer = "SERVIDOR";
-inline constexpr const char* kStationTerminal = "TERMINAL";
 
 // One member per field of TFRMVORDEX, initialised with the window's design-time
 // contents (year "2010", lists on their first item, other fields empty).
@@ -70,15 +64,6 @@ enum class Field : std::size_t {
     Count
 };
 
-// Sections of the settings files that hold the fields.
-inline constexpr const char* kSectionZolt = "ZOLT";
-inline constexpr const char* kSectionCofig = "COFIG";
-inline constexpr const char* kSectionCidades = "ZOLT_CIDADES";
-
-// A key of the installation file's [ZOLT] written beside the Terminal Services
-// switch: it always exists afterwards, and a value "S" is left alone.
-inline constexpr const char* kKeyCidadeExes = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
-
 // The settings file that holds a field's key: the installation file in the
 // program's folder, or the effective file that getPastaIni locates.
 enum class SettingsFile { Installation, Effective };
@@ -106,89 +91,89 @@ struct FieldDef {
 inline constexpr FieldDef kFieldTable[] = {
     {.field = Field::Ano,
      .text = &StationFields::edAno,
-     .key = "Ano",
+     .key = kKeyAno,
      .widget = "edAno",
      .fallback = "2010"},
     {.field = Field::SO,
      .text = &StationFields::edSO,
-     .key = "SO_Servidor",
+     .key = kKeyServerOs,
      .widget = "edSO",
      .fallback = kOsWindows,
      .otherChoice = kOsLinux},
     {.field = Field::Tipo,
      .text = &StationFields::cbTipo,
-     .key = "Tipo",
+     .key = kKeyStationType,
      .widget = "cbTipo",
      .fallback = kStationTerminal,
      .otherChoice = kStationServer},
     {.field = Field::Servidor,
      .text = &StationFields::edServidor,
-     .key = "Servidor",
+     .key = kKeyServidor,
      .widget = "edServidor",
      .fallback = kDefaultServer.data()},
     {.field = Field::ServidorTABDEF,
      .text = &StationFields::edServidorTABDEF,
-     .key = "ServidorTABDEF",
+     .key = kKeyServidorTabdef,
      .widget = "edServidorTABDEF",
      .fallbackFrom = &StationFields::edServidor},
     {.field = Field::ServidorFOTOS,
      .text = &StationFields::edServidorFOTOS,
-     .key = "ServidorFOTOS",
+     .key = kKeyServidorFotos,
      .widget = "edServidorFOTOS",
      .fallbackFrom = &StationFields::edServidor},
     {.field = Field::Caminho,
      .text = &StationFields::edCaminho,
-     .key = "Caminho_Base_Dados",
+     .key = kKeyCaminho,
      .widget = "edCaminho",
      .fallback = kDefaultFolder},
     {.field = Field::CaminhoTABDEF,
      .text = &StationFields::edCaminhoTABDEF,
-     .key = "Caminho_Base_Dados_TABDEF",
+     .key = kKeyCaminhoTabdef,
      .widget = "edCaminhoTABDEF",
      .fallbackFrom = &StationFields::edCaminho},
     {.field = Field::CaminhoFOTOS,
      .text = &StationFields::edCaminhoFOTOS,
-     .key = "Caminho_Base_Fotos",
+     .key = kKeyCaminhoFotos,
      .widget = "edCaminhoFOTOS",
      .fallback = kDefaultFolder},
     {.field = Field::Diretorio,
      .text = &StationFields::edDiretorio,
-     .key = "Diretorio_Servidor",
+     .key = kKeyDiretorio,
      .widget = "edDiretorio",
      .fallback = kDefaultFolder},
     {.field = Field::DiretorioTABDEF,
      .text = &StationFields::edDiretorioTABDEF,
-     .key = "Diretorio_Servidor_TABDEF",
+     .key = kKeyDiretorioTabdef,
      .widget = "edDiretorioTABDEF",
      .fallbackFrom = &StationFields::edDiretorio},
     {.field = Field::DiretorioFOTOS,
      .text = &StationFields::edDiretorioFOTOS,
-     .key = "Diretorio_Servidor_FOTOS",
+     .key = kKeyDiretorioFotos,
      .widget = "edDiretorioFOTOS",
      .fallbackFrom = &StationFields::edDiretorio},
     {.field = Field::EXE,
      .text = &StationFields::edEXE,
      .section = kSectionCofig,
-     .key = "CAMEXE",
+     .key = kKeyExe,
      .widget = "edEXE",
      .fallback = kDefaultFolder},
     {.field = Field::DLL,
      .text = &StationFields::edCaminhoDLL,
-     .key = "DLL",
+     .key = kKeyDll,
      .widget = "edCaminhoDLL"},
     {.field = Field::TerminalService,
      .ticked = &StationFields::EvTerminalService,
      .file = SettingsFile::Installation,
-     .key = "TERMINAL_SERVICES",
+     .key = kKeyTerminalServices,
      .widget = "EvTerminalService"},
     {.field = Field::SemCompartilhamento,
      .ticked = &StationFields::EvSemCompartilhamento,
-     .key = "SEM_COMPARTILHAMENTO_REDE",
+     .key = kKeySemCompartilhamento,
      .widget = "EvSemCompartilhamento"},
     {.field = Field::Cidades,
      .ticked = &StationFields::EvCidades,
      .section = kSectionCidades,
-     .key = "Usa",
+     .key = kKeyCidadesUsa,
      .widget = "EvCidades"},
 };
 
