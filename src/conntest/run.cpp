@@ -252,7 +252,7 @@ void ConnectionTestRun::setupPhotos() {
     {
         IniFile ini = installationIni();
         const station::FieldDef& ts = station::fieldDef(Field::TerminalService);
-        ini.writeString(ts.section, ts.key, station::valueText(ts, f_));
+        ini.writeString(ts.section, ts.key, station::storedText(ts, f_));
         if (ini.readString(kSectionZolt, kKeyCidadeExes, "N") == "N")
             ini.writeString(kSectionZolt, kKeyCidadeExes, "N");
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/erp.h"
+#include "common/strutil.h"
 #include "common/zoltini.h"
 
 #include <bitset>
@@ -86,6 +87,13 @@ struct FieldDef {
     std::string StationFields::*fallbackFrom = nullptr;
     // A list of two choices: a stored value other than `fallback` gives this.
     const char* otherChoice = nullptr;
+    // Saving. The exit save writes every field but those that only "OK"
+    // writes (`savedOnOk`, the switches); a switch stores "S" ticked and
+    // `unticked` otherwise; a list `savedAsChoice` stores `otherChoice` when it
+    // holds that (blanks trimmed), else `fallback`, after the other fields.
+    bool savedOnOk = false;
+    const char* unticked = "N";
+    bool savedAsChoice = false;
 };
 
 inline constexpr FieldDef kFieldTable[] = {
@@ -105,7 +113,8 @@ inline constexpr FieldDef kFieldTable[] = {
      .key = kKeyStationType,
      .widget = "cbTipo",
      .fallback = kStationTerminal,
-     .otherChoice = kStationServer},
+     .otherChoice = kStationServer,
+     .savedAsChoice = true},
     {.field = Field::Servidor,
      .text = &StationFields::edServidor,
      .key = kKeyServidor,
@@ -165,16 +174,20 @@ inline constexpr FieldDef kFieldTable[] = {
      .ticked = &StationFields::EvTerminalService,
      .file = SettingsFile::Installation,
      .key = kKeyTerminalServices,
-     .widget = "EvTerminalService"},
+     .widget = "EvTerminalService",
+     .savedOnOk = true},
     {.field = Field::SemCompartilhamento,
      .ticked = &StationFields::EvSemCompartilhamento,
      .key = kKeySemCompartilhamento,
-     .widget = "EvSemCompartilhamento"},
+     .widget = "EvSemCompartilhamento",
+     .savedOnOk = true,
+     .unticked = ""},
     {.field = Field::Cidades,
      .ticked = &StationFields::EvCidades,
      .section = kSectionCidades,
      .key = kKeyCidadesUsa,
-     .widget = "EvCidades"},
+     .widget = "EvCidades",
+     .savedOnOk = true},
 };
 
 // The row of a field.
@@ -189,6 +202,15 @@ inline std::string valueText(const FieldDef& d, const StationFields& f) {
     return f.*d.ticked ? "S" : "N";
 }
 
+// The text that saving stores for a field.
+inline std::string storedText(const FieldDef& d, const StationFields& f) {
+    if (d.ticked)
+        return f.*d.ticked ? "S" : d.unticked;
+    if (!d.savedAsChoice)
+        return f.*d.text;
+    return strutil::trim(f.*d.text) == d.otherChoice ? d.otherChoice : d.fallback;
+}
+
 namespace detail {
 // Every field has its row, in the order of Field, holding one member (a text
 // or a switch), a key and a control of its own; a fallback field is an
@@ -199,6 +221,8 @@ constexpr bool tableIsWhole() {
     for (std::size_t i = 0; i < std::size(kFieldTable); ++i) {
         const FieldDef& d = kFieldTable[i];
         if (static_cast<std::size_t>(d.field) != i || !d.text == !d.ticked || !d.key || !d.widget)
+            return false;
+        if (d.savedAsChoice && (!d.text || !d.otherChoice))
             return false;
         if (d.fallbackFrom) {
             bool earlier = false;
