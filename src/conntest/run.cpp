@@ -67,11 +67,11 @@ ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnecti
                                      RunView& view, RunState& state, RunOptions options)
     : f_(fields), connection_(connection), view_(view), state_(state), options_(options) {}
 
-bool ConnectionTestRun::run(Tab tabInView) {
+bool ConnectionTestRun::run(Base base) {
     if (!checkClientLibrary())
         return false;
     try {
-        verificaUsuario(tabInView);
+        verificaUsuario(base);
         return testaConexao();
     } catch (...) {
         // A cause the view names goes into the error's box, below the error.
@@ -97,7 +97,7 @@ bool ConnectionTestRun::checkClientLibrary() {
 
     const bool missing = !platform::fileExists(f_.edCaminhoDLL);
     if (missing || isGds32(f_.edCaminhoDLL)) {
-        view_.showTab(Tab::TabSheet1);
+        view_.showClientLibrary();
         showMessage(kAppTitle,
                     missing ? dllNotFoundText(f_.edCaminhoDLL) : dllInvalidText(f_.edCaminhoDLL),
                     MsgIcon::None);
@@ -107,20 +107,7 @@ bool ConnectionTestRun::checkClientLibrary() {
     return true;
 }
 
-Base baseOf(Tab tabInView) {
-    switch (tabInView) {
-    case Tab::TabSheet4:
-        return Base::Tabdef;
-    case Tab::TabSheet2:
-        return Base::Fotos;
-    case Tab::TabSheet3:
-    case Tab::TabSheet1:
-        break;
-    }
-    return Base::Dados;
-}
-
-void ConnectionTestRun::verificaUsuario(Tab tabInView) {
+void ConnectionTestRun::verificaUsuario(Base base) {
     const std::string mainText = connectionTextOf(Base::Dados, f_);
     provisioned_ = {};
     if (options_.provision) {
@@ -129,9 +116,8 @@ void ConnectionTestRun::verificaUsuario(Tab tabInView) {
     }
 
     connection_.close();
-    base_ = baseOf(tabInView);
-    if (base_ == Base::Dados)
-        view_.showTab(Tab::TabSheet3);
+    base_ = base;
+    view_.showBase(base_);
     database_ = connectionTextOf(base_, f_);
     connection_.setParam("Database", database_);
 }
@@ -157,8 +143,8 @@ bool ConnectionTestRun::testaConexao() {
         view_.addLine("Conectado em: ");
         view_.addLine(database_);
 
-        const std::string& r1 = serverVersion_;
-        const std::string& r2 = databaseVersion_;
+        const std::string& r1 = versions_.server;
+        const std::string& r2 = versions_.structure;
         if (needsVersionWarning(r1, r2, database_)) {
             view_.pumpMessages();
             showMessage(kAttentionTitle, versionWarningText(r1, r2), MsgIcon::Warning);
@@ -214,15 +200,19 @@ void ConnectionTestRun::recordTabdefVersions() {
 }
 
 void ConnectionTestRun::connectionBeforeConnect() {
-    view_.setVersionLabels("", "");
+    versions_ = {};
+    view_.clearVersions();
     view_.repaint();
 }
 
 void ConnectionTestRun::connectionAfterConnect() {
-    serverVersion_ = CNX_VERSAO_FIREBIRD();
-    databaseVersion_ = VERSAO_FIREBIRD();
-    view_.setVersionLabels(" Conectado: " + serverVersion_ + " ",
-                           " Base de dados: " + databaseVersion_ + " ");
+    RunVersions v;
+    v.server = CNX_VERSAO_FIREBIRD();
+    v.structure = VERSAO_FIREBIRD(&v.ods);
+    v.serverCode = state_.FsiglaCnxFireBird;
+    v.clientRequired = state_.FvrsFBClientRequired;
+    versions_ = v;
+    view_.showVersions(versions_);
     if (options_.record &&
         upperAscii(trim(effectiveIni().readString(kSectionZolt, "FotosDB", ""))) != "OK")
         setupPhotos();
@@ -266,9 +256,9 @@ void ConnectionTestRun::setupPhotos() {
                     f_.EvCidades ? f_.edCaminhoFOTOS : "");
 }
 
-std::string ConnectionTestRun::VERSAO_FIREBIRD() {
+std::string ConnectionTestRun::VERSAO_FIREBIRD(std::string* ods) {
     std::string result;
-    view_.runBlocking([&] { result = vordex::VERSAO_FIREBIRD(connection_); });
+    view_.runBlocking([&] { result = vordex::VERSAO_FIREBIRD(connection_, ods); });
     return result;
 }
 

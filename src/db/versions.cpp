@@ -107,11 +107,14 @@ std::string CNX_VERSAO_FIREBIRD(const std::string& serverVersionText,
     return serverVersionText;
 }
 
-std::string VERSAO_FIREBIRD(TFDConnection& connection) {
+std::string VERSAO_FIREBIRD(TFDConnection& connection, std::string* ods) {
     TFDQuery query(&connection);
     query.cachedUpdates = true;
     TGetParams versions;
-    return readVrsDB(query, versions);
+    std::string name = readVrsDB(query, versions);
+    if (ods)
+        *ods = versions.GetODS;
+    return name;
 }
 
 } // namespace vordex

@@ -99,6 +99,7 @@ TEST_F(TestButton, SucceedsOnEachTab) {
         QWidget* tab;
         std::string database;
         std::string label;
+        QWidget* inViewAfter = nullptr; // the tab itself unless given
     } cases[] = {
         {test::control<QWidget>(w, "TabSheet3"), server + ":" + data + "ARQ2024/ZOLT2024.FDB",
          "BASE ZOLT"},
@@ -107,6 +108,9 @@ TEST_F(TestButton, SucceedsOnEachTab) {
          "BASE FOTOS"},
         {test::control<QWidget>(w, "TabSheet4"), server + ":" + data + "TABDEF/TABDEF.FDB",
          "BASE TABDEF"},
+        // the client library's page tests the main base, whose page comes into view
+        {test::control<QWidget>(w, "TabSheet1"), server + ":" + data + "ARQ2024/ZOLT2024.FDB",
+         "BASE ZOLT", test::control<QWidget>(w, "TabSheet3")},
     };
     std::string afterFirst;
     for (const auto& c : cases) {
@@ -131,7 +135,8 @@ TEST_F(TestButton, SucceedsOnEachTab) {
         EXPECT_EQ(test::control<QLabel>(w, "lbVrsDB")->text(), " Base de dados: FireBird 3.0 ");
         EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
         EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn2")->isEnabled());
-        EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(), c.tab);
+        EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(),
+                  c.inViewAfter ? c.inViewAfter : c.tab);
         if (afterFirst.empty()) {
             EXPECT_EQ(test::control<QLineEdit>(w, "edServidorFOTOS")->text().toStdString(), server);
             EXPECT_EQ(test::control<QLineEdit>(w, "edCaminhoFOTOS")->text().toStdString(),
