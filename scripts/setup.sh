@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache clang-format
   qt6-base-dev qt6-translations-l10n libgl-dev libfontconfig-dev fonts-wine
   libgtest-dev libgmock-dev
   firebird-dev firebird3.0-server firebird3.0-utils

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, makes the .deb, builds for Windows and runs
-# the Windows build's tests under Wine (scripts/test-windows.sh), starts
-# private Firebird 3 and Firebird 4 servers on free loopback ports, runs every
-# test, and stops the servers (also on failure).
+# Installs what is missing, checks the C++ files' format (scripts/format-check.sh),
+# builds, makes the .deb, builds for Windows and runs the Windows build's tests
+# under Wine (scripts/test-windows.sh), starts private Firebird 3 and Firebird 4
+# servers on free loopback ports, runs every test, and stops the servers (also
+# on failure).
 #   scripts/test.sh [--sanitize] [ctest arguments...]
 # --sanitize builds into build-asan/ with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the native tests there (no Windows build).
@@ -23,6 +24,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 "$root/scripts/setup.sh"
+# Every C++ file as clang-format writes it, before anything is built.
+"$root/scripts/format-check.sh"
 "$root/scripts/build.sh"
 build=${VORDEX_BUILD_DIR:-$root/build}
 if [ -z "$sanitize" ]; then

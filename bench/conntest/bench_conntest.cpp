@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     conntest::RunState state;
     auto wholeRun = [&] {
         conntest::ConnectionTestRun run(fields, connection, view, state);
-        if (!run.run(conntest::Tab::TabSheet3)) {
+        if (!run.run(conntest::Base::Dados)) {
             std::fprintf(stderr, "the run stopped at the client-library check\n");
             std::exit(1);
         }

@@ -163,7 +163,9 @@ void bareTimedConnect(const sockaddr_in& sa) {
             std::perror("bare timed connect");
         } else {
             pollfd pf{fd, POLLOUT, 0};
-            const int timeout = static_cast<int>(vordex::net::kConnectTimeout.count());
+            const int timeout = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(vordex::net::kConnectTimeout)
+                    .count());
             int error = 0;
             socklen_t len = sizeof error;
             if (::poll(&pf, 1, timeout) != 1 ||

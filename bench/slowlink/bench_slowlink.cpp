@@ -99,14 +99,13 @@ int main(int argc, char** argv) {
 
     struct BaseCase {
         conntest::Base base;
-        conntest::Tab tab;
         const char* name;
         std::string file;
     };
     const std::vector<BaseCase> bases = {
-        {conntest::Base::Dados, conntest::Tab::TabSheet3, "dados", "ARQ2024/ZOLT2024.FDB"},
-        {conntest::Base::Tabdef, conntest::Tab::TabSheet4, "tabdef", "TABDEF/TABDEF.FDB"},
-        {conntest::Base::Fotos, conntest::Tab::TabSheet2, "fotos", "FOTOS/ZOLTFOTOS.FDB"},
+        {conntest::Base::Dados, "dados", "ARQ2024/ZOLT2024.FDB"},
+        {conntest::Base::Tabdef, "tabdef", "TABDEF/TABDEF.FDB"},
+        {conntest::Base::Fotos, "fotos", "FOTOS/ZOLTFOTOS.FDB"},
     };
 
     TFDConnection connection;
@@ -125,7 +124,7 @@ int main(int argc, char** argv) {
             [&, b] {
                 station::StationFields f = fields; // the photos set-up may change them
                 conntest::ConnectionTestRun run(f, connection, view, state);
-                if (!run.run(b.tab)) {
+                if (!run.run(b.base)) {
                     std::fprintf(stderr, "the run stopped at the client-library check\n");
                     std::exit(1);
                 }

@@ -535,17 +535,6 @@ void TFRMVORDEX::BitBtn1Click() {
     close();
 }
 
-static conntest::Tab tabInView(const ::Ui::TFRMVORDEX& form) {
-    QWidget* tab = form.RzPageControl1->currentWidget();
-    if (tab == form.TabSheet4)
-        return conntest::Tab::TabSheet4;
-    if (tab == form.TabSheet2)
-        return conntest::Tab::TabSheet2;
-    if (tab == form.TabSheet1)
-        return conntest::Tab::TabSheet1;
-    return conntest::Tab::TabSheet3;
-}
-
 // Connection test of the base whose tab is in view. One at a time: the button
 // stays disabled until the run ends and the input that waited meanwhile is
 // handled.
@@ -566,7 +555,7 @@ void TFRMVORDEX::BitBtn2Click() {
     station::StationFields f = fields();
     TestView window(*this, *ui_, f);
     conntest::ConnectionTestRun test(f, *Conexao, window, state_);
-    const conntest::Tab tab = tabInView(*ui_);
+    const conntest::Base base = baseInView(*ui_);
     // Diagnosticar is offered after a run that did not succeed, and only then.
     bool succeeded = false;
     struct Offer {
@@ -574,10 +563,10 @@ void TFRMVORDEX::BitBtn2Click() {
         const bool& succeeded;
         ~Offer() { w.ui_->btnDiagnosticar->setVisible(!succeeded); }
     } offer{*this, succeeded};
-    failedBase_ = conntest::baseOf(tab);
+    failedBase_ = base;
     testWorker_.rearm();
     try {
-        succeeded = test.run(tab);
+        succeeded = test.run(base);
     } catch (const worker::Cancelled&) {
         // The window is closing: the run ends without a word.
     }

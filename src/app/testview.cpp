@@ -13,6 +13,8 @@
 #include <QTabWidget>
 
 #include <exception>
+#include <iterator>
+#include <utility>
 
 namespace vordex::app {
 
@@ -20,28 +22,41 @@ namespace {
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+// The page of each base, in the order of conntest::kBaseTable.
+constexpr std::pair<conntest::Base, QWidget * Ui::TFRMVORDEX::*> kBasePages[] = {
+    {conntest::Base::Dados, &Ui::TFRMVORDEX::TabSheet3},
+    {conntest::Base::Tabdef, &Ui::TFRMVORDEX::TabSheet4},
+    {conntest::Base::Fotos, &Ui::TFRMVORDEX::TabSheet2},
+};
+static_assert(std::size(kBasePages) == std::size(conntest::kBaseTable),
+              "kBasePages: one page per base");
 } // namespace
+
+QWidget* basePage(Ui::TFRMVORDEX& form, conntest::Base base) {
+    for (const auto& [b, page] : kBasePages)
+        if (b == base)
+            return form.*page;
+    return form.TabSheet3;
+}
+
+conntest::Base baseInView(const Ui::TFRMVORDEX& form) {
+    const QWidget* current = form.RzPageControl1->currentWidget();
+    for (const auto& [b, page] : kBasePages)
+        if (form.*page == current)
+            return b;
+    return conntest::Base::Dados;
+}
 
 TestView::TestView(TFRMVORDEX& window, Ui::TFRMVORDEX& form, station::StationFields& fields)
     : window_(window), form_(form), fields_(fields), shown_(fields) {}
 
-void TestView::showTab(conntest::Tab tab) {
-    QWidget* page = nullptr;
-    switch (tab) {
-    case conntest::Tab::TabSheet3:
-        page = form_.TabSheet3;
-        break;
-    case conntest::Tab::TabSheet4:
-        page = form_.TabSheet4;
-        break;
-    case conntest::Tab::TabSheet2:
-        page = form_.TabSheet2;
-        break;
-    case conntest::Tab::TabSheet1:
-        page = form_.TabSheet1;
-        break;
-    }
-    form_.RzPageControl1->setCurrentWidget(page);
+void TestView::showBase(conntest::Base base) {
+    form_.RzPageControl1->setCurrentWidget(basePage(form_, base));
+}
+
+void TestView::showClientLibrary() {
+    form_.RzPageControl1->setCurrentWidget(form_.TabSheet1);
 }
 
 void TestView::focusDllField() {
@@ -64,9 +79,14 @@ void TestView::setPanel(conntest::Panel panel) {
     form_.Memo5->setPalette(p);
 }
 
-void TestView::setVersionLabels(const std::string& server, const std::string& database) {
-    form_.lbVrsCon->setText(q(server));
-    form_.lbVrsDB->setText(q(database));
+void TestView::clearVersions() {
+    form_.lbVrsCon->clear();
+    form_.lbVrsDB->clear();
+}
+
+void TestView::showVersions(const conntest::RunVersions& v) {
+    form_.lbVrsCon->setText(q(" Conectado: " + v.server + " "));
+    form_.lbVrsDB->setText(q(" Base de dados: " + v.structure + " "));
 }
 
 void TestView::caretToStart() {

@@ -5,6 +5,8 @@
 #include "conntest/run.h"
 #include "station/fields.h"
 
+class QWidget;
+
 namespace Ui {
 class TFRMVORDEX;
 }
@@ -13,17 +15,24 @@ namespace vordex::app {
 
 class TFRMVORDEX;
 
+// The page of the window's form that holds a base's fields, and the base whose
+// page is in view (the data base's from the client-library page).
+QWidget* basePage(Ui::TFRMVORDEX& form, conntest::Base base);
+conntest::Base baseInView(const Ui::TFRMVORDEX& form);
+
 class TestView : public conntest::RunView {
 public:
     // `form` is the window's own form: the view shows the run on its controls.
     TestView(TFRMVORDEX& window, Ui::TFRMVORDEX& form, station::StationFields& fields);
 
-    void showTab(conntest::Tab tab) override;
+    void showBase(conntest::Base base) override;
+    void showClientLibrary() override;
     void focusDllField() override;
     void addLine(const std::string& line) override;
     void clearLines() override;
     void setPanel(conntest::Panel panel) override;
-    void setVersionLabels(const std::string& server, const std::string& database) override;
+    void clearVersions() override;
+    void showVersions(const conntest::RunVersions& versions) override;
     void caretToStart() override;
     void enableOk() override;
     void fieldsChanged() override;

@@ -1,6 +1,7 @@
 #include "cleanup/run.h"
 
 #include "common/strutil.h"
+#include "common/zoltini.h"
 #include "errors/messagebox.h"
 #include "platform/cleanup.h"
 #include "platform/platform.h"
@@ -81,7 +82,7 @@ void CleanupRun::listaUsuarios(const std::string& folder) {
             const std::string name = trim(e.name);
             if (e.hidden || e.system || name.empty() || name == "." || name == "..")
                 continue;
-            entries_.push_back({name, kStatusNotExamined});
+            entries_.push_back({name, Status::NotExamined});
         }
     }
     observer_.listed(entries_);
@@ -107,7 +108,7 @@ bool CleanupRun::apagaPasta(const std::string& folder) {
     return hooks_.removeBelow(rule_.pastaUsrWin, parts);
 }
 
-void CleanupRun::setStatus(std::size_t i, const std::string& status) {
+void CleanupRun::setStatus(std::size_t i, Status status) {
     entries_[i].status = status;
     observer_.statusChanged(i, status);
 }
@@ -117,17 +118,17 @@ void CleanupRun::firstPass(std::vector<std::string>& batch) {
     observer_.progress(0, n);
     for (int i = 0; i < n; ++i) {
         observer_.progress(i + 1, n);
-        setStatus(i, kStatusNotFound);
+        setStatus(i, Status::NotFound);
         const std::string f = pastaSistemaUsuario(entries_[i].name);
         observer_.examining(f);
         if (!existePasta(f))
             continue;
         apagaPasta(f);
         if (!existePasta(f)) {
-            setStatus(i, kStatusClean);
+            setStatus(i, Status::Clean);
             continue;
         }
-        setStatus(i, kStatusError);
+        setStatus(i, Status::Error);
         // A folder reached through a link, or one the batch cannot name
         // exactly, stays as it is.
         if (safeParts(f).empty() || !platform::batchCanCarry(f))
@@ -178,14 +179,14 @@ void CleanupRun::secondPass() {
         observer_.progress(i + 1, n);
         const std::string f = pastaSistemaUsuario(entries_[i].name);
         observer_.examining(f);
-        if (trim(entries_[i].status) != kStatusNotFound)
-            setStatus(i, existePasta(f) ? kStatusError : kStatusClean);
+        if (entries_[i].status != Status::NotFound)
+            setStatus(i, existePasta(f) ? Status::Error : Status::Clean);
     }
 }
 
 void CleanupRun::executaModulo(const std::string& interpreter, const std::string& batch) {
     const std::string shellModule = IniFile(getPastaIni(kSettingsFileName) + kSettingsFileName)
-                                        .readString("ZOLT", "SHELL_MODULO", "");
+                                        .readString(kSectionZolt, "SHELL_MODULO", "");
     if (!platform::fileExists(interpreter)) {
         showMessage("ATENÇÃO", "A aplicativo \"" + interpreter + "\" não foi encontrado!");
         return;

@@ -11,17 +11,16 @@
 
 namespace vordex::cleanup {
 
-inline constexpr const char* kStatusNotExamined = "...";
-inline constexpr const char* kStatusNotFound = "Não encontrado";
-inline constexpr const char* kStatusClean = "Limpo";
-inline constexpr const char* kStatusError = "Erro";
+// Where a profile stands: not examined yet, without a system folder, its
+// folder gone, or its folder still there.
+enum class Status { NotExamined, NotFound, Clean, Error };
 
 inline constexpr int kBatchWaitMs = 5000;
 
 // One entry of the profiles folder.
 struct Entry {
-    std::string name;   // the entry's name, blanks trimmed
-    std::string status; // one of the kStatus texts
+    std::string name; // the entry's name, blanks trimmed
+    Status status = Status::NotExamined;
 };
 
 // What the window shows as the run goes.
@@ -30,7 +29,7 @@ struct Observer {
     virtual void listed(const std::vector<Entry>& /*entries*/) {}
     virtual void progress(int /*position*/, int /*maximum*/) {}
     virtual void examining(const std::string& /*folder*/) {}
-    virtual void statusChanged(std::size_t /*index*/, const std::string& /*status*/) {}
+    virtual void statusChanged(std::size_t /*index*/, Status /*status*/) {}
 };
 
 // The parts of the run that tests replace.
@@ -55,7 +54,7 @@ public:
     void limpar();
 
     // The entries of `folder`, neither hidden nor system, names trimmed, "."
-    // ".." and blank names left out; every status "...".
+    // ".." and blank names left out; every one not examined yet.
     void listaUsuarios(const std::string& folder);
     std::string pastaSistemaUsuario(const std::string& name) const;
     // Deletes one system folder, only below the profiles folder and never
@@ -76,7 +75,7 @@ private:
     void firstPass(std::vector<std::string>& batch);
     void runBatch(const std::vector<std::string>& batch);
     void secondPass();
-    void setStatus(std::size_t i, const std::string& status);
+    void setStatus(std::size_t i, Status status);
     // The folder's parts below the profiles folder when it is reached there
     // without a link; empty otherwise.
     std::vector<std::string> safeParts(const std::string& folder) const;

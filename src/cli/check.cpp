@@ -25,44 +25,11 @@ using conntest::Base;
 // The result panel, as lines in memory.
 class ConsoleView : public conntest::RunView {
 public:
-    void showTab(conntest::Tab) override {}
-    void focusDllField() override {}
     void addLine(const std::string& line) override { lines.push_back(line); }
     void clearLines() override { lines.clear(); }
-    void setPanel(conntest::Panel) override {}
-    void setVersionLabels(const std::string& server, const std::string& database) override {
-        serverLine = server;
-        base = database;
-    }
-    void caretToStart() override {}
-    void enableOk() override {}
-    void fieldsChanged() override {}
-    void repaint() override {}
-    void pumpMessages() override {}
 
     std::vector<std::string> lines;
-    std::string serverLine, base;
 };
-
-// " Conectado: X " -> "X".
-std::string withoutLabel(const std::string& label, const std::string& prefix) {
-    std::string t = label;
-    if (t.rfind(prefix, 0) == 0)
-        t.erase(0, prefix.size());
-    return strutil::trim(t);
-}
-
-conntest::Tab tabOf(Base base) {
-    switch (base) {
-    case Base::Tabdef:
-        return conntest::Tab::TabSheet4;
-    case Base::Fotos:
-        return conntest::Tab::TabSheet2;
-    case Base::Dados:
-        break;
-    }
-    return conntest::Tab::TabSheet3;
-}
 
 // Installs the console boxes for one command and puts the default back.
 class CommandBoxes {
@@ -77,41 +44,32 @@ private:
 
 } // namespace
 
+std::vector<std::string> baseChoices() {
+    std::vector<std::string> names;
+    for (const conntest::BaseDef& d : conntest::kBaseTable)
+        names.push_back(d.name);
+    names.push_back(kAllBases);
+    return names;
+}
+
 std::vector<Base> basesAskedFor(const std::string& name) {
-    if (name == "dados")
-        return {Base::Dados};
-    if (name == "tabdef")
-        return {Base::Tabdef};
-    if (name == "fotos")
-        return {Base::Fotos};
-    if (name == "all")
-        return {Base::Dados, Base::Tabdef, Base::Fotos};
-    throw UsageError("Base desconhecida: " + name + " (use dados, tabdef, fotos ou all)");
+    std::vector<Base> all;
+    for (const conntest::BaseDef& d : conntest::kBaseTable) {
+        if (d.name == name)
+            return {d.base};
+        all.push_back(d.base);
+    }
+    if (name == kAllBases)
+        return all;
+    const std::vector<std::string> names = baseChoices();
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " ou " : ", ") + names[i];
+    throw UsageError("Base desconhecida: " + name + " (use " + list + ")");
 }
 
 std::string baseName(Base base) {
-    switch (base) {
-    case Base::Tabdef:
-        return "tabdef";
-    case Base::Fotos:
-        return "fotos";
-    case Base::Dados:
-        break;
-    }
-    return "dados";
-}
-
-std::string odsOfName(const std::string& name) {
-    const std::string other = "FireBird OSD ";
-    if (name.rfind(other, 0) == 0)
-        return name.substr(other.size());
-    for (int major = 8; major <= 20; ++major)
-        for (int minor = 0; minor <= 9; ++minor) {
-            const std::string ods = std::to_string(major) + "." + std::to_string(minor);
-            if (odsVersionName(ods).desc == name)
-                return ods;
-        }
-    return {};
+    return conntest::baseDef(base).name;
 }
 
 bool CheckResult::ok() const {
@@ -141,7 +99,7 @@ CheckResult runCheck(const CheckOptions& options) {
         conntest::ConnectionTestRun run(station.fields, connection, view, state, runOptions);
         const auto start = std::chrono::steady_clock::now();
         try {
-            b.ok = run.run(tabOf(base));
+            b.ok = run.run(base);
             if (!b.ok) { // the client library was refused before loading
                 b.error = boxes.boxes().shown.empty() ? "Biblioteca cliente recusada."
                                                       : boxes.boxes().shown[0].text;
@@ -157,9 +115,9 @@ CheckResult runCheck(const CheckOptions& options) {
                        .count();
         connection.close();
         b.connection = run.database();
-        b.serverVersionText = withoutLabel(view.serverLine, " Conectado: ");
-        b.odsName = withoutLabel(view.base, " Base de dados: ");
-        b.ods = odsOfName(b.odsName);
+        b.serverVersionText = run.versions().server;
+        b.odsName = run.versions().structure;
+        b.ods = run.versions().ods;
         b.serverCode = state.FsiglaCnxFireBird;
         b.lines = view.lines;
         for (const auto& m : boxes.boxes().shown) {

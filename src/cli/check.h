@@ -15,8 +15,13 @@
 
 namespace vordex::cli {
 
-// "dados", "tabdef", "fotos"; "all" names the three in that order.
+// "all": every base, in the order of conntest::kBaseTable.
+inline constexpr const char* kAllBases = "all";
+
+// "dados", "tabdef", "fotos" (each base's name); "all" names every base.
 std::vector<conntest::Base> basesAskedFor(const std::string& name);
+// The names that --base takes: each base's, then "all".
+std::vector<std::string> baseChoices();
 std::string baseName(conntest::Base base);
 
 struct CheckOptions {
@@ -50,10 +55,6 @@ struct CheckResult {
 // Runs the test of each base asked for. Throws UsageError (settings) before any
 // base is tried.
 CheckResult runCheck(const CheckOptions& options);
-
-// The ODS "major.minor" of a structure name ("FireBird 3.0" -> "12.0"); "" when
-// the name is no known one.
-std::string odsOfName(const std::string& name);
 
 void writeText(const CheckResult& r, std::ostream& out);
 Json toJson(const CheckResult& r);

@@ -56,6 +56,14 @@ void commonOptions(CLI::App& cmd, CommonOptions& c) {
     cmd.add_flag("--json", c.json, "Saída em JSON, para scripts");
 }
 
+// --base of check and diagnose: one of the names that basesAskedFor takes.
+void baseOption(CLI::App& cmd, std::string& base, const std::string& description) {
+    cmd.add_option("--base", base, description)
+        ->type_name("TEXTO")
+        ->check(CLI::IsMember(baseChoices()))
+        ->capture_default_str();
+}
+
 int pathCommand(const CommonOptions& c, const std::string& code, std::ostream& out) {
     CommandFolder folder(c.dir);
     std::string error;
@@ -95,7 +103,7 @@ int settingsCommand(const CommonOptions& c, std::ostream& out) {
     std::vector<std::pair<std::string, std::string>> effectiveValues;
     for (const station::FieldDef& d : station::kFieldTable) {
         std::string name = d.key;
-        if (std::string_view(d.section) == station::kSectionCidades)
+        if (std::string_view(d.section) == kSectionCidades)
             name = std::string(d.section) + "." + name;
         effectiveValues.emplace_back(name, station::valueText(d, e.fields));
     }
@@ -311,15 +319,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     });
 
     CommonOptions check;
-    std::string checkBase = "all";
+    std::string checkBase = kAllBases;
     bool provision = false, record = false;
     auto* cmdCheck = app.add_subcommand(
         "check", "Testa a conexão de cada base, como o botão Testar Conexão (só lê, por padrão)");
     commonOptions(*cmdCheck, check);
-    cmdCheck->add_option("--base", checkBase, "Base a testar")
-        ->type_name("TEXTO")
-        ->check(CLI::IsMember({"dados", "tabdef", "fotos", "all"}))
-        ->capture_default_str();
+    baseOption(*cmdCheck, checkBase, "Base a testar");
     cmdCheck->add_flag("--provision", provision,
                        "Cria a conta do sistema no servidor quando falta, como o botão");
     cmdCheck->add_flag("--save", record,
@@ -329,17 +334,14 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                        "botão falha e check passa");
 
     CommonOptions diagnose;
-    std::string diagnoseBase = "dados";
+    std::string diagnoseBase = baseName(conntest::Base::Dados);
     // In whole seconds on the command line; the default is the diagnosis's own.
     int networkBound = static_cast<int>(
         std::chrono::duration_cast<std::chrono::seconds>(DiagnoseOptions{}.networkBound).count());
     auto* cmdDiag = app.add_subcommand(
         "diagnose", "Diagnostica a conexão passo a passo e para no primeiro que falha");
     commonOptions(*cmdDiag, diagnose);
-    cmdDiag->add_option("--base", diagnoseBase, "Base a diagnosticar")
-        ->type_name("TEXTO")
-        ->check(CLI::IsMember({"dados", "tabdef", "fotos", "all"}))
-        ->capture_default_str();
+    baseOption(*cmdDiag, diagnoseBase, "Base a diagnosticar");
     cmdDiag
         ->add_option("--timeout", networkBound,
                      "Limite, em segundos, dos passos de nome, eco e porta")

@@ -20,15 +20,7 @@ std::string dllNamed(const std::string& dllPath) {
 } // namespace
 
 std::string baseLabel(Base base) {
-    switch (base) {
-    case Base::Dados:
-        return "BASE ZOLT";
-    case Base::Tabdef:
-        return "BASE TABDEF";
-    case Base::Fotos:
-        return "BASE FOTOS";
-    }
-    return {};
+    return baseDef(base).label;
 }
 
 std::string serverSeparatorText(const std::string& serverOs) {
@@ -36,31 +28,18 @@ std::string serverSeparatorText(const std::string& serverOs) {
 }
 
 std::string connectionText(Base base, const BaseFields& f, const std::string& sep) {
-    std::string text = trim(f.server).empty() ? std::string() : f.server + ":";
-    switch (base) {
-    case Base::Dados:
-        return text + f.path + "ARQ" + f.year + sep + "ZOLT" + f.year + ".FDB";
-    case Base::Tabdef:
-        return text + f.path + "TABDEF" + sep + "TABDEF.FDB";
-    case Base::Fotos:
-        if (upperAscii(trim(strutil::extractFileExt(f.path))) == ".FDB")
-            return text + f.path;
-        return text + f.path + "FOTOS" + sep + "ZOLTFOTOS.FDB";
-    }
-    return text;
+    const BaseDef& d = baseDef(base);
+    const std::string text = trim(f.server).empty() ? std::string() : f.server + ":";
+    if (d.pathMayBeFile && upperAscii(trim(strutil::extractFileExt(f.path))) == ".FDB")
+        return text + f.path;
+    const std::string year = d.withYear ? f.year : std::string();
+    return text + f.path + d.folder + year + sep + d.file + year + ".FDB";
 }
 
 std::string connectionTextOf(Base base, const station::StationFields& f) {
-    const std::string sep = serverSeparatorText(f.edSO);
-    switch (base) {
-    case Base::Tabdef:
-        return connectionText(base, {f.edServidorTABDEF, f.edCaminhoTABDEF, ""}, sep);
-    case Base::Fotos:
-        return connectionText(base, {f.edServidorFOTOS, f.edCaminhoFOTOS, ""}, sep);
-    case Base::Dados:
-        break;
-    }
-    return connectionText(Base::Dados, {f.edServidor, f.edCaminho, f.edAno}, sep);
+    const BaseDef& d = baseDef(base);
+    return connectionText(base, {f.*d.server, f.*d.path, d.withYear ? f.edAno : std::string()},
+                          serverSeparatorText(f.edSO));
 }
 
 bool isTabdefDatabase(const std::string& database) {

@@ -6,11 +6,72 @@
 #include "station/fields.h"
 
 #include <chrono>
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 namespace vordex::conntest {
 
 enum class Base { Dados, Tabdef, Fotos };
+
+// One row per base, in the order that "all" tests them: its name on the
+// command line, its label, the fields that name its server and its folder, and
+// its file on the server (PATH FOLDER[year] SEP FILE[year] ".FDB").
+struct BaseDef {
+    Base base;
+    const char* name;  // "dados": vordex-cli's --base
+    const char* label; // "BASE ZOLT"
+    std::string station::StationFields::*server;
+    std::string station::StationFields::*path;
+    const char* folder;
+    const char* file;
+    bool withYear = false;      // the fiscal year follows the folder's and the file's names
+    bool pathMayBeFile = false; // a path ending in ".FDB" names the base's file itself
+};
+
+inline constexpr BaseDef kBaseTable[] = {
+    {.base = Base::Dados,
+     .name = "dados",
+     .label = "BASE ZOLT",
+     .server = &station::StationFields::edServidor,
+     .path = &station::StationFields::edCaminho,
+     .folder = "ARQ",
+     .file = "ZOLT",
+     .withYear = true},
+    {.base = Base::Tabdef,
+     .name = "tabdef",
+     .label = "BASE TABDEF",
+     .server = &station::StationFields::edServidorTABDEF,
+     .path = &station::StationFields::edCaminhoTABDEF,
+     .folder = "TABDEF",
+     .file = "TABDEF"},
+    {.base = Base::Fotos,
+     .name = "fotos",
+     .label = "BASE FOTOS",
+     .server = &station::StationFields::edServidorFOTOS,
+     .path = &station::StationFields::edCaminhoFOTOS,
+     .folder = "FOTOS",
+     .file = "ZOLTFOTOS",
+     .pathMayBeFile = true},
+};
+
+// The row of a base.
+constexpr const BaseDef& baseDef(Base base) {
+    for (const BaseDef& d : kBaseTable)
+        if (d.base == base)
+            return d;
+    return kBaseTable[0];
+}
+
+namespace detail {
+constexpr bool baseTableIsWhole() {
+    for (std::size_t i = 0; i < std::size(kBaseTable); ++i)
+        if (static_cast<std::size_t>(kBaseTable[i].base) != i)
+            return false;
+    return true;
+}
+} // namespace detail
+static_assert(detail::baseTableIsWhole(), "kBaseTable: one row per Base, in its order");
 
 // "BASE ZOLT", "BASE TABDEF", "BASE FOTOS".
 std::string baseLabel(Base base);

@@ -2,6 +2,7 @@
 
 #include "common/erp.h"
 #include "common/strutil.h"
+#include "common/zoltini.h"
 #include "db/connection.h"
 #include "db/fb/fb.h"
 #include "db/fdscripts.h"
@@ -66,11 +67,11 @@ ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnecti
                                      RunView& view, RunState& state, RunOptions options)
     : f_(fields), connection_(connection), view_(view), state_(state), options_(options) {}
 
-bool ConnectionTestRun::run(Tab tabInView) {
+bool ConnectionTestRun::run(Base base) {
     if (!checkClientLibrary())
         return false;
     try {
-        verificaUsuario(tabInView);
+        verificaUsuario(base);
         return testaConexao();
     } catch (...) {
         // A cause the view names goes into the error's box, below the error.
@@ -96,7 +97,7 @@ bool ConnectionTestRun::checkClientLibrary() {
 
     const bool missing = !platform::fileExists(f_.edCaminhoDLL);
     if (missing || isGds32(f_.edCaminhoDLL)) {
-        view_.showTab(Tab::TabSheet1);
+        view_.showClientLibrary();
         showMessage(kAppTitle,
                     missing ? dllNotFoundText(f_.edCaminhoDLL) : dllInvalidText(f_.edCaminhoDLL),
                     MsgIcon::None);
@@ -106,20 +107,7 @@ bool ConnectionTestRun::checkClientLibrary() {
     return true;
 }
 
-Base baseOf(Tab tabInView) {
-    switch (tabInView) {
-    case Tab::TabSheet4:
-        return Base::Tabdef;
-    case Tab::TabSheet2:
-        return Base::Fotos;
-    case Tab::TabSheet3:
-    case Tab::TabSheet1:
-        break;
-    }
-    return Base::Dados;
-}
-
-void ConnectionTestRun::verificaUsuario(Tab tabInView) {
+void ConnectionTestRun::verificaUsuario(Base base) {
     const std::string mainText = connectionTextOf(Base::Dados, f_);
     provisioned_ = {};
     if (options_.provision) {
@@ -128,9 +116,8 @@ void ConnectionTestRun::verificaUsuario(Tab tabInView) {
     }
 
     connection_.close();
-    base_ = baseOf(tabInView);
-    if (base_ == Base::Dados)
-        view_.showTab(Tab::TabSheet3);
+    base_ = base;
+    view_.showBase(base_);
     database_ = connectionTextOf(base_, f_);
     connection_.setParam("Database", database_);
 }
@@ -156,8 +143,8 @@ bool ConnectionTestRun::testaConexao() {
         view_.addLine("Conectado em: ");
         view_.addLine(database_);
 
-        const std::string& r1 = serverVersion_;
-        const std::string& r2 = databaseVersion_;
+        const std::string& r1 = versions_.server;
+        const std::string& r2 = versions_.structure;
         if (needsVersionWarning(r1, r2, database_)) {
             view_.pumpMessages();
             showMessage(kAttentionTitle, versionWarningText(r1, r2), MsgIcon::Warning);
@@ -195,7 +182,7 @@ void ConnectionTestRun::failurePath() {
     const std::string r1 = askServerVersion();
     if (trim(r1).empty())
         return;
-    std::string stored = trim(installationIni().readString("ZOLT", "TABDEF_VERSAO", "FB25"));
+    std::string stored = trim(installationIni().readString(kSectionZolt, "TABDEF_VERSAO", "FB25"));
     if (stored.empty())
         stored = "FB25";
     if (trim(state_.FsiglaCnxFireBird) == stored)
@@ -208,22 +195,26 @@ void ConnectionTestRun::failurePath() {
 
 void ConnectionTestRun::recordTabdefVersions() {
     IniFile ini = installationIni();
-    ini.writeString("ZOLT", "TABDEF_VERSAO", trim(state_.FsiglaCnxFireBird));
-    ini.writeString("ZOLT", "FB_CLIENT_REQUIRED", trim(state_.FvrsFBClientRequired));
+    ini.writeString(kSectionZolt, "TABDEF_VERSAO", trim(state_.FsiglaCnxFireBird));
+    ini.writeString(kSectionZolt, "FB_CLIENT_REQUIRED", trim(state_.FvrsFBClientRequired));
 }
 
 void ConnectionTestRun::connectionBeforeConnect() {
-    view_.setVersionLabels("", "");
+    versions_ = {};
+    view_.clearVersions();
     view_.repaint();
 }
 
 void ConnectionTestRun::connectionAfterConnect() {
-    serverVersion_ = CNX_VERSAO_FIREBIRD();
-    databaseVersion_ = VERSAO_FIREBIRD();
-    view_.setVersionLabels(" Conectado: " + serverVersion_ + " ",
-                           " Base de dados: " + databaseVersion_ + " ");
+    RunVersions v;
+    v.server = CNX_VERSAO_FIREBIRD();
+    v.structure = VERSAO_FIREBIRD(&v.ods);
+    v.serverCode = state_.FsiglaCnxFireBird;
+    v.clientRequired = state_.FvrsFBClientRequired;
+    versions_ = v;
+    view_.showVersions(versions_);
     if (options_.record &&
-        upperAscii(trim(effectiveIni().readString("ZOLT", "FotosDB", ""))) != "OK")
+        upperAscii(trim(effectiveIni().readString(kSectionZolt, "FotosDB", ""))) != "OK")
         setupPhotos();
     view_.repaint();
 }
@@ -248,14 +239,12 @@ void ConnectionTestRun::setupPhotos() {
     view_.fieldsChanged();
 
     using station::Field;
-    using station::kSectionCidades;
-    using station::kSectionZolt;
     {
         IniFile ini = installationIni();
         const station::FieldDef& ts = station::fieldDef(Field::TerminalService);
-        ini.writeString(ts.section, ts.key, station::valueText(ts, f_));
-        if (ini.readString(kSectionZolt, station::kKeyCidadeExes, "N") == "N")
-            ini.writeString(kSectionZolt, station::kKeyCidadeExes, "N");
+        ini.writeString(ts.section, ts.key, station::storedText(ts, f_));
+        if (ini.readString(kSectionZolt, kKeyCidadeExes, "N") == "N")
+            ini.writeString(kSectionZolt, kKeyCidadeExes, "N");
     }
     IniFile ini = effectiveIni();
     ini.writeString(kSectionZolt, "FotosDB", "OK");
@@ -267,9 +256,9 @@ void ConnectionTestRun::setupPhotos() {
                     f_.EvCidades ? f_.edCaminhoFOTOS : "");
 }
 
-std::string ConnectionTestRun::VERSAO_FIREBIRD() {
+std::string ConnectionTestRun::VERSAO_FIREBIRD(std::string* ods) {
     std::string result;
-    view_.runBlocking([&] { result = vordex::VERSAO_FIREBIRD(connection_); });
+    view_.runBlocking([&] { result = vordex::VERSAO_FIREBIRD(connection_, ods); });
     return result;
 }
 

@@ -1,5 +1,5 @@
 // One run of the Test button: client-library checks, the system's account, the
-// connection to the base of the tab in view, the result panel, the version
+// connection to one base, the result panel, the version
 // checks, the photos set-up and the TABDEF versions. The window supplies its
 // fields and shows what the run reports through RunView.
 #pragma once
@@ -19,32 +19,40 @@ class TFDConnection;
 
 namespace vordex::conntest {
 
-// The window's tabs: data, table definitions, photos, client library.
-enum class Tab { TabSheet3, TabSheet4, TabSheet2, TabSheet1 };
-
 enum class Panel { Success, Failure };
 
-// The base that a test run with `tabInView` tests (the data base's from the
-// client-library tab).
-Base baseOf(Tab tabInView);
+// The versions that a run read once it connected, as values: the window, the
+// command line and the diagnosis each word them.
+struct RunVersions {
+    std::string server;         // the server's version text: "LI-V3.0.11.33637 Firebird 3.0"
+    std::string serverCode;     // "FB30"
+    std::string clientRequired; // the client version that the server asks for, or ""
+    std::string structure;      // the base's on-disk structure: "FireBird 3.0"
+    std::string ods;            // its ODS: "12.0"
+};
 
-// What the run shows on the window.
+// What the run shows on a screen. Each call does nothing unless a view shows
+// it: a view without a screen overrides none of them.
 class RunView {
 public:
     virtual ~RunView() = default;
-    virtual void showTab(Tab tab) = 0;
-    virtual void focusDllField() = 0;
-    virtual void addLine(const std::string& line) = 0;
-    virtual void clearLines() = 0;
+    // Brings the base under test, or the client library's field, into view.
+    virtual void showBase(Base) {}
+    virtual void showClientLibrary() {}
+    virtual void focusDllField() {}
+    virtual void addLine(const std::string& /*line*/) {}
+    virtual void clearLines() {}
     // Result panel colours: blue or red background, white text.
-    virtual void setPanel(Panel panel) = 0;
-    virtual void setVersionLabels(const std::string& server, const std::string& database) = 0;
-    virtual void caretToStart() = 0;
-    virtual void enableOk() = 0;
+    virtual void setPanel(Panel) {}
+    // The versions of the connection being made are not known yet; then known.
+    virtual void clearVersions() {}
+    virtual void showVersions(const RunVersions&) {}
+    virtual void caretToStart() {}
+    virtual void enableOk() {}
     // The run changed some fields (share paths, client library, photos).
-    virtual void fieldsChanged() = 0;
-    virtual void repaint() = 0;
-    virtual void pumpMessages() = 0;
+    virtual void fieldsChanged() {}
+    virtual void repaint() {}
+    virtual void pumpMessages() {}
     // Runs blocking database work; a window keeps drawing meanwhile. The work
     // never touches the view.
     virtual void runBlocking(const std::function<void()>& work) { work(); }
@@ -77,15 +85,15 @@ public:
     ConnectionTestRun(station::StationFields& fields, TFDConnection& connection, RunView& view,
                       RunState& state, RunOptions options = {});
 
-    // The whole run for the tab in view. False when a client-library check
-    // stopped it (its message shown); true on success. A failure is reported
-    // on the panel and then raised for the application-wide handler, as
-    // ENamedCause with the cause under the error when the view names one.
-    bool run(Tab tabInView);
+    // The whole run for `base`. False when a client-library check stopped it
+    // (its message shown); true on success. A failure is reported on the panel
+    // and then raised for the application-wide handler, as ENamedCause with the
+    // cause under the error when the view names one.
+    bool run(Base base);
 
     // Steps, in the order run() calls them.
     bool checkClientLibrary();
-    void verificaUsuario(Tab tabInView);
+    void verificaUsuario(Base base);
     bool testaConexao();
     void connectionBeforeConnect();
     void connectionAfterConnect();
@@ -94,10 +102,12 @@ public:
     // CNX_VERSAO_FIREBIRD takes the server version that the account check of
     // this run read from the same server, or asks the services with the
     // connection's account.
-    std::string VERSAO_FIREBIRD();
+    std::string VERSAO_FIREBIRD(std::string* ods = nullptr);
     std::string CNX_VERSAO_FIREBIRD();
 
     const std::string& database() const { return database_; }
+    // What the run read after connecting; empty until both versions are read.
+    const RunVersions& versions() const { return versions_; }
 
 private:
     void failurePath();
@@ -115,8 +125,7 @@ private:
     std::string database_;
     ProvisionedServer provisioned_; // what the account check read, if it ran
     // Both versions, read once after connecting and shown and checked from here.
-    std::string serverVersion_;
-    std::string databaseVersion_;
+    RunVersions versions_;
 };
 
 } // namespace vordex::conntest

@@ -147,6 +147,15 @@ void TFDScripts::applyServices() {
         s->database = trim(vDatabase);
 }
 
+void TFDScripts::setConnectionParams(const std::string& serverPortDatabase, const std::string& user,
+                                     const std::string& password, const std::string& clientLib) {
+    _paramsConfig.Server_Port_Database = serverPortDatabase;
+    _paramsConfig.User_Name = user;
+    _paramsConfig.Password = password;
+    _paramsConfig.ClientLib = clientLib;
+    setParamsConfig();
+}
+
 void TFDScripts::setParamsConfig() {
     // 1. Connection text into server, port and database.
     if (!trim(_paramsConfig.Server_Port_Database).empty()) {

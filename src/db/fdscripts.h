@@ -104,6 +104,10 @@ public:
     // Applies _paramsConfig to the connection and every service. Never connects.
     // A PageSize that is not a number raises EConvertError.
     void setParamsConfig();
+    // Fills the connection text, the account and the client library (an empty
+    // one is the default library) into _paramsConfig and applies them.
+    void setConnectionParams(const std::string& serverPortDatabase, const std::string& user,
+                             const std::string& password, const std::string& clientLib);
     // Closes and opens the connection. On failure closes it, then raises again
     // (vMsgError true) or returns false. Left open on success.
     bool testCnx(bool vMsgError);

@@ -1,5 +1,6 @@
 #include "db/logdb.h"
 
+#include "common/zoltini.h"
 #include "db/fb/charset.h"
 #include "db/fdscripts.h"
 #include "db/textutil.h"
@@ -100,17 +101,12 @@ std::string contextStatement(const std::string& contextName) {
 // Server version text of the connection's server, through a helper of its own.
 std::string serverVersionText(const TFDConnection& c) {
     TFDScripts f;
-    if (!trim(c.param("Server")).empty())
-        f._paramsConfig.Server_Port_Database =
-            trim(c.param("Server")) + "/" + trim(c.param("Port")) + ":" + trim(c.param("Database"));
-    else
-        f._paramsConfig.Server_Port_Database = c.param("Database");
-    f._paramsConfig.User_Name = c.param("User_Name");
-    f._paramsConfig.Password = c.param("Password");
+    const std::string database = trim(c.param("Server")).empty()
+                                     ? c.param("Database")
+                                     : trim(c.param("Server")) + "/" + trim(c.param("Port")) + ":" +
+                                           trim(c.param("Database"));
     // The client library of the connection, so that one library serves the run.
-    if (!c.vendorLib().empty())
-        f._paramsConfig.ClientLib = c.vendorLib();
-    f.setParamsConfig();
+    f.setConnectionParams(database, c.param("User_Name"), c.param("Password"), c.vendorLib());
     return f.getVrsFD();
 }
 
@@ -246,7 +242,8 @@ std::shared_ptr<ILogDB> TLogDB::iniciaLog() {
     else if (computerNameOf.empty())
         computer = ip;
     const IniFile ini(locateIniFolder(kSettingsFileName) + kSettingsFileName);
-    const std::string stationType = trim(ini.readString("ZOLT", "Tipo", "TERMINAL"));
+    const std::string stationType =
+        trim(ini.readString(kSectionZolt, kKeyStationType, kStationTerminal));
     const std::string osUser = platform::userName();
     const std::string server = FConexaoFD ? trim(serverVersionText(*FConexaoFD)) : std::string();
 

@@ -25,13 +25,10 @@ ProvisionedServer provisionAppAccount(const std::string& mainConnectionText,
                                  " bytes, mais do que o Firebird aceita num login. A conta não "
                                  "foi criada.");
     TFDScripts s;
-    s._paramsConfig.Server_Port_Database = mainConnectionText;
-    s._paramsConfig.User_Name = kAppAccountName;
-    s._paramsConfig.Password = cfg.appPassword;
-    s._paramsConfig.ClientLib = !edCaminhoDLL.empty() && platform::fileExists(edCaminhoDLL)
-                                    ? edCaminhoDLL
-                                    : platform::programDir() + defaultClientLibName();
-    s.setParamsConfig();
+    s.setConnectionParams(mainConnectionText, kAppAccountName, cfg.appPassword,
+                          !edCaminhoDLL.empty() && platform::fileExists(edCaminhoDLL)
+                              ? edCaminhoDLL
+                              : platform::programDir() + defaultClientLibName());
     ProvisionedServer server{s.securityService().serviceName(), std::nullopt};
     bool listed = false;
     try {

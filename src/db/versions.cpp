@@ -49,11 +49,8 @@ void configureFromConnection(TFDScripts& s, const std::vector<std::string>& conn
                              const std::string& edCaminhoDLL) {
     TFDConnection params;
     params.setParams(connectionParams);
-    s._paramsConfig.Server_Port_Database = params.param("Database");
-    s._paramsConfig.User_Name = params.param("User_Name");
-    s._paramsConfig.Password = params.param("Password");
-    s._paramsConfig.ClientLib = clientLibFromField(edCaminhoDLL);
-    s.setParamsConfig();
+    s.setConnectionParams(params.param("Database"), params.param("User_Name"),
+                          params.param("Password"), clientLibFromField(edCaminhoDLL));
 }
 
 } // namespace
@@ -110,11 +107,14 @@ std::string CNX_VERSAO_FIREBIRD(const std::string& serverVersionText,
     return serverVersionText;
 }
 
-std::string VERSAO_FIREBIRD(TFDConnection& connection) {
+std::string VERSAO_FIREBIRD(TFDConnection& connection, std::string* ods) {
     TFDQuery query(&connection);
     query.cachedUpdates = true;
     TGetParams versions;
-    return readVrsDB(query, versions);
+    std::string name = readVrsDB(query, versions);
+    if (ods)
+        *ods = versions.GetODS;
+    return name;
 }
 
 } // namespace vordex

@@ -49,7 +49,7 @@ std::string CNX_VERSAO_FIREBIRD(const std::string& serverVersionText,
                                 std::string& FsiglaCnxFireBird, std::string& FvrsFBClientRequired);
 
 // VERSAO_FIREBIRD asked on `connection` itself (opened when needed), with no
-// attachment of its own.
-std::string VERSAO_FIREBIRD(TFDConnection& connection);
+// attachment of its own; the ODS "major.minor" goes to `ods` when given.
+std::string VERSAO_FIREBIRD(TFDConnection& connection, std::string* ods = nullptr);
 
 } // namespace vordex

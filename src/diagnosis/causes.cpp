@@ -10,6 +10,7 @@
 #include "db/provisioning.h"
 #include "db/versions.h"
 #include "diagnosis/diagnosis.h"
+#include "errors/isccodes.h"
 #include "net/probe.h"
 #include "platform/platform.h"
 #include "settings/toolconfig.h"
@@ -20,28 +21,6 @@
 namespace vordex::diagnosis {
 
 namespace {
-
-// ISC codes of the refusals (iberror.h).
-constexpr std::intptr_t kIscBadDbFormat = 335544323;
-constexpr std::intptr_t kIscConnectReject = 335544421;
-constexpr std::intptr_t kIscBugCheck = 335544333;
-constexpr std::intptr_t kIscDbCorrupt = 335544335;
-constexpr std::intptr_t kIscIoError = 335544344;
-constexpr std::intptr_t kIscSysRequest = 335544373;
-constexpr std::intptr_t kIscUnavailable = 335544375;
-constexpr std::intptr_t kIscWrongOds = 335544379;
-constexpr std::intptr_t kIscLogin = 335544472;
-constexpr std::intptr_t kIscShutdown = 335544528;
-constexpr std::intptr_t kIscIoReadErr = 335544736;
-constexpr std::intptr_t kIscConfAccessDenied = 335544831;
-constexpr std::intptr_t kIscAttShutdown = 335544856;
-constexpr std::intptr_t kIscWirecryptIncompatible = 335545064;
-constexpr std::intptr_t kIscMissWirecrypt = 335545065;
-constexpr std::intptr_t kIscWirecryptKey = 335545066;
-constexpr std::intptr_t kIscLoginError = 335545106;
-// "File size is less than expected", Firebird 4's own code for a file cut
-// short: a Firebird 3 client knows no text for it ("unknown ISC error").
-constexpr std::intptr_t kIscBlockSize = 335545273;
 
 // Where the station's own Firebird settings live.
 constexpr const char* kStationConf =
@@ -145,10 +124,10 @@ std::optional<NamedCause> oldClient(const Refusal& r) {
     const auto server = numericVersion(r.serverVersion);
     if (server && server->first < 3)
         return std::nullopt; // a server of its own generation: the answer means what it says
-    const bool encryption = shows(r, kIscWirecryptIncompatible, {"wire encryption"}) ||
-                            has(r.codes, kIscMissWirecrypt) || has(r.codes, kIscWirecryptKey);
-    const bool noCommonLogin = shows(r, kIscLoginError, {"Error occurred during login"});
-    const bool refused = shows(r, kIscLogin, {"user name and password are not defined"});
+    const bool encryption = shows(r, isc::wirecrypt_incompatible, {"wire encryption"}) ||
+                            has(r.codes, isc::miss_wirecrypt) || has(r.codes, isc::wirecrypt_key);
+    const bool noCommonLogin = shows(r, isc::login_error, {"Error occurred during login"});
+    const bool refused = shows(r, isc::login, {"user name and password are not defined"});
     if (!encryption && !noCommonLogin && !refused)
         return std::nullopt;
     return NamedCause{
@@ -186,8 +165,8 @@ std::string clientAdvice(const std::string& serverVersion) {
 std::optional<NamedCause> namedCause(const Refusal& r) {
     if (auto old = oldClient(r))
         return old;
-    if (shows(r, kIscWirecryptIncompatible, {"wire encryption", "wire crypt"}) ||
-        has(r.codes, kIscMissWirecrypt) || has(r.codes, kIscWirecryptKey))
+    if (shows(r, isc::wirecrypt_incompatible, {"wire encryption", "wire crypt"}) ||
+        has(r.codes, isc::miss_wirecrypt) || has(r.codes, isc::wirecrypt_key))
         return NamedCause{
             code::kWireCrypt,
             "O cliente e o servidor pedem níveis de criptografia da conexão que não combinam: um "
@@ -196,7 +175,7 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
                 "Acerte a linha WireCrypt dos dois lados: no firebird.conf do servidor e no ") +
                 kStationConf + ". Enabled combina com Required e com Disabled; " + kRestartServer +
                 " depois de mudá-lo."};
-    if (shows(r, kIscLoginError, {"Error occurred during login"}))
+    if (shows(r, isc::login_error, {"Error occurred during login"}))
         return NamedCause{
             code::kAuthPlugin,
             "O servidor recusou o login antes de conferir a senha: o cliente e o servidor não têm "
@@ -206,7 +185,7 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
                         "cliente oferece (por exemplo AuthServer = Srp256, Srp, Legacy_Auth) e ") +
                 kRestartServer + ", ou inclua o método do servidor na linha AuthClient do " +
                 kStationConf + " (por exemplo AuthClient = Srp256, Srp, Legacy_Auth)."};
-    if (shows(r, kIscConfAccessDenied, {"not allowed by server configuration"}))
+    if (shows(r, isc::conf_access_denied, {"not allowed by server configuration"}))
         return NamedCause{
             code::kDatabaseAccess,
             "O servidor não permite abrir " + baseNamed(r.database) +
@@ -218,7 +197,7 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
                         "DatabaseAccess (DatabaseAccess = Restrict pasta, ou Full) no "
                         "firebird.conf e ") +
                 kRestartServer + "."};
-    if (shows(r, kIscWrongOds, {"unsupported on-disk structure"})) {
+    if (shows(r, isc::wrong_ods, {"unsupported on-disk structure"})) {
         const auto [found, supported] = odsFoundAndSupported(r.text);
         const std::string baseServer = odsServerName(found);
         const std::string thisServer =
@@ -238,10 +217,10 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
     // A Windows path sent to a server of another system: a Linux server reads
     // "C:" as a server of its own to go through.
     if (windowsPath(r.database) && r.serverVersion.rfind("WI", 0) != 0 &&
-        (shows(r, kIscUnavailable, {"unavailable database"}) ||
-         (!r.serverVersion.empty() && shows(r, kIscIoError, {"I/O error"}))))
+        (shows(r, isc::unavailable, {"unavailable database"}) ||
+         (!r.serverVersion.empty() && shows(r, isc::io_error, {"I/O error"}))))
         return windowsPathCause(r);
-    if (shows(r, kIscSysRequest, {"operating system directive"}) && permissionDenied(r.text))
+    if (shows(r, isc::sys_request, {"operating system directive"}) && permissionDenied(r.text))
         return NamedCause{
             code::kServerFolders,
             "O servidor não consegue criar os seus arquivos de trava (lock) ou temporários: a "
@@ -252,7 +231,7 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
                         "direito de gravar nas pastas de trava e temporária (no Linux: chown "
                         "firebird:firebird e chmod 770 na pasta), e ") +
                 kRestartServer + "."};
-    if (shows(r, kIscIoError, {"I/O error"}) && permissionDenied(r.text))
+    if (shows(r, isc::io_error, {"I/O error"}) && permissionDenied(r.text))
         return NamedCause{
             code::kBasePermission,
             "O servidor não tem direito de abrir " + baseNamed(r.database) +
@@ -262,14 +241,14 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
             "No servidor, dê à conta do serviço do Firebird leitura e gravação no arquivo e "
             "acesso à pasta (no Linux: chown firebird:firebird no arquivo e chmod 660; no "
             "Windows: as permissões NTFS da conta do serviço)."};
-    if (shows(r, kIscIoError, {"I/O error"}) && strutil::containsNoCase(r.text, "Is a directory"))
+    if (shows(r, isc::io_error, {"I/O error"}) && strutil::containsNoCase(r.text, "Is a directory"))
         return NamedCause{
             code::kNotADatabase,
             "O caminho " + (r.database.empty() ? std::string() : r.database + " ") +
                 "é uma pasta no servidor, não o arquivo de uma base.",
             "Confira o caminho da base e o ano (Ano) em ZOLT.INI: o caminho leva ao arquivo "
             ".FDB da base, dentro da pasta."};
-    if (shows(r, kIscShutdown, {" shutdown"}) || has(r.codes, kIscAttShutdown))
+    if (shows(r, isc::shutdown, {" shutdown"}) || has(r.codes, isc::att_shutdown))
         return NamedCause{
             code::kShutdown,
             "A base está em shutdown (fechada para manutenção, por gfix -shut): o servidor não "
@@ -279,9 +258,9 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
             "conectado); então o SYSDBA ou o dono da base a põe de volta no ar, no servidor: "
             "gfix -online normal " +
                 (r.database.empty() ? std::string("<base>") : r.database) + " -user SYSDBA."};
-    if (shows(r, kIscBadDbFormat, {"is not a valid database"}) ||
-        (shows(r, kIscIoError, {"I/O error"}) &&
-         (has(r.codes, kIscIoReadErr) || has(r.codes, kIscBlockSize) ||
+    if (shows(r, isc::bad_db_format, {"is not a valid database"}) ||
+        (shows(r, isc::io_error, {"I/O error"}) &&
+         (has(r.codes, isc::io_read_err) || has(r.codes, isc::block_size) ||
           strutil::containsNoCase(r.text, "File size is less than expected"))))
         return NamedCause{
             code::kNotADatabase,
@@ -290,7 +269,7 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
                 "de uma cópia interrompida).",
             "Confira o caminho da base e o ano (Ano) em ZOLT.INI; se o arquivo é mesmo a base, "
             "restaure-a do último backup (gbak -c)."};
-    if (shows(r, kIscDbCorrupt, {"appears corrupt"}) || has(r.codes, kIscBugCheck))
+    if (shows(r, isc::db_corrupt, {"appears corrupt"}) || has(r.codes, isc::bug_check))
         return NamedCause{
             code::kCorrupt,
             "A base " + (r.database.empty() ? std::string() : r.database + " ") +
@@ -299,7 +278,7 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
             "backup (gbak -c), ou recupere-a com gfix -mend seguido de backup e restauração."};
     // Any other failure to reach the file: it is not there, or the server
     // may not open it.
-    if (shows(r, kIscIoError, {"I/O error"}) && aliasName(r.database))
+    if (shows(r, isc::io_error, {"I/O error"}) && aliasName(r.database))
         return NamedCause{
             code::kBaseMissing,
             "O servidor não achou a base " + r.database +
@@ -307,14 +286,14 @@ std::optional<NamedCause> namedCause(const Refusal& r) {
                 "databases.conf do servidor não tem esse apelido.",
             "Declare o apelido no databases.conf do servidor (" + r.database +
                 " = caminho da base), ou indique em ZOLT.INI o caminho completo da base."};
-    if (shows(r, kIscIoError, {"I/O error"}))
+    if (shows(r, isc::io_error, {"I/O error"}))
         return NamedCause{
             code::kBaseMissing,
             "A base não existe no servidor ou ele não consegue abri-la" +
                 (r.database.empty() ? std::string() : ": " + r.database) + ".",
             "Confira o caminho da base e o ano (Ano) em ZOLT.INI: é o caminho como o servidor o "
             "vê (SO_Servidor diz o separador)."};
-    if (shows(r, kIscLogin, {"user name and password are not defined"}))
+    if (shows(r, isc::login, {"user name and password are not defined"}))
         return loginRefused(kAppAccountName, std::nullopt);
     return std::nullopt;
 }
@@ -334,9 +313,9 @@ std::vector<PluginProbe> probeAuthPlugins(const fb::ClientApi& api, const std::s
         } catch (const EFDException& e) {
             const Refusal r{e.iscCodes(), e.what(), {}, {}, {}};
             probe.text = e.what();
-            if (shows(r, kIscLoginError, {"Error occurred during login"}))
+            if (shows(r, isc::login_error, {"Error occurred during login"}))
                 probe.answer = PluginAnswer::Refused;
-            else if (!shows(r, kIscLogin, {"user name and password are not defined"}))
+            else if (!shows(r, isc::login, {"user name and password are not defined"}))
                 probe.answer = PluginAnswer::Unknown;
         }
         probes.push_back(std::move(probe));
@@ -547,7 +526,7 @@ std::optional<NamedCause> causeOfFailure(std::exception_ptr failure, const std::
         }
         if (named)
             return named;
-        if (shows(r, kIscConnectReject, {"connection rejected by remote interface"}))
+        if (shows(r, isc::connect_reject, {"connection rejected by remote interface"}))
             return notFirebird(hp.host, hp.porta);
     } catch (...) {
     }

@@ -11,6 +11,7 @@
 #include "db/provisioning.h"
 #include "db/versions.h"
 #include "errors/exceptions.h"
+#include "errors/isccodes.h"
 #include "net/probe.h"
 #include "platform/net.h"
 #include "platform/platform.h"
@@ -28,11 +29,9 @@ using conntest::Base;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// ISC code of a refused login (iberror.h).
-constexpr std::intptr_t kIscLogin = 335544472;
-
 // Each Firebird attachment waits at most this long for the server.
-constexpr std::int64_t kFirebirdBoundMs = fb::kConnectTimeoutSeconds * 1000;
+constexpr std::int64_t kFirebirdBoundMs =
+    std::chrono::duration_cast<std::chrono::milliseconds>(fb::kConnectTimeout).count();
 
 bool has(const std::vector<std::intptr_t>& codes, std::intptr_t c) {
     return std::find(codes.begin(), codes.end(), c) != codes.end();
@@ -344,11 +343,8 @@ private:
             return failure(p, "não tentado: sem login possível", cfg_.loginError,
                            cfg_.loginWhatToDo, code::kSettings, cfg_.loginError);
         helper_ = std::make_unique<TFDScripts>();
-        helper_->_paramsConfig.Server_Port_Database = d_.connection;
-        helper_->_paramsConfig.User_Name = kAppAccountName;
-        helper_->_paramsConfig.Password = toolConfig().appPassword;
-        helper_->_paramsConfig.ClientLib = dll_;
-        helper_->setParamsConfig();
+        helper_->setConnectionParams(d_.connection, kAppAccountName, toolConfig().appPassword,
+                                     dll_);
         const std::string serviceName = helper_->infoService().serviceName();
         p.target = targetOf(serviceName);
         try {
@@ -359,7 +355,7 @@ private:
         } catch (const fb::ServerNoAnswer& e) {
             return failure(p, serviceName + " não respondeu", noAnswerCause(e, hp_), evidenceOf(e));
         } catch (const EFDException& e) {
-            if (!has(e.iscCodes(), kIscLogin)) {
+            if (!has(e.iscCodes(), isc::login)) {
                 if (auto named = namedCause(refusal(e))) {
                     // No login in common: a server that takes no Srp is named as such.
                     if (named->code == code::kAuthPlugin) {
@@ -393,7 +389,7 @@ private:
                 if (auto names = s.userNames(); !names.empty())
                     accounts_ = std::move(names);
             } catch (const EFDException& e) {
-                if (has(e.iscCodes(), kIscLogin))
+                if (has(e.iscCodes(), isc::login))
                     adminRefused_ = evidenceOf(e);
             } catch (const std::exception&) {
             }

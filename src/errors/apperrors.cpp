@@ -1,12 +1,18 @@
 // Sorting of exceptions into the handler's message boxes.
 #include "errors/apperrors.h"
 
+#include "common/strutil.h"
+
 #include <algorithm>
 #include <string_view>
 
 namespace vordex {
 
 namespace {
+
+using strutil::lowerAscii;
+using strutil::trim;
+using strutil::upperAscii;
 
 constexpr const char* kStructureTitle = "ERRO DE ESTRUTURA";
 constexpr auto npos = std::string::npos;
@@ -38,31 +44,6 @@ std::string sub(const std::string& s, std::size_t start, std::size_t count = npo
 // `s` up to (not including) the first `stop`, or all of it.
 std::string upTo(const std::string& s, char stop) {
     return s.substr(0, s.find(stop));
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// Drops blanks and control characters at both ends.
-std::string trim(const std::string& s) {
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    std::size_t b = 0, e = s.size();
-    while (b < e && blank(s[b]))
-        ++b;
-    while (e > b && blank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
 }
 
 bool contains(const std::string& s, std::string_view part) {
@@ -188,7 +169,7 @@ std::string tableName(const std::string& m) {
 
 // "Column unknown\nNOME..." -> "NOME".
 std::string columnName(const std::string& m) {
-    const std::size_t p = upper(m).find("UNKNOWN");
+    const std::size_t p = upperAscii(m).find("UNKNOWN");
     if (p == npos)
         return {};
     return sub(upTo(sub(m, p + 8), '\n'), 0, 19999);
@@ -216,7 +197,7 @@ void connectionFailure(const std::string& m, Variant variant, const ErrorContext
 
 void datasetRules(const std::string& m, Variant variant, const ErrorContext& ctx,
                   AppExceptionOutcome& out) {
-    const std::string up = upper(m);
+    const std::string up = upperAscii(m);
     auto show = [&](std::string text, MsgIcon icon = MsgIcon::Information) {
         out.boxes.push_back(box(std::move(text), icon));
     };
@@ -272,7 +253,7 @@ void datasetRules(const std::string& m, Variant variant, const ErrorContext& ctx
 }
 
 void otherRules(const std::string& m, const ErrorContext& ctx, AppExceptionOutcome& out) {
-    const std::string up = upper(m);
+    const std::string up = upperAscii(m);
     if (contains(up, "TABLE UNKNOWN"))
         out.boxes.push_back(tableMissing(tableName(m)));
     else if (contains(up, "COLUMN UNKNOWN"))
@@ -284,7 +265,7 @@ void otherRules(const std::string& m, const ErrorContext& ctx, AppExceptionOutco
 }
 
 bool isPasswordParam(const std::string& name) {
-    return contains(lower(name), "password");
+    return contains(lowerAscii(name), "password");
 }
 
 // Replaces every occurrence of the given secrets in `s` by the mask, in one pass.
@@ -316,7 +297,7 @@ AppExceptionOutcome classifyAppException(const std::exception& e, const ErrorCon
         if (auto r = trataErroIB(*ib, ctx))
             out.boxes.push_back(std::move(*r));
     } else if (dynamic_cast<const EFDException*>(&e)) {
-        const std::string low = lower(m);
+        const std::string low = lowerAscii(m);
         if (contains(low, "cannot load vendor library") && contains(low, "architecture"))
             out.boxes.push_back(box("DLL de conexão “FBCLIENT.DLL” do Firebird instalado no "
                                     "servidor deve ser de mesma versão e 32 bits (x86).\r\r" +

@@ -1,5 +1,6 @@
 // Fixed texts for the server's numeric error codes of the legacy client.
 #include "errors/apperrors.h"
+#include "errors/isccodes.h"
 
 namespace vordex {
 
@@ -36,7 +37,7 @@ std::optional<std::string> ibErrorText(std::int32_t code, const std::string& m,
     case 335544466:
         return "Este registro não pode ser excluído porque\r"
                "Existem outros que dependem dele e que não foram excluídos";
-    case 335544472:
+    case isc::login:
         return "Você não tem Acesso ao Banco de Dados. Erro de Acesso, contate o Administrador" + m;
     case 335544517:
         return "Exceção encontrata no banco de dados. " + m;

@@ -18,7 +18,9 @@ std::shared_ptr<MessageBoxService>& current() {
 }
 } // namespace
 
-MessageBoxService& messageBoxes() { return *current(); }
+MessageBoxService& messageBoxes() {
+    return *current();
+}
 
 void setMessageBoxService(std::shared_ptr<MessageBoxService> service) {
     current() = service ? std::move(service) : std::make_shared<DefaultAnswerService>();

@@ -4,6 +4,7 @@
 
 #include "common/erp.h"
 #include "errors/messagebox.h"
+#include "net/bound.h"
 #include "platform/net.h"
 
 #include <chrono>
@@ -11,10 +12,6 @@
 #include <string>
 
 namespace vordex::net {
-
-// The probe gives up on a connection that is not open after this long, so
-// that a server that drops packets never holds the tool for minutes.
-inline constexpr std::chrono::milliseconds kConnectTimeout{10000};
 
 struct HostPort {
     std::string host;

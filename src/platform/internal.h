@@ -4,9 +4,9 @@
 
 #include "platform/net.h"
 
-#include <functional>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 
 #include "platform/internal.h"
 
+#include "common/strutil.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -132,6 +134,21 @@ std::vector<std::string> listDir(const std::string& dir) {
             names.push_back(e.name);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::optional<std::string> findNoCase(const std::string& dir, const std::string& name) {
+    const std::string d = detail::withSeparator(dir.empty() ? std::string(".") : dir);
+    const std::vector<std::string> entries = listDir(d);
+    for (const auto& entry : entries)
+        if (entry == name)
+            return d + entry;
+    for (const auto& entry : entries)
+        if (strutil::equalNoCase(entry, name))
+            return d + entry;
+    // A folder that may be entered but not listed still holds the exact name.
+    if (entries.empty() && (fileExists(d + name) || dirExists(d + name)))
+        return d + name;
+    return std::nullopt;
 }
 
 std::optional<std::string> writeTarget(const std::string& path) {

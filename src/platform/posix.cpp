@@ -187,16 +187,6 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir
     return out;
 }
 
-std::optional<std::string> findNoCase(const std::string& dir, const std::string& name) {
-    std::string d = dir.empty() ? std::string("./") : withSeparator(dir);
-    if (fileExists(d + name) || dirExists(d + name))
-        return d + name;
-    for (const auto& entry : listDir(d))
-        if (strutil::equalNoCase(entry, name))
-            return d + entry;
-    return std::nullopt;
-}
-
 std::optional<std::string> readFile(const std::string& path, std::string* why) {
     const auto fail = [&] {
         if (why)

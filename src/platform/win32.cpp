@@ -206,17 +206,6 @@ std::optional<std::vector<FolderEntry>> listFolderEntries(const std::string& dir
     return out;
 }
 
-std::optional<std::string> findNoCase(const std::string& dir, const std::string& name) {
-    const std::string d = dir.empty() ? std::string(".\\") : withSeparator(dir);
-    for (const auto& entry : listDir(d))
-        if (entry == name)
-            return d + entry;
-    for (const auto& entry : listDir(d))
-        if (strutil::equalNoCase(entry, name))
-            return d + entry;
-    return std::nullopt;
-}
-
 std::optional<std::string> readFile(const std::string& path, std::string* why) {
     const auto fail = [&] {
         if (why)

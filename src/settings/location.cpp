@@ -1,6 +1,7 @@
 #include "settings/location.h"
 
 #include "common/strutil.h"
+#include "common/zoltini.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
@@ -118,11 +119,9 @@ namespace {
 // for any other station (its settings live in the program's folder).
 std::optional<std::string> userCopyFolder(const std::string& programDir) {
     const IniFile installation(programDir + kSettingsFileName);
-    if (trim(installation.readString("ZOLT", "TERMINAL_SERVICES", "N")) != "S")
+    if (trim(installation.readString(kSectionZolt, kKeyTerminalServices, "N")) != "S")
         return std::nullopt;
-    const bool cityFolder =
-        trim(installation.readString("ZOLT", "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES",
-                                     "N")) == "S";
+    const bool cityFolder = trim(installation.readString(kSectionZolt, kKeyCidadeExes, "N")) == "S";
     const std::string userDir = perUserFolder(cityFolder);
     // An empty folder would name the file relative to the working directory.
     if (userDir.empty())

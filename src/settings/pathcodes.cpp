@@ -1,6 +1,7 @@
 #include "settings/pathcodes.h"
 
 #include "common/strutil.h"
+#include "common/zoltini.h"
 #include "errors/convert.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
@@ -184,19 +185,19 @@ PathParameters::PathParameters() : localSeparator(platform::pathSeparator()) {}
 
 PathParameters readPathParameters(const std::string& iniFile) {
     const IniFile ini(iniFile);
-    auto read = [&](const char* key) { return ini.readString("ZOLT", key, ""); };
+    auto read = [&](const char* key) { return ini.readString(kSectionZolt, key, ""); };
     PathParameters p;
-    p.year = read("Ano");
-    p.server = read("Servidor");
-    p.photosServer = read("ServidorFOTOS");
-    p.tabdefServer = read("ServidorTABDEF");
-    p.serverOs = ini.readString("ZOLT", "SO_Servidor", "WINDOWS");
-    p.dataPath = read("Caminho_Base_Dados");
-    p.photosPath = read("Caminho_Base_Fotos");
-    p.dataShare = read("Diretorio_Servidor");
-    p.tabdefDataPath = read("Caminho_Base_Dados_TABDEF");
-    p.tabdefShare = read("Diretorio_Servidor_TABDEF");
-    p.photosShare = read("Diretorio_Servidor_FOTOS");
+    p.year = read(kKeyAno);
+    p.server = read(kKeyServidor);
+    p.photosServer = read(kKeyServidorFotos);
+    p.tabdefServer = read(kKeyServidorTabdef);
+    p.serverOs = ini.readString(kSectionZolt, kKeyServerOs, kOsWindows);
+    p.dataPath = read(kKeyCaminho);
+    p.photosPath = read(kKeyCaminhoFotos);
+    p.dataShare = read(kKeyDiretorio);
+    p.tabdefDataPath = read(kKeyCaminhoTabdef);
+    p.tabdefShare = read(kKeyDiretorioTabdef);
+    p.photosShare = read(kKeyDiretorioFotos);
     return p;
 }
 

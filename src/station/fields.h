@@ -3,6 +3,8 @@
 #pragma once
 
 #include "common/erp.h"
+#include "common/strutil.h"
+#include "common/zoltini.h"
 
 #include <bitset>
 #include <cstddef>
@@ -16,13 +18,6 @@ namespace vordex::station {
 // Folder default of a fresh installation for the data, share, executables'
 // and photos paths.
 inline constexpr const char* kDefaultFolder = "C:\\Tavrosel\\ZOLT_8\\";
-
-// The choices of the two lists: the server's operating system and what this
-// station is.
-inline constexpr const char* kOsWindows = "WINDOWS";
-inline constexpr const char* kOsLinux = "LINUX";
-inline constexpr const char* kStationServer = "SERVIDOR";
-inline constexpr const char* kStationTerminal = "TERMINAL";
 
 // One member per field of TFRMVORDEX, initialised with the window's design-time
 // contents (year "2010", lists on their first item, other fields empty).
@@ -70,15 +65,6 @@ enum class Field : std::size_t {
     Count
 };
 
-// Sections of the settings files that hold the fields.
-inline constexpr const char* kSectionZolt = "ZOLT";
-inline constexpr const char* kSectionCofig = "COFIG";
-inline constexpr const char* kSectionCidades = "ZOLT_CIDADES";
-
-// A key of the installation file's [ZOLT] written beside the Terminal Services
-// switch: it always exists afterwards, and a value "S" is left alone.
-inline constexpr const char* kKeyCidadeExes = "TERMINAL_SERVICES_INSTALL_TAVROSEL_CIDADE_ZOLT_EXES";
-
 // The settings file that holds a field's key: the installation file in the
 // program's folder, or the effective file that getPastaIni locates.
 enum class SettingsFile { Installation, Effective };
@@ -101,95 +87,107 @@ struct FieldDef {
     std::string StationFields::*fallbackFrom = nullptr;
     // A list of two choices: a stored value other than `fallback` gives this.
     const char* otherChoice = nullptr;
+    // Saving. The exit save writes every field but those that only "OK"
+    // writes (`savedOnOk`, the switches); a switch stores "S" ticked and
+    // `unticked` otherwise; a list `savedAsChoice` stores `otherChoice` when it
+    // holds that (blanks trimmed), else `fallback`, after the other fields.
+    bool savedOnOk = false;
+    const char* unticked = "N";
+    bool savedAsChoice = false;
 };
 
 inline constexpr FieldDef kFieldTable[] = {
     {.field = Field::Ano,
      .text = &StationFields::edAno,
-     .key = "Ano",
+     .key = kKeyAno,
      .widget = "edAno",
      .fallback = "2010"},
     {.field = Field::SO,
      .text = &StationFields::edSO,
-     .key = "SO_Servidor",
+     .key = kKeyServerOs,
      .widget = "edSO",
      .fallback = kOsWindows,
      .otherChoice = kOsLinux},
     {.field = Field::Tipo,
      .text = &StationFields::cbTipo,
-     .key = "Tipo",
+     .key = kKeyStationType,
      .widget = "cbTipo",
      .fallback = kStationTerminal,
-     .otherChoice = kStationServer},
+     .otherChoice = kStationServer,
+     .savedAsChoice = true},
     {.field = Field::Servidor,
      .text = &StationFields::edServidor,
-     .key = "Servidor",
+     .key = kKeyServidor,
      .widget = "edServidor",
      .fallback = kDefaultServer.data()},
     {.field = Field::ServidorTABDEF,
      .text = &StationFields::edServidorTABDEF,
-     .key = "ServidorTABDEF",
+     .key = kKeyServidorTabdef,
      .widget = "edServidorTABDEF",
      .fallbackFrom = &StationFields::edServidor},
     {.field = Field::ServidorFOTOS,
      .text = &StationFields::edServidorFOTOS,
-     .key = "ServidorFOTOS",
+     .key = kKeyServidorFotos,
      .widget = "edServidorFOTOS",
      .fallbackFrom = &StationFields::edServidor},
     {.field = Field::Caminho,
      .text = &StationFields::edCaminho,
-     .key = "Caminho_Base_Dados",
+     .key = kKeyCaminho,
      .widget = "edCaminho",
      .fallback = kDefaultFolder},
     {.field = Field::CaminhoTABDEF,
      .text = &StationFields::edCaminhoTABDEF,
-     .key = "Caminho_Base_Dados_TABDEF",
+     .key = kKeyCaminhoTabdef,
      .widget = "edCaminhoTABDEF",
      .fallbackFrom = &StationFields::edCaminho},
     {.field = Field::CaminhoFOTOS,
      .text = &StationFields::edCaminhoFOTOS,
-     .key = "Caminho_Base_Fotos",
+     .key = kKeyCaminhoFotos,
      .widget = "edCaminhoFOTOS",
      .fallback = kDefaultFolder},
     {.field = Field::Diretorio,
      .text = &StationFields::edDiretorio,
-     .key = "Diretorio_Servidor",
+     .key = kKeyDiretorio,
      .widget = "edDiretorio",
      .fallback = kDefaultFolder},
     {.field = Field::DiretorioTABDEF,
      .text = &StationFields::edDiretorioTABDEF,
-     .key = "Diretorio_Servidor_TABDEF",
+     .key = kKeyDiretorioTabdef,
      .widget = "edDiretorioTABDEF",
      .fallbackFrom = &StationFields::edDiretorio},
     {.field = Field::DiretorioFOTOS,
      .text = &StationFields::edDiretorioFOTOS,
-     .key = "Diretorio_Servidor_FOTOS",
+     .key = kKeyDiretorioFotos,
      .widget = "edDiretorioFOTOS",
      .fallbackFrom = &StationFields::edDiretorio},
     {.field = Field::EXE,
      .text = &StationFields::edEXE,
      .section = kSectionCofig,
-     .key = "CAMEXE",
+     .key = kKeyExe,
      .widget = "edEXE",
      .fallback = kDefaultFolder},
     {.field = Field::DLL,
      .text = &StationFields::edCaminhoDLL,
-     .key = "DLL",
+     .key = kKeyDll,
      .widget = "edCaminhoDLL"},
     {.field = Field::TerminalService,
      .ticked = &StationFields::EvTerminalService,
      .file = SettingsFile::Installation,
-     .key = "TERMINAL_SERVICES",
-     .widget = "EvTerminalService"},
+     .key = kKeyTerminalServices,
+     .widget = "EvTerminalService",
+     .savedOnOk = true},
     {.field = Field::SemCompartilhamento,
      .ticked = &StationFields::EvSemCompartilhamento,
-     .key = "SEM_COMPARTILHAMENTO_REDE",
-     .widget = "EvSemCompartilhamento"},
+     .key = kKeySemCompartilhamento,
+     .widget = "EvSemCompartilhamento",
+     .savedOnOk = true,
+     .unticked = ""},
     {.field = Field::Cidades,
      .ticked = &StationFields::EvCidades,
      .section = kSectionCidades,
-     .key = "Usa",
-     .widget = "EvCidades"},
+     .key = kKeyCidadesUsa,
+     .widget = "EvCidades",
+     .savedOnOk = true},
 };
 
 // The row of a field.
@@ -204,6 +202,15 @@ inline std::string valueText(const FieldDef& d, const StationFields& f) {
     return f.*d.ticked ? "S" : "N";
 }
 
+// The text that saving stores for a field.
+inline std::string storedText(const FieldDef& d, const StationFields& f) {
+    if (d.ticked)
+        return f.*d.ticked ? "S" : d.unticked;
+    if (!d.savedAsChoice)
+        return f.*d.text;
+    return strutil::trim(f.*d.text) == d.otherChoice ? d.otherChoice : d.fallback;
+}
+
 namespace detail {
 // Every field has its row, in the order of Field, holding one member (a text
 // or a switch), a key and a control of its own; a fallback field is an
@@ -214,6 +221,8 @@ constexpr bool tableIsWhole() {
     for (std::size_t i = 0; i < std::size(kFieldTable); ++i) {
         const FieldDef& d = kFieldTable[i];
         if (static_cast<std::size_t>(d.field) != i || !d.text == !d.ticked || !d.key || !d.widget)
+            return false;
+        if (d.savedAsChoice && (!d.text || !d.otherChoice))
             return false;
         if (d.fallbackFrom) {
             bool earlier = false;

@@ -57,8 +57,22 @@ const char* key(Field f) {
     return fieldDef(f).key;
 }
 
-// [ZOLT_CIDADES] with the option ticked: the fields under their own key names,
-// the folders one level up.
+// Writes the rows of `file` that "OK" writes (`onOk`) or that the exit save
+// writes, each whose value is known, in the table's order, with the lists
+// saved as a choice last. Returns the fields whose keys were stored.
+FieldSet writeRows(SaveRun& g, IniFile& ini, SettingsFile file, bool onOk, const StationFields& f,
+                   const FieldSet& known) {
+    FieldSet stored;
+    for (bool choices : {false, true})
+        for (const FieldDef& d : kFieldTable)
+            if (d.file == file && d.savedOnOk == onOk && d.savedAsChoice == choices &&
+                known.has(d.field) && g.write(ini, d.section, d.key, storedText(d, f)))
+                stored.add(d.field);
+    return stored;
+}
+
+// [ZOLT_CIDADES] with the option ticked (its own key is the switch's row): the
+// fields under their own key names, the folders one level up.
 void writeCities(SaveRun& g, IniFile& ini, const StationFields& f, const FieldSet& known,
                  char serverSep, char dataSep, char photoSep) {
     using F = Field;
@@ -66,7 +80,6 @@ void writeCities(SaveRun& g, IniFile& ini, const StationFields& f, const FieldSe
         if (known.hasAll(from))
             g.write(ini, kSectionCidades, k, v);
     };
-    write({}, key(F::Cidades), "S");
     write({F::Ano}, key(F::Ano), f.edAno);
     write({F::Servidor}, key(F::Servidor), f.edServidor);
     write({F::ServidorFOTOS}, key(F::ServidorFOTOS), f.edServidorFOTOS);
@@ -86,7 +99,6 @@ void writeCities(SaveRun& g, IniFile& ini, const StationFields& f, const FieldSe
 
 void clearCities(SaveRun& g, IniFile& ini) {
     using F = Field;
-    g.write(ini, kSectionCidades, key(F::Cidades), "N");
     for (Field f : {F::Ano, F::Servidor, F::ServidorFOTOS, F::SO, F::Caminho, F::Diretorio,
                     F::CaminhoFOTOS, F::DiretorioFOTOS})
         g.write(ini, kSectionCidades, key(f), "");
@@ -120,38 +132,32 @@ void saveOnOk(StationFields& f, FieldSet& known) {
     SaveRun g;
     {
         IniFile installation(installationFile());
-        const FieldDef& ts = fieldDef(F::TerminalService);
-        if (known.has(F::TerminalService))
-            g.write(installation, ts.section, ts.key, valueText(ts, f));
+        writeRows(g, installation, SettingsFile::Installation, true, f, known);
         if (installation.readString(kSectionZolt, kKeyCidadeExes, "N") == "N")
             g.write(installation, kSectionZolt, kKeyCidadeExes, "N");
     }
 
     IniFile ini(effectiveFile());
+    writeRows(g, ini, SettingsFile::Effective, true, f, known);
 
-    const FieldDef& noShare = fieldDef(F::SemCompartilhamento);
-    if (known.has(F::SemCompartilhamento)) {
-        if (f.EvSemCompartilhamento) {
-            g.write(ini, noShare.section, noShare.key, "S");
-            const std::string folder = platform::programDir();
-            f.edEXE = folder;
-            known.add(F::EXE);
-            if (upperAscii(trim(f.cbTipo)) == kStationServer) {
-                f.edDiretorio = getPastaPai(f.edCaminho, serverSep);
-                if (known.hasAll({F::Tipo, F::Caminho, F::SO}))
-                    known.add(F::Diretorio);
-            } else {
-                f.edDiretorio = folder;
-                if (known.has(F::Tipo))
-                    known.add(F::Diretorio);
-            }
-            f.edDiretorioTABDEF = folder;
-            f.edDiretorioFOTOS = folder;
-            known.add(F::DiretorioTABDEF);
-            known.add(F::DiretorioFOTOS);
+    // No network share: the executables' and share folders follow the switch.
+    if (known.has(F::SemCompartilhamento) && f.EvSemCompartilhamento) {
+        const std::string folder = platform::programDir();
+        f.edEXE = folder;
+        known.add(F::EXE);
+        if (upperAscii(trim(f.cbTipo)) == kStationServer) {
+            f.edDiretorio = getPastaPai(f.edCaminho, serverSep);
+            if (known.hasAll({F::Tipo, F::Caminho, F::SO}))
+                known.add(F::Diretorio);
         } else {
-            g.write(ini, noShare.section, noShare.key, "");
+            f.edDiretorio = folder;
+            if (known.has(F::Tipo))
+                known.add(F::Diretorio);
         }
+        f.edDiretorioTABDEF = folder;
+        f.edDiretorioFOTOS = folder;
+        known.add(F::DiretorioTABDEF);
+        known.add(F::DiretorioFOTOS);
     }
 
     if (known.has(F::Cidades)) {
@@ -177,18 +183,16 @@ void saveOnExit(StationFields& f, const FieldSet& knownAtExit) {
     FieldSet stored;
     {
         IniFile ini(folder + kSettingsFileName);
-        // Every text of the effective file as it is, the station type last as
-        // one of its two choices.
-        const FieldDef& stationType = fieldDef(F::Tipo);
-        for (const FieldDef& d : kFieldTable)
-            if (d.text && d.file == SettingsFile::Effective && &d != &stationType &&
-                known.has(d.field) && g.write(ini, d.section, d.key, f.*d.text))
-                stored.add(d.field);
-        if (known.has(F::Tipo) &&
-            g.write(ini, stationType.section, stationType.key,
-                    trim(f.cbTipo) == kStationServer ? kStationServer : kStationTerminal))
-            stored.add(F::Tipo);
+        stored = writeRows(g, ini, SettingsFile::Effective, false, f, known);
     }
+    // No field of the exit save lives in the installation file today; one
+    // that does is written there by its row.
+    for (const FieldDef& d : kFieldTable)
+        if (!d.savedOnOk && d.file == SettingsFile::Installation) {
+            IniFile installation(installationFile());
+            writeRows(g, installation, SettingsFile::Installation, false, f, known);
+            break;
+        }
 
     IniFile system(folder + "system.ini");
     if (stored.has(F::Servidor))

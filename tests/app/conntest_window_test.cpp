@@ -119,6 +119,7 @@ TEST_P(TestButtonEach, SucceedsOnEachTab) {
         QWidget* tab;
         std::string database;
         std::string label;
+        QWidget* inViewAfter = nullptr; // the tab itself unless given
     } cases[] = {
         {test::control<QWidget>(w, "TabSheet3"), server + ":" + data + "ARQ2024/ZOLT2024.FDB",
          "BASE ZOLT"},
@@ -127,6 +128,9 @@ TEST_P(TestButtonEach, SucceedsOnEachTab) {
          "BASE FOTOS"},
         {test::control<QWidget>(w, "TabSheet4"), server + ":" + data + "TABDEF/TABDEF.FDB",
          "BASE TABDEF"},
+        // the client library's page tests the main base, whose page comes into view
+        {test::control<QWidget>(w, "TabSheet1"), server + ":" + data + "ARQ2024/ZOLT2024.FDB",
+         "BASE ZOLT", test::control<QWidget>(w, "TabSheet3")},
     };
     std::string afterFirst;
     for (const auto& c : cases) {
@@ -152,7 +156,8 @@ TEST_P(TestButtonEach, SucceedsOnEachTab) {
                   " Base de dados: " + version().desc + " ");
         EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn1")->isEnabled());
         EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn2")->isEnabled());
-        EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(), c.tab);
+        EXPECT_EQ(test::control<QTabWidget>(w, "RzPageControl1")->currentWidget(),
+                  c.inViewAfter ? c.inViewAfter : c.tab);
         if (afterFirst.empty()) {
             EXPECT_EQ(test::control<QLineEdit>(w, "edServidorFOTOS")->text().toStdString(), server);
             EXPECT_EQ(test::control<QLineEdit>(w, "edCaminhoFOTOS")->text().toStdString(),

@@ -157,7 +157,7 @@ const std::map<std::string, State>& states() {
         // The clean-up's question.
         {"question", {clickCleanup, [](J&) { return modal<QMessageBox>() != nullptr; }}},
         // The run in its waits after starting the batch, the wait window shown.
-        {"cleanup", {clickCleanup, [](J&) { return cleaning(true, cleanup::kStatusError); }, true}},
+        {"cleanup", {clickCleanup, [](J&) { return cleaning(true, "Erro"); }, true}},
         // The run in its first pass (reported by the slow deletion itself).
         {"pass", {clickCleanup, [](J&) { return false; }, true}},
         // The run's end box over the clean-up window.
@@ -178,7 +178,7 @@ const std::map<std::string, State>& states() {
         {"open",
          {clickCleanup,
           [](J&) {
-              return cleaning(false, cleanup::kStatusClean) &&
+              return cleaning(false, "Limpo") &&
                      modal<cleanup::ui::TfrmLimpaUsrWin>() == cleanup::ui::frmLimpaUsrWin;
           },
           true, true}},

@@ -275,12 +275,13 @@ TEST_F(ShellDelete, AWholeCleanup) {
     cleanup::CleanupRun cleaning({profiles, "\\AppData\\Roaming", false, program, '\\'}, obs, g);
     cleaning.limpar();
 
-    std::map<std::string, std::string> status;
+    std::map<std::string, cleanup::Status> status;
     for (const auto& e : cleaning.entries())
         status[e.name] = e.status;
     EXPECT_EQ(status,
-              (std::map<std::string, std::string>{
-                  {"alice", "Limpo"}, {"bob", "Não encontrado"}, {"preso dois%x%", "Limpo"}}));
+              (std::map<std::string, cleanup::Status>{{"alice", cleanup::Status::Clean},
+                                                      {"bob", cleanup::Status::NotFound},
+                                                      {"preso dois%x%", cleanup::Status::Clean}}));
     EXPECT_EQ(waits, 2);
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_FALSE(exists(batches[0])) << "the batch is deleted after its start";

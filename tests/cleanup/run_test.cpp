@@ -113,15 +113,15 @@ protected:
         return g;
     }
 
-    std::map<std::string, std::string> runs(Record& reg, FolderRule r) {
+    std::map<std::string, Status> runs(Record& reg, FolderRule r) {
         CleanupRun cleaning(std::move(r), reg, hooks());
         cleaning.limpar();
-        std::map<std::string, std::string> status;
+        std::map<std::string, Status> status;
         for (const auto& e : cleaning.entries())
             status[e.name] = e.status;
         return status;
     }
-    std::map<std::string, std::string> runs(Record& reg) { return runs(reg, rule()); }
+    std::map<std::string, Status> runs(Record& reg) { return runs(reg, rule()); }
 
     test::TempDir tmp;
     test::EnvGuard env;
@@ -148,10 +148,10 @@ TEST_F(Machine, ProfilesWithAndWithoutFolderAHiddenFileAndALockedFolder) {
     Record reg;
     const auto status = runs(reg);
 
-    EXPECT_EQ(status, (std::map<std::string, std::string>{{"alice", "Limpo"},
-                                                          {"arquivo.txt", "Não encontrado"},
-                                                          {"bob", "Não encontrado"},
-                                                          {"preso", "Limpo"}}));
+    EXPECT_EQ(status, (std::map<std::string, Status>{{"alice", Status::Clean},
+                                                     {"arquivo.txt", Status::NotFound},
+                                                     {"bob", Status::NotFound},
+                                                     {"preso", Status::Clean}}));
     EXPECT_EQ(tree(), withoutSystems(before, {"alice", "preso"}));
     // One batch line for the folder the first pass left, run by /bin/sh as a
     // new process; the batch is gone afterwards.
@@ -176,8 +176,8 @@ TEST_F(Machine, WhenEverythingLeavesThereIsNoBatchNorWait) {
     makeProfile("bob");
     Record reg;
     const auto status = runs(reg);
-    EXPECT_EQ(status.at("alice"), "Limpo");
-    EXPECT_EQ(status.at("bob"), "Limpo");
+    EXPECT_EQ(status.at("alice"), Status::Clean);
+    EXPECT_EQ(status.at("bob"), Status::Clean);
     EXPECT_TRUE(starts.empty());
     EXPECT_TRUE(waits.empty());
     EXPECT_THAT(reg.progressSteps, ElementsAre(std::pair(0, 2), std::pair(1, 2), std::pair(2, 2)));
@@ -226,14 +226,14 @@ TEST_F(Machine, HostileNamesDeleteOnlyTheirFolder) {
         for (const auto& n : names) {
             SCOPED_TRACE(n);
             const bool withoutLine = throughBatch && n.find('\n') != std::string::npos;
-            EXPECT_EQ(status.at(n), withoutLine ? "Erro" : "Limpo");
+            EXPECT_EQ(status.at(n), withoutLine ? Status::Error : Status::Clean);
             EXPECT_EQ(fs::exists(system(n)), withoutLine);
             if (!withoutLine)
                 deleted.push_back(n);
         }
         // "ana" is always refused: its line must run alone in the batch.
         deleted.push_back("ana");
-        EXPECT_EQ(status.at("ana"), "Limpo");
+        EXPECT_EQ(status.at("ana"), Status::Clean);
         EXPECT_EQ(tree(), withoutSystems(before, deleted));
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].content.find("quebra"), std::string::npos);
@@ -268,10 +268,10 @@ TEST_F(Machine, LinksOnThePathAndInside) {
 
     Record reg;
     const auto status = runs(reg);
-    EXPECT_EQ(
-        status,
-        (std::map<std::string, std::string>{
-            {"caminho", "Erro"}, {"dentro", "Limpo"}, {"final", "Erro"}, {"perfil", "Erro"}}));
+    EXPECT_EQ(status, (std::map<std::string, Status>{{"caminho", Status::Error},
+                                                     {"dentro", Status::Clean},
+                                                     {"final", Status::Error},
+                                                     {"perfil", Status::Error}}));
     EXPECT_EQ(tree(), withoutSystems(before, {"dentro"}));
     // A folder reached through a link gets no batch line.
     EXPECT_TRUE(starts.empty());
@@ -284,7 +284,7 @@ TEST_F(Machine, RestWithDotDotStaysInTheProfilesFolder) {
     FolderRule r = rule();
     r.compPastaUsrWin = "/../..";
     Record reg;
-    EXPECT_EQ(runs(reg, r).at("ana"), "Erro");
+    EXPECT_EQ(runs(reg, r).at("ana"), Status::Error);
     EXPECT_EQ(tree(), before);
     EXPECT_TRUE(starts.empty());
 }
@@ -312,7 +312,7 @@ TEST_F(Machine, FolderThatCannotBeDeleted) {
     } release{locked};
 
     Record reg;
-    EXPECT_EQ(runs(reg).at("ana"), "Erro");
+    EXPECT_EQ(runs(reg).at("ana"), Status::Error);
     EXPECT_TRUE(fs::exists(system("ana")));
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].content, "rm -rf -- '" + withoutSlash(system("ana")) + "'\n");
@@ -331,7 +331,7 @@ TEST_F(Machine, PlaceOfTheBatch) {
 
     ::chmod(program.c_str(), 0777);
     Record reg;
-    EXPECT_EQ(runs(reg).at("ana"), "Limpo");
+    EXPECT_EQ(runs(reg).at("ana"), Status::Clean);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].batch.rfind(temporary, 0), 0u) << starts[0].batch;
     EXPECT_EQ(starts[0].folderMode, 0700u);
@@ -345,7 +345,7 @@ TEST_F(Machine, PlaceOfTheBatch) {
     makeProfile("ana");
     starts.clear();
     Record reg2;
-    EXPECT_EQ(runs(reg2).at("ana"), "Limpo");
+    EXPECT_EQ(runs(reg2).at("ana"), Status::Clean);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].batch, program + "LimpaUsrWin.sh");
     EXPECT_EQ(test::readBytes(outside + "alvo.sh"), "exit 0\n");

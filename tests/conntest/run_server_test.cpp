@@ -24,20 +24,20 @@ std::string env(const char* name) {
 struct RecordingView : RunView {
     std::vector<std::string> lines;
     std::optional<Panel> panel;
-    std::vector<Tab> tabsShown;
-    std::string labelCon, labelDb;
+    std::vector<Base> basesShown;
+    bool clientLibraryShown = false;
+    std::optional<RunVersions> versions; // as last shown; nullopt once cleared
     bool okEnabled = false, dllFocused = false;
     int blockingCalls = 0;
 
-    void showTab(Tab tab) override { tabsShown.push_back(tab); }
+    void showBase(Base base) override { basesShown.push_back(base); }
+    void showClientLibrary() override { clientLibraryShown = true; }
     void focusDllField() override { dllFocused = true; }
     void addLine(const std::string& line) override { lines.push_back(line); }
     void clearLines() override { lines.clear(); }
     void setPanel(Panel p) override { panel = p; }
-    void setVersionLabels(const std::string& con, const std::string& db) override {
-        labelCon = con;
-        labelDb = db;
-    }
+    void clearVersions() override { versions.reset(); }
+    void showVersions(const RunVersions& v) override { versions = v; }
     void caretToStart() override {}
     void enableOk() override { okEnabled = true; }
     void fieldsChanged() override {}
@@ -86,9 +86,9 @@ protected:
     std::string read(const std::string& section, const std::string& key) const {
         return IniFile(ini_path()).readString(section, key, "<missing>");
     }
-    bool run(Tab tab) {
+    bool run(Base base) {
         ConnectionTestRun r(f, connection, view, state);
-        return r.run(tab);
+        return r.run(base);
     }
 
     test::TempDir dir;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, ConnTestRunEach, ::testing::ValuesIn(test::fb
                          test::FbVersionName());
 
 TEST_P(ConnTestRunEach, DataBaseSucceedsAndSetsUpPhotosOnce) {
-    ASSERT_TRUE(run(Tab::TabSheet1)); // the client-library tab tests the main base
+    ASSERT_TRUE(run(Base::Dados));
     const std::string db = server + ":" + data + "ARQ2024/ZOLT2024.FDB";
     ASSERT_EQ(view.lines.size(), 5u);
     EXPECT_EQ(view.lines[0], "String de Conexão:");
@@ -122,9 +122,14 @@ TEST_P(ConnTestRunEach, DataBaseSucceedsAndSetsUpPhotosOnce) {
     EXPECT_EQ(view.lines[4], db);
     EXPECT_EQ(view.panel, Panel::Success);
     EXPECT_TRUE(view.okEnabled);
-    EXPECT_EQ(view.tabsShown, std::vector<Tab>{Tab::TabSheet3});
-    EXPECT_EQ(view.labelCon, " Conectado: " + version().serverVersion + " ");
-    EXPECT_EQ(view.labelDb, " Base de dados: " + version().desc + " ");
+    EXPECT_EQ(view.basesShown, std::vector<Base>{Base::Dados});
+    EXPECT_FALSE(view.clientLibraryShown);
+    ASSERT_TRUE(view.versions);
+    EXPECT_EQ(view.versions->server, version().serverVersion);
+    EXPECT_EQ(view.versions->serverCode, version().acronym);
+    EXPECT_EQ(view.versions->clientRequired, "");
+    EXPECT_EQ(view.versions->structure, version().desc);
+    EXPECT_EQ(view.versions->ods, version().ods);
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text;
     EXPECT_FALSE(connection.connected());
     EXPECT_GT(view.blockingCalls, 0) << "database work runs through the view";
@@ -142,14 +147,14 @@ TEST_P(ConnTestRunEach, DataBaseSucceedsAndSetsUpPhotosOnce) {
 
     // The photos base now named by its file; no settings change on the next run.
     const std::string before = test::readBytes(ini_path());
-    ASSERT_TRUE(run(Tab::TabSheet2));
+    ASSERT_TRUE(run(Base::Fotos));
     EXPECT_EQ(view.lines[1], server + ":" + data + "ARQ2024/ZOLT2024F.FDB");
     EXPECT_EQ(test::readBytes(ini_path()), before);
 }
 
 TEST_P(ConnTestRunEach, TabdefSuccessRecordsItsVersions) {
     IniFile(ini_path()).writeString("ZOLT", "FotosDB", "ok ");
-    ASSERT_TRUE(run(Tab::TabSheet4));
+    ASSERT_TRUE(run(Base::Tabdef));
     EXPECT_EQ(view.lines[1], server + ":" + data + "TABDEF/TABDEF.FDB");
     EXPECT_EQ(view.lines[2].rfind("Conexão BASE TABDEF estabelecida em ", 0), 0u);
     EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), version().acronym);
@@ -179,10 +184,12 @@ TEST_P(ConnTestRunEach, ServerVersionIsTheSameWhicheverAnswerCarriesIt) {
         view = {};
         IniFile(ini_path()).writeString("ZOLT", "TABDEF_VERSAO", "FB25");
         ConnectionTestRun r(f, connection, view, state, RunOptions{c.provision, true});
-        ASSERT_TRUE(r.run(Tab::TabSheet4));
+        ASSERT_TRUE(r.run(Base::Tabdef));
         EXPECT_EQ(view.lines[1], c.tabdefServer + ":" + data + "TABDEF/TABDEF.FDB");
-        EXPECT_EQ(view.labelCon, " Conectado: " + version().serverVersion + " ");
-        EXPECT_EQ(view.labelDb, " Base de dados: " + version().desc + " ");
+        ASSERT_TRUE(view.versions);
+        EXPECT_EQ(view.versions->server, version().serverVersion);
+        EXPECT_EQ(view.versions->structure, version().desc);
+        EXPECT_EQ(view.versions->ods, version().ods);
         EXPECT_EQ(state.FsiglaCnxFireBird, version().acronym);
         EXPECT_EQ(state.FvrsFBClientRequired, "");
         EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), version().acronym);
@@ -205,10 +212,11 @@ TEST_F(ConnTestRun, ClientLibraryChecksAndDefault) {
         view = fresh;
         boxes.boxes().shown.clear();
         f.edCaminhoDLL = c.dll;
-        EXPECT_FALSE(run(Tab::TabSheet3));
+        EXPECT_FALSE(run(Base::Dados));
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].text.rfind(c.message, 0), 0u);
-        EXPECT_EQ(view.tabsShown, std::vector<Tab>{Tab::TabSheet1});
+        EXPECT_TRUE(view.basesShown.empty());
+        EXPECT_TRUE(view.clientLibraryShown);
         EXPECT_TRUE(view.dllFocused);
         EXPECT_TRUE(view.lines.empty());
         EXPECT_EQ(view.blockingCalls, 0);
@@ -218,7 +226,7 @@ TEST_F(ConnTestRun, ClientLibraryChecksAndDefault) {
     f.edDiretorioTABDEF = " ";
     view = RecordingView();
     boxes.boxes().shown.clear();
-    EXPECT_TRUE(run(Tab::TabSheet3));
+    EXPECT_TRUE(run(Base::Dados));
     EXPECT_EQ(f.edCaminhoDLL, fbEnv("CLIENT"));
     EXPECT_EQ(f.edDiretorioTABDEF, f.edCaminhoTABDEF);
     // A client library beside the program comes first.
@@ -229,7 +237,7 @@ TEST_F(ConnTestRun, ClientLibraryChecksAndDefault) {
 TEST_F(ConnTestRun, UnreachableServerPaintsTheFailure) {
     IniFile(ini_path()).writeString("ZOLT", "FotosDB", "OK");
     f.edServidorFOTOS = "127.0.0.1/1"; // nothing listens there
-    EXPECT_THROW(run(Tab::TabSheet2), EFDException);
+    EXPECT_THROW(run(Base::Fotos), EFDException);
     ASSERT_EQ(view.lines.size(), 5u);
     EXPECT_EQ(view.lines[2], "Conexão BASE FOTOS Falhou.");
     EXPECT_EQ(view.lines[3], "Não conseguiu conectar em: ");
@@ -241,7 +249,7 @@ TEST_F(ConnTestRun, UnreachableServerPaintsTheFailure) {
 
 TEST_F(ConnTestRun, ProvisioningFailureKeepsTheAccountLine) {
     f.edServidor = "127.0.0.1/1";
-    EXPECT_THROW(run(Tab::TabSheet4), EFDException);
+    EXPECT_THROW(run(Base::Tabdef), EFDException);
     EXPECT_EQ(view.lines, std::vector<std::string>{"Aguarde... Verificando Usuário..."});
     EXPECT_FALSE(view.panel.has_value());
 }
@@ -270,7 +278,7 @@ TEST_P(ConnTestRunEach, FailedTabdefAsksBeforeKeepingTheServerVersions) {
         boxes.boxes().shown.clear();
         if (c.answer)
             boxes.boxes().answers.push_back(*c.answer);
-        EXPECT_THROW(run(Tab::TabSheet4), EFDException);
+        EXPECT_THROW(run(Base::Tabdef), EFDException);
         EXPECT_EQ(view.panel, Panel::Failure);
         if (c.answer) {
             ASSERT_EQ(boxes.shown().size(), 1u) << c.stored;
@@ -294,7 +302,7 @@ TEST_F(ConnTestRun, FailedPhotosSetUpKeepsThePhotosFields) {
     // The TABDEF base has no PARAMPATRI: the set-up's query fails.
     f.edServidorFOTOS = "photos-host/3050";
     f.edCaminhoFOTOS = "/fotos/";
-    EXPECT_THROW(run(Tab::TabSheet4), EFDException);
+    EXPECT_THROW(run(Base::Tabdef), EFDException);
     EXPECT_EQ(view.panel, Panel::Failure);
     EXPECT_EQ(f.edServidorFOTOS, "photos-host/3050");
     EXPECT_EQ(f.edCaminhoFOTOS, "/fotos/");

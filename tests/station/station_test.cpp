@@ -154,6 +154,26 @@ TEST_F(StationTest, FreshInstallationLoadsTheDefaultsAndExitWritesThem) {
     EXPECT_EQ(load(), expected);
 }
 
+// Every row of the table, whatever its kind (text, list, switch) and file, is
+// stored by "OK" or by the exit save and loads back as it was saved.
+TEST_F(StationTest, EveryFieldOfTheTableIsSavedAndLoadsBack) {
+    const StationFields fresh = load();
+    StationFields f = typical();
+    for (const FieldDef& d : kFieldTable)
+        if (d.text && !d.otherChoice)
+            f.*d.text = std::string("/srv/") + d.key + "/";
+    f.edSO = kOsLinux;
+    f.EvTerminalService = f.EvSemCompartilhamento = f.EvCidades = true;
+    for (const FieldDef& d : kFieldTable)
+        EXPECT_NE(valueText(d, f), valueText(d, fresh)) << d.key << ": not told from a default";
+
+    saveOnOk(f);
+    saveOnExit(f);
+    const StationFields back = load();
+    for (const FieldDef& d : kFieldTable)
+        EXPECT_EQ(valueText(d, back), valueText(d, f)) << d.key;
+}
+
 // ZOLT.INI as a link to a share: the exit save writes through it, also when
 // the file is not there yet, and never puts a file in the link's place; with
 // the share's folder missing (not mounted) it fails and the link stays.

@@ -71,6 +71,21 @@ QString oneLine(const QString& text) {
     return r;
 }
 
+// A profile's status as the list shows it.
+QString statusText(Status status) {
+    switch (status) {
+    case Status::NotFound:
+        return q("Não encontrado");
+    case Status::Clean:
+        return q("Limpo");
+    case Status::Error:
+        return q("Erro");
+    case Status::NotExamined:
+        break;
+    }
+    return q("...");
+}
+
 // The run's progress shown in the window's controls.
 class ProgressView : public Observer {
 public:
@@ -79,8 +94,8 @@ public:
         form_.ListView1->clear();
         for (const auto& e : entries) {
             // A second sub-item "..." is kept, as the list always had one.
-            auto* item =
-                new QTreeWidgetItem(QStringList{oneLine(q(e.name)), q(e.status), q("...")});
+            auto* item = new QTreeWidgetItem(
+                QStringList{oneLine(q(e.name)), statusText(e.status), q("...")});
             form_.ListView1->addTopLevelItem(item);
         }
     }
@@ -97,9 +112,9 @@ public:
         form_.lbPastaUsrLimpar->setText(oneLine(q(folder)));
         form_.lbPastaUsrLimpar->repaint();
     }
-    void statusChanged(std::size_t i, const std::string& status) override {
+    void statusChanged(std::size_t i, Status status) override {
         if (auto* item = form_.ListView1->topLevelItem(static_cast<int>(i)))
-            item->setText(1, q(status));
+            item->setText(1, statusText(status));
     }
 
 private:

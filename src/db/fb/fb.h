@@ -6,6 +6,7 @@
 
 #include "db/fb/client.h"
 #include "errors/exceptions.h"
+#include "net/bound.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,10 +23,9 @@ class NetCancel;
 namespace vordex::fb {
 
 // How long an attachment or a service attachment may take to reach a server
-// that answers, in seconds: the look-up of the server's name, the TCP connect
-// and the server's answer to the connect request, together.
-inline constexpr int kConnectTimeoutSeconds = 10;
-inline constexpr std::chrono::seconds kConnectTimeout{kConnectTimeoutSeconds};
+// that answers: the look-up of the server's name, the TCP connect and the
+// server's answer to the connect request, together.
+using net::kConnectTimeout;
 
 // A server that did not answer a connection within kConnectTimeout: its name
 // not resolved, its port dropping the connect, or a server that takes the
