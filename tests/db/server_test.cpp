@@ -372,14 +372,10 @@ TEST_F(DbServer, NothingListeningOnThePort) {
 // A server that takes the TCP connection and never answers: every attachment
 // and service attachment gives up after the connect time-out, and says so.
 TEST_F(DbServer, NeverAnsweringServerEndsWithinTheConnectTimeout) {
-#ifdef _WIN32
-    GTEST_SKIP() << "The silent listener is a POSIX socket.";
-#else
     test::SilentServer silent;
     const std::string port = std::to_string(silent.port());
     expectBoundedFailure("127.0.0.1/" + port + ":/x/ZOLT.FDB",
                          "O servidor 127.0.0.1/" + port + " não respondeu em 10 s.");
-#endif
 }
 
 // Packets to the server's port vanish (the system's TCP retries would hold a
@@ -429,9 +425,6 @@ TEST_F(DbServer, SlowNameServerIsAskedOncePerConnection) {
 // A script on a server that never answers: one attempt to connect, not one per
 // step (session user, log off, transaction), and the time-out in the errors.
 TEST_F(DbServer, ScriptOnASilentServerCostsOneBound) {
-#ifdef _WIN32
-    GTEST_SKIP() << "The silent listener is a POSIX socket.";
-#else
     test::SilentServer silent;
     const std::string port = std::to_string(silent.port());
     auto f = scripts("127.0.0.1/" + port + ":/x/ZOLT.FDB");
@@ -443,7 +436,6 @@ TEST_F(DbServer, ScriptOnASilentServerCostsOneBound) {
         f->pErrorScriptExec().find("O servidor 127.0.0.1/" + port + " não respondeu em 10 s."),
         std::string::npos)
         << f->pErrorScriptExec();
-#endif
 }
 
 // The services user list of a server with many accounts comes in several
@@ -493,8 +485,10 @@ TEST_F(DbServer, UserListReachesPastTheFirstAnswer) {
 }
 
 TEST_F(DbServer, MissingDatabase) {
-    test::TempDir dir;
-    auto f = scripts(server().tcp(dir.file("NADA.FDB")));
+    // A path on the server (the test program may run on another system).
+    const std::string& data = server().dataDb;
+    auto f = scripts(server().tcp(data.substr(0, data.rfind('/') + 1) + uniqueName("nada") +
+                                  "/NADA.FDB"));
     const EFDException e = expectFD([&] { f->getVrsDB(); });
     EXPECT_NE(e.message().find("NADA.FDB"), std::string::npos) << e.message();
     EXPECT_EQ(e.errorCode(), 335544344); // I/O error
