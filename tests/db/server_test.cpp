@@ -164,6 +164,10 @@ TEST_F(DbServer, QueryOverTcpReadsTextAndFieldRules) {
 // password): it goes to the local server, here the private one through the
 // client configuration of its root.
 TEST_F(DbServer, LocalNameGoesToTheServerWithItsPassword) {
+#ifdef _WIN32
+    GTEST_SKIP() << "A name without a host reaches a server of this Windows system (its local "
+                    "protocol); the test server runs on Linux.";
+#endif
     auto f = scripts(server().localDb);
     EXPECT_EQ(f->connection().attachString(), server().localDb);
     ASSERT_TRUE(f->testCnx(true));
@@ -425,6 +429,10 @@ TEST_F(DbServer, SlowNameServerIsAskedOncePerConnection) {
 // A script on a server that never answers: one attempt to connect, not one per
 // step (session user, log off, transaction), and the time-out in the errors.
 TEST_F(DbServer, ScriptOnASilentServerCostsOneBound) {
+#ifdef _WIN32
+    GTEST_SKIP() << "The helper takes 127.0.0.1 for a server of this Windows system (its local "
+                    "protocol) and the silent listener is there.";
+#endif
     test::SilentServer silent;
     const std::string port = std::to_string(silent.port());
     auto f = scripts("127.0.0.1/" + port + ":/x/ZOLT.FDB");
@@ -487,8 +495,8 @@ TEST_F(DbServer, UserListReachesPastTheFirstAnswer) {
 TEST_F(DbServer, MissingDatabase) {
     // A path on the server (the test program may run on another system).
     const std::string& data = server().dataDb;
-    auto f = scripts(server().tcp(data.substr(0, data.rfind('/') + 1) + uniqueName("nada") +
-                                  "/NADA.FDB"));
+    auto f = scripts(
+        server().tcp(data.substr(0, data.rfind('/') + 1) + uniqueName("nada") + "/NADA.FDB"));
     const EFDException e = expectFD([&] { f->getVrsDB(); });
     EXPECT_NE(e.message().find("NADA.FDB"), std::string::npos) << e.message();
     EXPECT_EQ(e.errorCode(), 335544344); // I/O error
