@@ -102,7 +102,7 @@ if [ -f "$stamp" ]; then # built by the caller that held the lock
   exit 0
 fi
 
-say "building fbclient.dll $fb_version for Windows into $prefix (about 4 minutes on 2 cores)"
+say "building fbclient.dll $fb_version for Windows into $prefix (about 5 minutes on 2 idle cores, longer beside other builds)"
 start=$SECONDS
 work=$cache/fbclient-build-$key
 mkdir -p "$work"
