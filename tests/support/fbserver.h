@@ -7,8 +7,9 @@
 
 #ifdef _WIN32
 // Winsock before windows.h, for the tests that use both.
-#include <windows.h>
 #include <winsock2.h>
+// (after it)
+#include <windows.h>
 
 #include "platform/win32text.h"
 #endif
