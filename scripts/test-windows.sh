@@ -3,10 +3,14 @@
 # $VORDEX_WIN_BUILD_DIR): the window with a Qt built for Windows from Debian's
 # source (scripts/winqt.sh, cached outside the checkout), the command line, and
 # the tests; makes the zip a user installs (cpack); and runs the tests under
-# Wine through CTest, the walk-through of the unpacked zip among them. Wine
-# gets a private prefix and private XDG folders (its recycle bin and desktop
-# files go there), made here and removed at the end, after stopping that
-# prefix's wineserver. Arguments go to ctest.
+# Wine through CTest, the walk-through of the unpacked zip among them. The
+# tests that need a server reach a private Firebird server started here
+# (scripts/fbserver.sh) through Firebird's client library built for Windows
+# (scripts/winfbclient.sh, cached outside the checkout); a Firebird 4 server
+# named by VORDEX_TEST_FB4_* is passed on with the same library. Wine gets a
+# private prefix and private XDG folders (its recycle bin and desktop files go
+# there), made here and removed at the end, after stopping that prefix's
+# wineserver; the server is stopped by its process id. Arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VORDEX_WIN_BUILD_DIR:-$root/build-win}
@@ -14,6 +18,7 @@ build=${VORDEX_WIN_BUILD_DIR:-$root/build-win}
 . "$root/scripts/compiler-cache.sh"
 
 qt=$("$root/scripts/winqt.sh" | tail -n1)
+fbclient=$("$root/scripts/winfbclient.sh" | tail -n1)
 toolchain=$qt/lib/cmake/Qt6/qt.toolchain.cmake
 # A build folder made with another toolchain (another Qt) starts anew.
 if [ -f "$build/CMakeCache.txt" ] &&
@@ -35,14 +40,27 @@ echo "test-windows: made $(ls "$build"/Vordex-*-win64.zip)"
 # shellcheck source=wineprefix.sh
 . "$root/scripts/wineprefix.sh"
 winetmp=$(mktemp -d /tmp/vordex-wine-XXXXXX)
+fbdir=$winetmp/fb
 wine_private_prefix "$winetmp"
 cleanup() {
   wine_stop_prefix
+  "$root/scripts/fbserver.sh" stop "$fbdir" || true
   rm -rf "$winetmp"
 }
 trap cleanup EXIT
-# The test servers' settings belong to the native tests only.
+# A server of this run's own; the Windows programs load the Windows client,
+# named as a Windows path (Wine's drive Z: is the root folder).
 for v in $(compgen -e | grep '^VORDEX_TEST_FB_' || true); do unset "$v"; done
+eval "$("$root/scripts/fbserver.sh" start "$fbdir")"
+VORDEX_TEST_FB_CLIENT=$(windows_path "$fbclient/fbclient.dll")
+export VORDEX_TEST_FB_CLIENT
+# The installed client of a Windows machine: found by the loader's search (as
+# libfbclient.so.2 is on Linux), for the helper that takes the client by name.
+WINEPATH=$(windows_path "$fbclient")
+export WINEPATH
+if [ -n "${VORDEX_TEST_FB4_HOST:-}" ]; then
+  export VORDEX_TEST_FB4_CLIENT=$VORDEX_TEST_FB_CLIENT
+fi
 
 "$wine" wineboot --init >/dev/null 2>&1
 cd "$build"

@@ -2,9 +2,14 @@
 # WINEPREFIX and private XDG folders under DIR (Wine's recycle bin and desktop
 # files go there), with no menu entries, file associations or offers to install
 # Mono or Gecko; wine_stop_prefix stops that prefix's wineserver and removes
-# its socket folder.
+# its socket folder; windows_path PATH prints an absolute path as Windows
+# programs under Wine name it (drive Z:, backslashes).
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+
+windows_path() {
+  printf 'Z:%s\n' "${1//\//\\}"
+}
 
 wine_private_prefix() {
   [ -x "$wine" ] || { echo "$wine missing (install wine64)" >&2; return 1; }

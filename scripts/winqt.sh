@@ -6,9 +6,7 @@
 #   scripts/winqt.sh            build or reuse; prints the prefix
 #   scripts/winqt.sh --key      prints only the cache key
 # The cache folder is $VORDEX_CACHE, or ~/.cache/vordex. The source comes
-# through a private apt configuration (a deb-src entry for the same archive and
-# suites as the machine's Debian entries); the machine's own lists are untouched.
-# apt checks the files against the archive's signed index.
+# through a private apt configuration (scripts/debsource.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 qt_version=6.4.2
@@ -65,46 +63,9 @@ mkdir -p "$work"
 
 # Source, through a private apt configuration.
 srcdir=$work/src
-if [ ! -f "$srcdir/.vordex-unpacked" ]; then
-  apt=$work/apt
-  rm -rf "$apt" "$srcdir"
-  mkdir -p "$apt/lists/partial" "$apt/sources" "$work/download"
-  awk '
-    BEGIN { RS = ""; FS = "\n" }
-    {
-      types = uris = suites = comps = signed = ""; enabled = "yes"
-      for (i = 1; i <= NF; i++) {
-        line = $i
-        if (line ~ /^#/) continue
-        k = line; sub(/:.*/, "", k)
-        v = line; sub(/^[^:]*:[ \t]*/, "", v)
-        if (k == "Types") types = v; else if (k == "URIs") uris = v
-        else if (k == "Suites") suites = v; else if (k == "Components") comps = v
-        else if (k == "Signed-By") signed = v; else if (k == "Enabled") enabled = v
-      }
-      if (types ~ /(^| )deb( |$)/ && uris ~ /debian/ && enabled != "no") {
-        printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n", uris, suites, comps
-        if (signed != "") printf "Signed-By: %s\n", signed
-        printf "\n"
-      }
-    }' /etc/apt/sources.list.d/*.sources >"$apt/sources/debian-src.sources" 2>/dev/null || true
-  # One-line entries of the older format.
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^[[:space:]]*deb[[:space:]]\+\(\(\[[^]]*\][[:space:]]\+\)\?[^[:space:]]*debian[^[:space:]]*[[:space:]].*\)$/deb-src \1/p' \
-      /etc/apt/sources.list >"$apt/sources/debian-src.list"
-  fi
-  [ -s "$apt/sources/debian-src.sources" ] || [ -s "$apt/sources/debian-src.list" ] \
-    || { echo "winqt: no Debian entry in the machine's apt sources" >&2; exit 1; }
-  aptopts=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources"
-    -o "Dir::State::Lists=$apt/lists" -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=
-    -o APT::Sandbox::User=root)
-  apt-get "${aptopts[@]}" update >&2
-  (cd "$work/download" && apt-get "${aptopts[@]}" source --download-only "$qt_source_package" >&2)
-  dsc=$(ls "$work/download/${qt_source_package}_${qt_version}"*.dsc 2>/dev/null | head -n1 || true)
-  [ -n "$dsc" ] || { echo "winqt: the archive has no $qt_source_package $qt_version" >&2; exit 1; }
-  dpkg-source -x "$dsc" "$srcdir" >&2
-  touch "$srcdir/.vordex-unpacked"
-fi
+# shellcheck source=debsource.sh
+. "$root/scripts/debsource.sh"
+debian_source "$work" "$qt_source_package" "$qt_version" "$srcdir"
 
 # Qt's own build links its DLLs to the compiler's runtime DLLs, as the
 # project's Windows programs do; the toolchain file is copied beside the

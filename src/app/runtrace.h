@@ -1,7 +1,8 @@
 // The program's run as timed lines in a file, for the checks of the installed
 // program (the face its window draws, where the time of its close goes). The
 // environment variable VORDEX_TRACE names the file; without it nothing is
-// written. Each line: seconds since 1970 with milliseconds, a blank, the event.
+// written. Each line: seconds since 1970 with milliseconds, a blank, the event
+// ("line TEXT" for each line of a connection test's result).
 #pragma once
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "app/testview.h"
 
 #include "app/mainwindow.h"
+#include "app/runtrace.h"
 #include "db/fb/fb.h"
 #include "diagnosis/causes.h"
 #include "ui_mainwindow.h"
@@ -65,6 +66,7 @@ void TestView::focusDllField() {
 
 void TestView::addLine(const std::string& line) {
     form_.Memo5->appendPlainText(q(line));
+    traceRun(QStringLiteral("line ") + q(line));
 }
 
 void TestView::clearLines() {

@@ -194,7 +194,6 @@ TEST_F(TestButton, UnreachableServerShowsTheConnectionFailure) {
     EXPECT_NE(boxes.shown()[0].text.find("127.0.0.1"), std::string::npos);
 }
 
-#ifndef _WIN32 // the stand-in server is POSIX only
 // Another program on the port (a web server), met by the account check on the
 // main server or by the connection to the photos base: the box names the cause
 // as the diagnosis does, under the client's text, with the error icon.
@@ -223,7 +222,6 @@ TEST_F(TestButton, AProgramThatIsNoFirebirdServerIsNamedInTheBox) {
         EXPECT_FALSE(test::control<QPushButton>(w, "btnDiagnosticar")->isHidden());
     }
 }
-#endif
 
 // After a failed test Diagnosticar names the cause of that base's failure
 // (nothing listens on its port) and copies the report; a test that succeeds

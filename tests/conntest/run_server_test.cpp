@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <regex>
 
@@ -221,17 +222,27 @@ TEST_F(ConnTestRun, ClientLibraryChecksAndDefault) {
         EXPECT_TRUE(view.lines.empty());
         EXPECT_EQ(view.blockingCalls, 0);
     }
-    // A blank field stands for the installed client; blank share paths take the server paths.
+    // A blank field stands for the installed client (on Windows the one beside
+    // the program); blank share paths take the server paths.
+#ifdef _WIN32
+    const std::string installed = dir.file("fbclient.dll");
+    std::filesystem::copy_file(std::filesystem::u8path(env("VORDEX_TEST_FB_CLIENT")),
+                               std::filesystem::u8path(installed));
+#else
+    const std::string installed = env("VORDEX_TEST_FB_CLIENT");
+#endif
     f.edCaminhoDLL = "  ";
     f.edDiretorioTABDEF = " ";
     view = RecordingView();
     boxes.boxes().shown.clear();
     EXPECT_TRUE(run(Base::Dados));
-    EXPECT_EQ(f.edCaminhoDLL, fbEnv("CLIENT"));
+    EXPECT_EQ(f.edCaminhoDLL, installed);
     EXPECT_EQ(f.edDiretorioTABDEF, f.edCaminhoTABDEF);
+#ifndef _WIN32
     // A client library beside the program comes first.
     test::writeBytes(dir.file("libfbclient.so.2"), "x");
     EXPECT_EQ(defaultClientLibraryPath(), dir.file("libfbclient.so.2"));
+#endif
 }
 
 TEST_F(ConnTestRun, UnreachableServerPaintsTheFailure) {

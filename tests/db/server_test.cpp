@@ -173,6 +173,10 @@ TEST_P(DbServerEach, QueryOverTcpReadsTextAndFieldRules) {
 // password): it goes to the local server, here the private one through the
 // client configuration of its root.
 TEST_F(DbServer, LocalNameGoesToTheServerWithItsPassword) {
+#ifdef _WIN32
+    GTEST_SKIP() << "A name without a host reaches a server of this Windows system (its local "
+                    "protocol); the test server runs on Linux.";
+#endif
     auto f = scripts(server().localDb);
     EXPECT_EQ(f->connection().attachString(), server().localDb);
     ASSERT_TRUE(f->testCnx(true));
@@ -381,14 +385,10 @@ TEST_F(DbServer, NothingListeningOnThePort) {
 // A server that takes the TCP connection and never answers: every attachment
 // and service attachment gives up after the connect time-out, and says so.
 TEST_F(DbServer, NeverAnsweringServerEndsWithinTheConnectTimeout) {
-#ifdef _WIN32
-    GTEST_SKIP() << "The silent listener is a POSIX socket.";
-#else
     test::SilentServer silent;
     const std::string port = std::to_string(silent.port());
     expectBoundedFailure("127.0.0.1/" + port + ":/x/ZOLT.FDB",
                          "O servidor 127.0.0.1/" + port + " não respondeu em 10 s.");
-#endif
 }
 
 // Packets to the server's port vanish (the system's TCP retries would hold a
@@ -439,8 +439,9 @@ TEST_F(DbServer, SlowNameServerIsAskedOncePerConnection) {
 // step (session user, log off, transaction), and the time-out in the errors.
 TEST_F(DbServer, ScriptOnASilentServerCostsOneBound) {
 #ifdef _WIN32
-    GTEST_SKIP() << "The silent listener is a POSIX socket.";
-#else
+    GTEST_SKIP() << "The helper takes 127.0.0.1 for a server of this Windows system (its local "
+                    "protocol) and the silent listener is there.";
+#endif
     test::SilentServer silent;
     const std::string port = std::to_string(silent.port());
     auto f = scripts("127.0.0.1/" + port + ":/x/ZOLT.FDB");
@@ -452,7 +453,6 @@ TEST_F(DbServer, ScriptOnASilentServerCostsOneBound) {
         f->pErrorScriptExec().find("O servidor 127.0.0.1/" + port + " não respondeu em 10 s."),
         std::string::npos)
         << f->pErrorScriptExec();
-#endif
 }
 
 // The services user list of a server with many accounts comes in several
@@ -502,8 +502,10 @@ TEST_P(DbServerEach, UserListReachesPastTheFirstAnswer) {
 }
 
 TEST_P(DbServerEach, MissingDatabase) {
-    test::TempDir dir;
-    auto f = scripts(server().tcp(dir.file("NADA.FDB")));
+    // A path on the server (the test program may run on another system).
+    const std::string& data = server().dataDb;
+    auto f = scripts(
+        server().tcp(data.substr(0, data.rfind('/') + 1) + uniqueName("nada") + "/NADA.FDB"));
     const EFDException e = expectFD([&] { f->getVrsDB(); });
     EXPECT_NE(e.message().find("NADA.FDB"), std::string::npos) << e.message();
     EXPECT_EQ(e.errorCode(), 335544344); // I/O error

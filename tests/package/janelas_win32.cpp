@@ -1,15 +1,21 @@
 // The top-level windows of the session, for the walk-through of the installed
 // program: lists the visible ones, or asks one to close as its close box does;
-// and the face the system draws for a family name.
+// and the face the system draws for a family name; or types keys into one as
+// a user does.
 //   janelas list         one line per visible window: handle, a tab, its title (UTF-8)
 //   janelas close HANDLE posts WM_CLOSE to that window
 //   janelas face FAMILY  the face the system selects for FAMILY (UTF-8)
+//   janelas keys HANDLE KEY...  brings the window to the front and types each
+//                        KEY: a letter or digit, "tab", "space", "right", with
+//                        "alt+", "ctrl+" or "shift+" before it
 #include <windows.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +59,45 @@ std::string faceFor(const std::string& family) {
     return utf8(face);
 }
 
+INPUT keyInput(WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return in;
+}
+
+// Presses and releases one key with its modifiers; false for a name it does not know.
+bool typeKey(std::string key) {
+    std::vector<WORD> mods;
+    for (const auto& [prefix, vk] : {std::pair{"alt+", VK_MENU}, std::pair{"ctrl+", VK_CONTROL},
+                                     std::pair{"shift+", VK_SHIFT}}) {
+        while (key.rfind(prefix, 0) == 0) {
+            mods.push_back(WORD(vk));
+            key.erase(0, std::string(prefix).size());
+        }
+    }
+    WORD vk = 0;
+    if (key == "tab")
+        vk = VK_TAB;
+    else if (key == "space")
+        vk = VK_SPACE;
+    else if (key == "right")
+        vk = VK_RIGHT;
+    else if (key.size() == 1 && std::isalnum(static_cast<unsigned char>(key[0])))
+        vk = WORD(std::toupper(static_cast<unsigned char>(key[0])));
+    else
+        return false;
+    std::vector<INPUT> in;
+    for (WORD m : mods)
+        in.push_back(keyInput(m, false));
+    in.push_back(keyInput(vk, false));
+    in.push_back(keyInput(vk, true));
+    for (auto it = mods.rbegin(); it != mods.rend(); ++it)
+        in.push_back(keyInput(*it, true));
+    return ::SendInput(UINT(in.size()), in.data(), sizeof(INPUT)) == in.size();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +119,23 @@ int main(int argc, char** argv) {
         std::printf("%s\n", faceFor(argv[2]).c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: janelas list | janelas close HANDLE | janelas face FAMILY\n");
+    if (command == "keys" && argc >= 4) {
+        const auto hwnd = reinterpret_cast<HWND>(std::strtoull(argv[2], nullptr, 10));
+        if (!::IsWindow(hwnd)) {
+            std::fprintf(stderr, "janelas: no window %s\n", argv[2]);
+            return 1;
+        }
+        ::SetForegroundWindow(hwnd);
+        for (int i = 3; i < argc; ++i) {
+            if (!typeKey(argv[i])) {
+                std::fprintf(stderr, "janelas: cannot type %s\n", argv[i]);
+                return 1;
+            }
+            ::Sleep(100); // each key handled before the next, as typed
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: janelas list | janelas close HANDLE | janelas face FAMILY | "
+                         "janelas keys HANDLE KEY...\n");
     return 2;
 }

@@ -12,8 +12,9 @@ build=$1 janelas=$2 version=$3
 # shellcheck source=../../scripts/wineprefix.sh
 . "$(dirname "$0")/../../scripts/wineprefix.sh"
 title="Configurações de Conexão do Sistema - Versão $version"
-# Bounds of the waits (seconds): a new Wine prefix takes about 15 s to start.
-appear=120 ending=60
+# Bounds of the waits (seconds): a new Wine prefix takes about 15 s to start;
+# a connection test is bounded by the client's 10 s connect time-out.
+appear=120 ending=60 testing=60
 tahoma=/usr/share/wine/fonts/tahoma.ttf # Debian fonts-wine
 [ -f "$tahoma" ] || { echo "walkthrough: $tahoma missing (install fonts-wine)" >&2; exit 1; }
 
@@ -32,6 +33,10 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "walkthrough: $*" >&2; exit 1; }
+for v in HOST PORT CLIENT DATA YEAR ADMIN_PASSWORD APP_PASSWORD; do
+  n=VORDEX_TEST_FB_$v
+  [ -n "${!n:-}" ] || fail "$n is not set: the private server is started by scripts/test-windows.sh"
+done
 
 # The package, made and unpacked here.
 cpack -G ZIP -B "$tmp/pkg" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 \
@@ -51,9 +56,19 @@ if (cd "$app" && find . -type f | grep -Ei 'test|gtest|gmock|qoffscreen|janelas'
   fail "the zip holds files of the test build (above)"
 fi
 
-# A station's settings beside the programs, as the ERP's installer leaves them.
-printf '[ZOLT]\r\nAno=2031\r\nServidor=srv-walk/3051\r\nSO_Servidor=LINUX\r\nTipo=SERVIDOR\r\n' \
-  >"$app/ZOLT.INI"
+# A station's settings beside the programs, as the ERP's installer leaves them:
+# the three bases on the private server (paths on the server) and the client
+# library. The passwords reach the programs through the environment, as the
+# tool's configuration allows, not through a file.
+server=$VORDEX_TEST_FB_HOST/$VORDEX_TEST_FB_PORT
+data=$VORDEX_TEST_FB_DATA/
+ini_lines=("Ano=$VORDEX_TEST_FB_YEAR" "SO_Servidor=LINUX" "Tipo=SERVIDOR"
+  "Servidor=$server" "ServidorTABDEF=$server" "ServidorFOTOS=$server"
+  "Caminho_Base_Dados=$data" "Caminho_Base_Dados_TABDEF=$data" "Caminho_Base_Fotos=$data"
+  "DLL=$VORDEX_TEST_FB_CLIENT")
+printf '%s\r\n' "[ZOLT]" "${ini_lines[@]}" >"$app/ZOLT.INI"
+export VORDEX_APP_PASSWORD=$VORDEX_TEST_FB_APP_PASSWORD
+export VORDEX_ADMIN_PASSWORD=$VORDEX_TEST_FB_ADMIN_PASSWORD
 
 # A private X display: Xvfb picks a free one and writes its number.
 exec 3>"$tmp/display"
@@ -87,52 +102,93 @@ face=$("$wine" "$janelas" face Tahoma 2>>"$tmp/janelas.log" | tr -d '\r' || true
 [ "$face" = Tahoma ] || fail "the prefix draws \"$face\" for Tahoma, not Tahoma"
 echo "walkthrough: the system draws Tahoma as Tahoma"
 
-# The program's timed marks (VORDEX_TRACE), as a Windows path.
-trace=$tmp/trace.txt
-(cd "$app" && VORDEX_TRACE="Z:$trace" exec "$wine" ./vordex.exe) >"$tmp/vordex.log" 2>&1 &
-app_pid=$!
+# The program's timed marks (VORDEX_TRACE), as a Windows path; one file per start.
+trace=
+start_app() { # trace file
+  trace=$1
+  (cd "$app" && VORDEX_TRACE="Z:$trace" exec "$wine" ./vordex.exe) >"$tmp/vordex.log" 2>&1 &
+  app_pid=$!
+  # The main window, visible, with the program's title.
+  hwnd=
+  for _ in $(seq $((appear * 2))); do
+    kill -0 "$app_pid" 2>/dev/null || { cat "$tmp/vordex.log" >&2; fail "vordex.exe ended before its window appeared"; }
+    windows=$("$wine" "$janelas" list 2>"$tmp/janelas.log" | tr -d '\r' || true)
+    hwnd=$(printf '%s\n' "$windows" | awk -F '\t' -v t="$title" '$2 == t { print $1; exit }')
+    [ -n "$hwnd" ] && break
+    sleep 0.5
+  done
+  if [ -z "$hwnd" ]; then
+    cat "$tmp/janelas.log" "$tmp/vordex.log" >&2
+    echo "walkthrough: visible windows:" >&2
+    printf '%s\n' "$windows" >&2
+    fail "no window titled \"$title\" within ${appear} s"
+  fi
+  # The marks of the window's faces follow its show at once.
+  for _ in $(seq 100); do
+    grep -q '^[0-9.]* bold ' "$trace" 2>/dev/null && break
+    sleep 0.1
+  done
+}
 
-# The main window, visible, with the program's title.
-hwnd=
-for _ in $(seq $((appear * 2))); do
-  kill -0 "$app_pid" 2>/dev/null || { cat "$tmp/vordex.log" >&2; fail "vordex.exe ended before its window appeared"; }
-  windows=$("$wine" "$janelas" list 2>"$tmp/janelas.log" | tr -d '\r' || true)
-  hwnd=$(printf '%s\n' "$windows" | awk -F '\t' -v t="$title" '$2 == t { print $1; exit }')
-  [ -n "$hwnd" ] && break
-  sleep 0.5
-done
-if [ -z "$hwnd" ]; then
-  cat "$tmp/janelas.log" "$tmp/vordex.log" >&2
-  echo "walkthrough: visible windows:" >&2
-  printf '%s\n' "$windows" >&2
-  fail "no window titled \"$title\" within ${appear} s"
-fi
+# Waits for the program to end (true) within the bound.
+app_ends() {
+  for _ in $(seq $((ending * 10))); do
+    kill -0 "$app_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+app_status() {
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || { cat "$tmp/vordex.log" >&2; fail "vordex.exe ended with status $status"; }
+}
+
+start_app "$tmp/trace.txt"
 echo "walkthrough: the main window appeared: \"$title\""
 
-# The face the window draws: its fonts resolve to Tahoma. The marks follow the
-# window's show at once.
-for _ in $(seq 100); do
-  grep -q '^[0-9.]* bold ' "$trace" 2>/dev/null && break
-  sleep 0.1
-done
+# The face the window draws: its fonts resolve to Tahoma.
 font=$(sed -n 's/^[0-9.]* font //p' "$trace" | tr -d '\r')
 bold=$(sed -n 's/^[0-9.]* bold //p' "$trace" | tr -d '\r')
 [ "$font" = Tahoma ] || { cat "$trace" >&2; fail "the window draws \"$font\", not Tahoma"; }
 echo "walkthrough: the window draws $font, its bold $bold"
 
+# Test, as a user presses it (Alt+T), on the tab of each base: the data base's
+# tab is in view at the start; from the Test button six Tabs reach the tab bar,
+# whose Right arrow brings the next base's tab. Each run's result lines come
+# through the trace.
+keys() { "$wine" "$janelas" keys "$hwnd" "$@" 2>>"$tmp/janelas.log" || fail "could not type $*"; }
+results=0
+test_base() { # label of the base, as the result line names it
+  local want="Conexão $1 estabelecida em" line=
+  keys alt+t
+  for _ in $(seq $((testing * 10))); do
+    line=$(sed -n 's/^[0-9.]* line \(Conexão .* \(estabelecida em .*\|Falhou\.\)\)$/\1/p' "$trace" \
+      | tr -d '\r' | sed -n "$((results + 1))p")
+    [ -n "$line" ] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "vordex.exe ended during the test of $1"
+    sleep 0.1
+  done
+  [ -n "$line" ] || { cat "$trace" "$tmp/vordex.log" >&2; fail "no result of the test of $1 within ${testing} s"; }
+  results=$((results + 1))
+  case $line in
+    "$want"*) echo "walkthrough: Test: $line" ;;
+    *) sed -n 's/^[0-9.]* line //p' "$trace" >&2; fail "the test of $1 says: $line" ;;
+  esac
+}
+test_base "BASE ZOLT"
+keys tab tab tab tab tab tab right
+test_base "BASE TABDEF"
+keys right
+test_base "BASE FOTOS"
+
 # Closed as a user closes it.
 asked=$(date +%s.%N)
 "$wine" "$janelas" close "$hwnd" || fail "could not ask the window to close"
-ended=
-for _ in $(seq $((ending * 10))); do
-  if ! kill -0 "$app_pid" 2>/dev/null; then
-    ended=1
-    break
-  fi
-  sleep 0.1
-done
+app_ends || fail "vordex.exe did not end within ${ending} s of the close"
 gone=$(date +%s.%N)
-[ -n "$ended" ] || fail "vordex.exe did not end within ${ending} s of the close"
 # Where the close's time went, from the close asked for: the window's close
 # event, the end of its message loop, the exit save, the application object
 # gone (the program's own part ends there), and the process gone.
@@ -140,16 +196,23 @@ awk -v asked="$asked" -v gone="$gone" '
   $2 == "close" || $2 == "loop-end" || $2 == "saved" || $2 == "end" {
     printf "walkthrough: close: %-8s %6.0f ms\n", $2, ($1 - asked) * 1000 }
   END { printf "walkthrough: close: %-8s %6.0f ms\n", "exited", (gone - asked) * 1000 }' "$trace"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" -eq 0 ] || { cat "$tmp/vordex.log" >&2; fail "vordex.exe ended with status $status"; }
+app_status
 echo "walkthrough: vordex.exe ended after the close"
 
 # The exit save: system.ini beside the program, ZOLT.INI with what it held.
 [ -f "$app/system.ini" ] || fail "no system.ini beside vordex.exe after the close"
 ini=$(tr -d '\r' <"$app/ZOLT.INI")
-for line in Ano=2031 Servidor=srv-walk/3051 SO_Servidor=LINUX Tipo=SERVIDOR; do
-  printf '%s\n' "$ini" | grep -qx "$line" || { printf '%s\n' "$ini" >&2; fail "ZOLT.INI lost $line"; }
+# (The first Test sets the photos base up beside the data base: its path moves.)
+for line in "${ini_lines[@]}"; do
+  case $line in Caminho_Base_Fotos=*) continue ;; esac
+  printf '%s\n' "$ini" | grep -qxF "$line" || { printf '%s\n' "$ini" >&2; fail "ZOLT.INI lost $line"; }
 done
-echo "walkthrough: the exit save wrote system.ini and kept ZOLT.INI"
+echo "walkthrough: the exit save kept ZOLT.INI"
+
+# The command line from the same folder, on the same settings.
+for args in "check --provision" "check" "diagnose"; do
+  # shellcheck disable=SC2086 # the command and its option
+  (cd "$app" && exec "$wine" ./vordex-cli.exe $args) >"$tmp/cli.log" 2>&1 \
+    || { cat "$tmp/cli.log" >&2; fail "vordex-cli.exe $args ended with status $?"; }
+  echo "walkthrough: vordex-cli.exe $args ended 0"
+done

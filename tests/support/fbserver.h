@@ -5,6 +5,15 @@
 
 #include "platform/platform.h"
 
+#ifdef _WIN32
+// Winsock before windows.h, for the tests that use both.
+#include <winsock2.h>
+// (after it)
+#include <windows.h>
+
+#include "platform/win32text.h"
+#endif
+
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -20,6 +29,34 @@ struct FbServer {
     // "host/port:path" on this server.
     std::string tcp(const std::string& path) const { return host + "/" + port + ":" + path; }
 };
+
+// The server's name for a file of this system: the same path, except for a
+// Windows test program under Wine, whose drives are folders of the (Linux)
+// server's system.
+inline std::string serverPath(const std::string& path) {
+#ifdef _WIN32
+    if (path.size() < 2 || path[1] != ':')
+        return path;
+    using ToUnix = char*(__cdecl*)(const wchar_t*);
+    static const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        return path;
+    char* unixPath = toUnix(platform::win32::wide(path).c_str());
+    if (!unixPath)
+        return path;
+    std::string out(unixPath);
+    ::HeapFree(::GetProcessHeap(), 0, unixPath);
+    // Wine names drive C: through its link "dosdevices/c:"; the colon would
+    // end the server's name in a connection text, the folder it links to not.
+    const std::string link = "/dosdevices/c:/";
+    if (const auto at = out.find(link); at != std::string::npos)
+        out.replace(at, link.size(), "/drive_c/");
+    return out;
+#else
+    return path;
+#endif
+}
 
 // A server version the tests run against, and what the tool must make of it.
 struct FbVersion {

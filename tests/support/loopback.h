@@ -45,6 +45,7 @@ public:
     LoopbackPort& operator=(const LoopbackPort&) = delete;
 
     std::uint16_t port() const { return port_; }
+    SOCKET socket() const { return s_; }
 
 private:
     SOCKET s_ = INVALID_SOCKET;

@@ -5,7 +5,96 @@
 // probe of the port), so that a test can count how often a client tried.
 #pragma once
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+#include "support/loopback.h"
+
+#include <winsock2.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace vordex::test {
+
+class SilentServer {
+public:
+    explicit SilentServer(std::string reply = {}) : reply_(std::move(reply)) {
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentServer() {
+        stop_ = true;
+        thread_.join();
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    std::uint16_t port() const { return listener_.port(); }
+    // Connections that sent at least one byte.
+    int requests() const { return requests_.load(); }
+
+private:
+    struct Peer {
+        SOCKET s;
+        bool spoke;
+    };
+
+    // Winsock has no pipe to wake a wait: the wait looks at the stop flag
+    // every tick.
+    void serve() {
+        std::vector<Peer> peers;
+        while (!stop_) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(listener_.socket(), &readable);
+            for (const Peer& p : peers)
+                FD_SET(p.s, &readable);
+            timeval tick{0, 50000};
+            if (::select(0, &readable, nullptr, nullptr, &tick) <= 0)
+                continue;
+            for (Peer& p : peers) {
+                if (!FD_ISSET(p.s, &readable))
+                    continue;
+                char buf[4096];
+                const int n = ::recv(p.s, buf, sizeof buf, 0);
+                if (n > 0 && !p.spoke) {
+                    p.spoke = true;
+                    ++requests_;
+                    if (!reply_.empty()) {
+                        ::send(p.s, reply_.data(), int(reply_.size()), 0);
+                        ::closesocket(p.s);
+                        p.s = INVALID_SOCKET;
+                    }
+                } else if (n <= 0) {
+                    ::closesocket(p.s);
+                    p.s = INVALID_SOCKET;
+                }
+            }
+            std::erase_if(peers, [](const Peer& p) { return p.s == INVALID_SOCKET; });
+            if (FD_ISSET(listener_.socket(), &readable) && peers.size() < FD_SETSIZE - 1) {
+                const SOCKET s = ::accept(listener_.socket(), nullptr, nullptr);
+                if (s != INVALID_SOCKET)
+                    peers.push_back({s, false});
+            }
+        }
+        for (const Peer& p : peers)
+            ::closesocket(p.s);
+    }
+
+    std::string reply_;
+    LoopbackPort listener_{true};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+} // namespace vordex::test
+
+#else
 
 #include "support/loopback.h"
 
