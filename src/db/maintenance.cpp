@@ -40,38 +40,6 @@ void collectError(std::string& errors, const std::exception& e) {
     errors += message;
 }
 
-// Runs one services action and hands its output lines over as they come.
-void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
-                      const std::string& spb,
-                      const std::function<void(const std::string&)>& onLine) {
-    const fb::ClientApi& api = fb::loadClient(clientLib);
-    fb::Service svc(api, s.serviceName(), s.userName, s.password);
-    svc.start(spb);
-    svc.readLines(onLine);
-}
-
-// The name under which a database that the services work on is attached.
-std::string attachNameOf(const ServiceSettings& s, const std::string& database) {
-    return (s.tcpip ? s.host + ":" : "") + database;
-}
-
-// What a restore's output showed.
-struct RestoreOutcome {
-    bool created = false;  // gbak created the base
-    bool finished = false; // gbak read the whole backup and committed the base
-};
-
-// Runs one restore action, reading its outcome from the output as it comes.
-void runRestore(const std::string& clientLib, const ServiceSettings& s, const std::string& file,
-                const std::string& database, const fb::RestoreOptions& o,
-                const std::function<void(const std::string&)>& onLine, RestoreOutcome& outcome) {
-    runServiceAction(clientLib, s, fb::restoreSpb(file, database, o), [&](const std::string& line) {
-        outcome.created = outcome.created || db::isDatabaseCreatedLine(line);
-        outcome.finished = outcome.finished || db::isRestoreFinishedLine(line);
-        onLine(line);
-    });
-}
-
 // Makes sure, before the base is touched, that `file` is a whole backup: a
 // file that this machine reads under the server's name must begin as a backup;
 // then the server reads the whole file into a new base beside the target,
@@ -96,20 +64,20 @@ void checkBackupFile(const std::string& clientLib, const ServiceSettings& s,
     o.replace = false; // a new base, never one that exists
     o.metadataOnly = true;
     const std::string checkBase = db::checkBaseName(s.database);
-    RestoreOutcome outcome;
+    db::RestoreOutcome outcome;
     // Only a base that this run created is dropped.
     auto drop = [&] {
         if (!outcome.created)
             return;
         try {
-            fb::dropDatabase(fb::loadClient(clientLib), attachNameOf(s, checkBase), s.userName,
+            fb::dropDatabase(fb::loadClient(clientLib), db::attachNameOf(s, checkBase), s.userName,
                              s.password);
         } catch (const std::exception& e) {
             onError(e);
         }
     };
     try {
-        runRestore(clientLib, s, file, checkBase, o, onLine, outcome);
+        db::runRestore(clientLib, s, file, checkBase, o, onLine, outcome);
     } catch (const EFDException& e) {
         drop();
         throw EFDException(db::backupNotCheckedMessage(file) + "\r" + e.message(), e.iscCodes(),
@@ -181,9 +149,9 @@ bool TFDScripts::execBackup(const std::string& pathBackupFile, bool showUserName
     _MemoLinesBackup = vMemoLines;
     const ServiceSettings& s = *_FDIBBackup;
     try {
-        runServiceAction(_FDConnection->vendorLib(), s,
-                         fb::backupSpb(s.database, trim(pathBackupFile), true),
-                         [this](const std::string& line) { onBackupProgress(line); });
+        db::runServiceAction(_FDConnection->vendorLib(), s,
+                             fb::backupSpb(s.database, trim(pathBackupFile), true),
+                             [this](const std::string& line) { onBackupProgress(line); });
     } catch (const std::exception& e) {
         onBackupError(e);
         throw;
@@ -212,8 +180,8 @@ bool TFDScripts::execRestore(const std::string& pathBackupFile, bool showUserNam
         checkBackupFile(clientLib, s, file, o, onLine,
                         [this](const std::exception& e) { onRestoreError(e); });
         // The service may end without a word where gbak stopped early.
-        RestoreOutcome outcome;
-        runRestore(clientLib, s, file, s.database, o, onLine, outcome);
+        db::RestoreOutcome outcome;
+        db::runRestore(clientLib, s, file, s.database, o, onLine, outcome);
         if (!outcome.finished)
             throw EFDException(db::restoreUnfinishedMessage(file));
     } catch (const std::exception& e) {
@@ -230,8 +198,8 @@ bool TFDScripts::execSweep(bool showUserNameMsgProgress, LineList* vMemoLines) {
     _MemoLinesValidate = vMemoLines;
     const ServiceSettings& s = *_FDIBValidate;
     try {
-        runServiceAction(_FDConnection->vendorLib(), s, fb::sweepSpb(s.database),
-                         [this](const std::string& line) { onValidateProgress(line); });
+        db::runServiceAction(_FDConnection->vendorLib(), s, fb::sweepSpb(s.database),
+                             [this](const std::string& line) { onValidateProgress(line); });
     } catch (const std::exception& e) {
         onValidateError(e);
         throw;
@@ -250,7 +218,7 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, LineList* vMemoLines)
         // In UTF8, whatever the base's own set: every index name reads back
         // whole and goes back to the server exactly as stored.
         TFDConnection c;
-        c.setParams({"DriverID=FB", "Database=" + attachNameOf(s, s.database),
+        c.setParams({"DriverID=FB", "Database=" + db::attachNameOf(s, s.database),
                      "User_Name=" + s.userName, "Password=" + s.password, "CharacterSet=UTF8",
                      "SQLDialect=3"});
         c.setVendorLib(_FDConnection->vendorLib());
@@ -285,7 +253,10 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, LineList* vMemoLines)
 int TFDScripts::runScript(const std::vector<db::ScriptCommand>& commands) {
     TFDConnection& c = *_FDConnection;
     int errors = 0;
+    int statement = 0;
     for (const db::ScriptCommand& cmd : commands) {
+        if (cmd.kind == db::ScriptCommand::Kind::Sql)
+            ++statement;
         try {
             // A script's statement (an index built, a table altered) and its
             // commit may keep the server busy, in silence, for a while.
@@ -312,6 +283,8 @@ int TFDScripts::runScript(const std::vector<db::ScriptCommand>& commands) {
             if (cmd.kind == db::ScriptCommand::Kind::Sql && isDropOfMissingObject(cmd.text, e))
                 continue;
             onScriptError(e);
+            FScriptFailures.push_back(
+                {cmd.kind == db::ScriptCommand::Kind::Sql ? statement : 0, e.what()});
             ++errors;
         }
     }
@@ -327,6 +300,7 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
         FNroScriptExec = _nroScript;
         FScriptExec = _sqls;
         FErrorScriptExec.clear();
+        FScriptFailures.clear();
         // No macros here: "!" and "&" reach the database as written.
         const std::string script = _sqls;
         // Text that the connection cannot take stops the run before anything

@@ -1,5 +1,6 @@
 #include "db/restorecheck.h"
 
+#include "db/fb/fb.h"
 #include "db/textutil.h"
 #include "net/probe.h"
 
@@ -92,6 +93,29 @@ bool isRestoreFinishedLine(std::string_view line) {
 
 bool isDatabaseCreatedLine(std::string_view line) {
     return trim(std::string(line)).starts_with(kCreatedPrefix);
+}
+
+void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
+                      const std::string& spb,
+                      const std::function<void(const std::string&)>& onLine) {
+    const fb::ClientApi& api = fb::loadClient(clientLib);
+    fb::Service svc(api, s.serviceName(), s.userName, s.password);
+    svc.start(spb);
+    svc.readLines(onLine);
+}
+
+std::string attachNameOf(const ServiceSettings& s, const std::string& database) {
+    return (s.tcpip ? s.host + ":" : "") + database;
+}
+
+void runRestore(const std::string& clientLib, const ServiceSettings& s, const std::string& file,
+                const std::string& database, const fb::RestoreOptions& o,
+                const std::function<void(const std::string&)>& onLine, RestoreOutcome& outcome) {
+    runServiceAction(clientLib, s, fb::restoreSpb(file, database, o), [&](const std::string& line) {
+        outcome.created = outcome.created || isDatabaseCreatedLine(line);
+        outcome.finished = outcome.finished || isRestoreFinishedLine(line);
+        onLine(line);
+    });
 }
 
 std::string checkBaseName(const std::string& database) {
