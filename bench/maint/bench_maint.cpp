@@ -10,6 +10,7 @@
 //   bench_maint [ROUNDS [MB]]
 #include "cli/commands.h"
 #include "db/connection.h"
+#include "db/fb/fb.h"
 #include "db/fdscripts.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
@@ -116,9 +117,12 @@ int main(int argc, char** argv) {
                      "CharacterSet=WIN1252"});
         c.setVendorLib(lib);
         c.execSQL("CREATE TABLE BIG (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(200))");
-        // Random text, so that record compression keeps the size: about 4500
+        // Random text, so that record compression keeps the size: about 4600
         // rows a megabyte, in blocks of 90,000.
-        const int rows = megabytes * 4500;
+        const int rows = megabytes * 4600;
+        // Each block keeps the server busy, in silence, for a while.
+        c.open();
+        const vordex::fb::Attachment::LongWork longWork(c.attachment());
         for (int first = 0; first < rows; first += 90000)
             c.execSQL("EXECUTE BLOCK AS DECLARE I INTEGER = " + std::to_string(first) +
                       "; BEGIN WHILE (I < " + std::to_string(std::min(rows, first + 90000)) +

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <utility>
@@ -40,6 +41,14 @@ constexpr const char* kAdminPrompt = "Senha do administrador do Firebird (SYSDBA
 constexpr const char* kNoAdminPassword =
     "A senha do administrador do Firebird não está configurada: defina VORDEX_ADMIN_PASSWORD "
     "(ou AdminPassword em vordex.conf), ou execute num terminal para digitá-la.";
+
+// The client's text for a connection the server ended.
+constexpr const char* kConnectionDropped = "connection shutdown";
+
+// How every maintenance command logs in, said in its help.
+constexpr const char* kAsAdmin =
+    "Entra como SYSDBA: a senha vem de VORDEX_ADMIN_PASSWORD (ou AdminPassword em "
+    "vordex.conf) ou é digitada no terminal, sem eco; nunca como argumento.";
 
 struct Options {
     std::string dir;
@@ -194,15 +203,26 @@ template <class Work> void attempt(Report& r, const Target& t, const char* failu
         r.errorCode = "failed";
         r.error = std::string(failure) + ": " + e.what();
         r.cause = diagnosis::causeOfFailure(std::current_exception(), t.connection, t.clientLib);
+        // A connection that the server dropped in the middle of the work
+        // carries the code of a base in shutdown; it is no such thing.
+        if (r.error.find(kConnectionDropped) != std::string::npos)
+            r.cause.reset();
     }
 }
 
 void backup(Target& t, const Options& o, Report& r, Progress::Mode mode,
             std::ostream& progressOut) {
     Progress progress(progressOut, mode, "backup", stepsOf(t, false));
+    // A backup cut short is no backup: where this machine sees the server's
+    // file, a new one is removed should the program be ended.
+    PendingFile pending;
+    if (db::serverIsThisMachine(t.helper->backupService()) &&
+        std::filesystem::path(trim(o.file)).is_absolute() && !platform::fileExists(trim(o.file)))
+        pending.set(trim(o.file));
     const OnInterrupt stop([&] {
         progress.finish();
         fb::cutAllLinks();
+        pending.remove();
     });
     ProgressLines lines(progress);
     attempt(r, t, "Falha no backup", [&] {
@@ -461,7 +481,7 @@ MaintenanceCommands::MaintenanceCommands(CLI::App& app, const CommandSetup& setu
         Commands::One& one = c_->all[i];
         CLI::App* cmd = app.add_subcommand(d.name, d.description);
         setup.commonOptions(*cmd, one.options.dir, one.options.json);
-        cmd->add_option("--base", one.options.base, "Base")
+        cmd->add_option("--base", one.options.base, "Base da estação")
             ->type_name("TEXTO")
             ->check(CLI::IsMember({"dados", "tabdef", "fotos"}))
             ->capture_default_str();
@@ -475,6 +495,7 @@ MaintenanceCommands::MaintenanceCommands(CLI::App& app, const CommandSetup& setu
             cmd->add_flag("--transaction", one.options.transaction,
                           "Todo o script numa só transação: um comando que falha desfaz todos");
         setup.help(*cmd, d.codes);
+        cmd->footer(std::string(kAsAdmin) + "\n\n" + cmd->get_footer());
         one.app = cmd;
     }
 }
