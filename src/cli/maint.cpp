@@ -147,17 +147,13 @@ private:
     std::string path_;
 };
 
-// Steps of a backup or restore, read from the base; 0 when it cannot be read.
+// Steps of a backup or restore (or of the index statistics), read from the
+// base; a base that cannot be opened fails here as the operation would.
 std::size_t stepsOf(Target& t, bool indexesOnly) {
-    try {
-        t.helper->testCnx(true);
-        const db::BaseShape shape = db::baseShape(t.helper->connection());
-        t.helper->closeCnx();
-        return indexesOnly ? shape.indexes : shape.tables + shape.indexes;
-    } catch (const std::exception&) {
-        t.helper->closeCnx();
-        return 0;
-    }
+    t.helper->testCnx(true);
+    const db::BaseShape shape = db::baseShape(t.helper->connection());
+    t.helper->closeCnx();
+    return indexesOnly ? shape.indexes : shape.tables + shape.indexes;
 }
 
 std::vector<db::AttachedProcess> othersOn(Target& t) {
@@ -212,7 +208,7 @@ template <class Work> void attempt(Report& r, const Target& t, const char* failu
 
 void backup(Target& t, const Options& o, Report& r, Progress::Mode mode,
             std::ostream& progressOut) {
-    Progress progress(progressOut, mode, "backup", stepsOf(t, false));
+    Progress progress(progressOut, mode, "backup");
     // A backup cut short is no backup: where this machine sees the server's
     // file, a new one is removed should the program be ended.
     PendingFile pending;
@@ -226,6 +222,7 @@ void backup(Target& t, const Options& o, Report& r, Progress::Mode mode,
     });
     ProgressLines lines(progress);
     attempt(r, t, "Falha no backup", [&] {
+        progress.setTotal(stepsOf(t, false));
         t.helper->execBackup(o.file, false, &lines);
         r.summary = "Backup concluído: o servidor gravou " + trim(o.file) + ".";
     });
@@ -238,7 +235,7 @@ void restore(Target& t, const Options& o, Report& r, Progress::Mode mode,
     const ServiceSettings& s = t.helper->restoreService();
     const bool beside = db::canRestoreBeside(s);
     const bool baseThere = !beside || platform::fileExists(s.database);
-    Progress progress(progressOut, mode, "restore", baseThere ? stepsOf(t, false) : 0);
+    Progress progress(progressOut, mode, "restore");
     PendingFile pending;
     const OnInterrupt stop([&] {
         progress.finish();
@@ -248,9 +245,16 @@ void restore(Target& t, const Options& o, Report& r, Progress::Mode mode,
     ProgressLines lines(progress);
     const std::string file = trim(o.file);
     attempt(r, t, "Falha na restauração", [&] {
-        if (baseThere && !o.force)
-            if (auto others = othersOn(t); !others.empty())
+        if (baseThere) {
+            // One attachment: the steps, and who else holds the base.
+            t.helper->testCnx(true);
+            const db::BaseShape shape = db::baseShape(t.helper->connection());
+            auto others = db::otherAttachments(t.helper->connection());
+            t.helper->closeCnx();
+            progress.setTotal(shape.tables + shape.indexes);
+            if (!others.empty() && !o.force)
                 throw BaseInUse(std::move(others));
+        }
         if (!beside) {
             t.helper->execRestore(file, false, &lines);
             r.summary = "Restauração concluída.";
@@ -281,7 +285,7 @@ void restore(Target& t, const Options& o, Report& r, Progress::Mode mode,
 }
 
 void sweep(Target& t, const Options&, Report& r, Progress::Mode mode, std::ostream& progressOut) {
-    Progress progress(progressOut, mode, "sweep", 0);
+    Progress progress(progressOut, mode, "sweep");
     const OnInterrupt stop([&] {
         progress.finish();
         fb::cutAllLinks();
@@ -295,13 +299,14 @@ void sweep(Target& t, const Options&, Report& r, Progress::Mode mode, std::ostre
 }
 
 void analyze(Target& t, const Options&, Report& r, Progress::Mode mode, std::ostream& progressOut) {
-    Progress progress(progressOut, mode, "analyze", stepsOf(t, true));
+    Progress progress(progressOut, mode, "analyze");
     const OnInterrupt stop([&] {
         progress.finish();
         fb::cutAllLinks();
     });
     ProgressLines lines(progress);
     attempt(r, t, "Falha no recálculo das estatísticas dos índices", [&] {
+        progress.setTotal(stepsOf(t, true));
         t.helper->execAnalyze(false, &lines);
         r.summary = "Estatísticas recalculadas: " + std::to_string(progress.done()) + " índice(s).";
         r.extra.set("indexes", static_cast<std::int64_t>(progress.done()));

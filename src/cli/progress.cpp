@@ -37,8 +37,13 @@ std::size_t charCount(const std::string& text) {
 
 } // namespace
 
-Progress::Progress(std::ostream& out, Mode mode, std::string command, std::size_t total)
-    : out_(out), mode_(mode), command_(std::move(command)), total_(total) {}
+Progress::Progress(std::ostream& out, Mode mode, std::string command)
+    : out_(out), mode_(mode), command_(std::move(command)) {}
+
+void Progress::setTotal(std::size_t total) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    total_ = total;
+}
 
 bool Progress::isStep(const std::string& text) {
     // gbak: "writing data for table X" and "writing index X" (backup),

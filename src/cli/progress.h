@@ -14,8 +14,10 @@ namespace vordex::cli {
 class Progress {
 public:
     enum class Mode { InPlace, Lines, Json };
-    // `total`: the steps the operation makes (0 when unknown).
-    Progress(std::ostream& out, Mode mode, std::string command, std::size_t total);
+    Progress(std::ostream& out, Mode mode, std::string command);
+
+    // The steps the operation makes, once known (0: unknown).
+    void setTotal(std::size_t total);
 
     // One line of the operation's output.
     void line(const std::string& text);
@@ -32,7 +34,7 @@ private:
     std::ostream& out_;
     const Mode mode_;
     const std::string command_;
-    const std::size_t total_;
+    std::size_t total_ = 0;
     std::size_t done_ = 0;
     std::mutex lock_;
     bool open_ = false; // a line in place waits for its end
