@@ -184,6 +184,9 @@ bool TFDScripts::execRestore(const std::string& pathBackupFile, bool showUserNam
         db::runRestore(clientLib, s, file, s.database, o, onLine, outcome);
         if (!outcome.finished)
             throw EFDException(db::restoreUnfinishedMessage(file));
+        // gbak may go on to its end after an error that spoiled the base.
+        if (!outcome.failure.empty())
+            throw EFDException(outcome.failure + "\r" + db::restoreUnfinishedMessage(file));
     } catch (const std::exception& e) {
         onRestoreError(e);
         throw;

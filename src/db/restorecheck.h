@@ -45,6 +45,10 @@ bool serverIsThisMachine(const ServiceSettings& services);
 // read and the new base committed, and the line of the base it created.
 bool isRestoreFinishedLine(std::string_view line);
 bool isDatabaseCreatedLine(std::string_view line);
+// A line of gbak's output that spoils the restored base even when gbak goes
+// on to its end: an error (a write that failed on a full disk, an index that
+// could not be made), or the base left offline without its indexes.
+bool isRestoreFailureLine(std::string_view line);
 
 // Runs one services action and hands its output lines over as they come.
 void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
@@ -58,6 +62,7 @@ std::string attachNameOf(const ServiceSettings& s, const std::string& database);
 struct RestoreOutcome {
     bool created = false;  // gbak created the base
     bool finished = false; // gbak read the whole backup and committed the base
+    std::string failure;   // the lines that spoil the base, if any
 };
 
 // Runs one restore action, reading its outcome from the output as it comes.

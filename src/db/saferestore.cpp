@@ -41,10 +41,21 @@ void removeNewFile(const std::string& path, const RestoreBesideSteps& steps) {
         steps.onNewFile("");
 }
 
-// The new base opens: its header and system tables are read.
-void checkOpens(const std::string& clientLib, const ServiceSettings& s, const std::string& path) {
+// The new base opens, and is online: gbak leaves a base whose indexes failed
+// in shutdown, where the administrator still gets in.
+void checkOpens(const std::string& clientLib, const ServiceSettings& s, const std::string& path,
+                const std::string& file) {
     fb::Attachment a(fb::loadClient(clientLib), attachNameOf(s, path),
                      {s.userName, s.password, "", 3});
+    {
+        fb::Transaction tr(a, true);
+        fb::Statement st(a, tr, "SELECT MON$SHUTDOWN_MODE FROM MON$DATABASE");
+        st.execute();
+        const bool online = st.fetch() && st.text(0).value_or("") == "0";
+        if (!online)
+            throw EFDException(restoreOfflineMessage(file));
+        tr.commit();
+    }
     a.detach();
 }
 
@@ -80,7 +91,9 @@ std::string restoreBeside(const std::string& clientLib, const ServiceSettings& s
             outcome);
         if (!outcome.finished)
             throw EFDException(restoreFailedBaseKeptMessage(file));
-        checkOpens(clientLib, s, fresh);
+        if (!outcome.failure.empty())
+            throw EFDException(outcome.failure + "\r" + restoreFailedBaseKeptMessage(file));
+        checkOpens(clientLib, s, fresh, file);
         if (steps.beforeSwap)
             steps.beforeSwap();
     } catch (const EFDException& e) {
@@ -124,6 +137,13 @@ std::string restoreBeside(const std::string& clientLib, const ServiceSettings& s
 
 std::string restoreFailedBaseKeptMessage(const std::string& file) {
     return "A restauração do backup " + file + " não chegou ao fim. " + kBaseNotChanged;
+}
+
+std::string restoreOfflineMessage(const std::string& file) {
+    return "A base restaurada do backup " + file +
+           " ficou fora do ar (um índice não pôde ser "
+           "criado). " +
+           kBaseNotChanged;
 }
 
 std::string swapFailedMessage(const std::string& database, const std::string& reason) {

@@ -42,6 +42,7 @@ std::string restoreBeside(const std::string& clientLib, const ServiceSettings& s
 
 // Messages of the restore beside the base.
 std::string restoreFailedBaseKeptMessage(const std::string& file);
+std::string restoreOfflineMessage(const std::string& file);
 std::string swapFailedMessage(const std::string& database, const std::string& reason);
 
 } // namespace vordex::db

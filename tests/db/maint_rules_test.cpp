@@ -223,6 +223,24 @@ TEST(RestoreOutput, FinishAndCreationLines) {
     EXPECT_FALSE(db::isDatabaseCreatedLine("gbak:restoring table created database"));
 }
 
+// Lines after which gbak still reaches its end, with a base that must not be
+// taken: a write on a full disk, an index left inactive and the base offline.
+TEST(RestoreOutput, LinesThatSpoilTheBase) {
+    const std::pair<const char*, bool> cases[] = {
+        {"gbak: ERROR:I/O error during \"write\" operation for file \"/d/x.fdb\"", true},
+        {" gbak: ERROR:    No space left on device\r\n", true},
+        {"gbak:Database is not online due to failure to activate one or more indices.", true},
+        {"gbak:cannot commit index T_S", false}, // the error lines that follow tell it
+        {"gbak:restoring table ERROR", false},
+        {"gbak:    restoring index ERROR_IDX", false},
+        {"gbak:adjusting the ONLINE and FORCED WRITES flags", false},
+        {"gbak:finishing, closing, and going home", false},
+        {"", false},
+    };
+    for (const auto& [line, spoils] : cases)
+        EXPECT_EQ(db::isRestoreFailureLine(line), spoils) << line;
+}
+
 TEST(RestoreCheck, ServerOfThisMachineAndCheckBase) {
     const std::vector<std::pair<ServiceSettings, bool>> cases = {
         {{false, "", "", "", ""}, true},
