@@ -3,6 +3,7 @@
 #include "cli/check.h"
 #include "cli/diagnose.h"
 #include "cli/json.h"
+#include "cli/maint.h"
 #include "cli/station.h"
 #include "common/strutil.h"
 #include "errors/exceptions.h"
@@ -51,9 +52,13 @@ struct CommonOptions {
     bool json = false;
 };
 
+void commonOptions(CLI::App& cmd, std::string& dir, bool& json) {
+    cmd.add_option("--dir", dir, "Pasta do programa (onde estão ZOLT.INI e vordex.conf)");
+    cmd.add_flag("--json", json, "Saída em JSON, para scripts");
+}
+
 void commonOptions(CLI::App& cmd, CommonOptions& c) {
-    cmd.add_option("--dir", c.dir, "Pasta do programa (onde estão ZOLT.INI e vordex.conf)");
-    cmd.add_flag("--json", c.json, "Saída em JSON, para scripts");
+    commonOptions(cmd, c.dir, c.json);
 }
 
 // --base of check and diagnose: one of the names that basesAskedFor takes.
@@ -239,7 +244,8 @@ std::string portugueseError(std::string text) {
         {std::regex("The following arguments were not expected: "), "Argumentos não esperados: "},
         {std::regex("The following argument was not expected: "), "Argumento não esperado: "},
         {std::regex("Requires at least \\d+ subcommands|A subcommand is required"),
-         "Indique um comando: check, diagnose, path ou settings"},
+         "Indique um comando: check, diagnose, path, settings, backup, restore, sweep, analyze, "
+         "script ou processes"},
         {std::regex("Could not convert: "), "Valor inválido: "},
         {std::regex("\\bValue (.*) not in range (\\S+) to (\\S+)"),
          "Valor $1 fora do intervalo de $2 a $3"},
@@ -264,7 +270,7 @@ constexpr const char* kExitEnded = "  129  o terminal foi fechado (SIGHUP)\n"
                                    "  130  interrompido por Ctrl-C (SIGINT)\n"
                                    "  143  encerrado por SIGTERM";
 
-std::string exitCodes(std::initializer_list<const char*> lines) {
+std::string exitCodes(const std::vector<const char*>& lines) {
     std::string text = kExitCodesTitle;
     for (const char* line : lines)
         text += std::string("\n") + line;
@@ -278,6 +284,9 @@ Json commandNamed(const std::vector<std::string>& args) {
         if (a == "--")
             break;
         for (const char* name : {"check", "diagnose", "path", "settings"})
+            if (a == name)
+                return Json(name);
+        for (const char* name : kMaintenanceCommandNames)
             if (a == name)
                 return Json(name);
     }
@@ -361,11 +370,19 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         "settings", "Mostra o arquivo de configuração efetivo e seus valores (nunca senhas)");
     commonOptions(*cmdSettings, settings);
 
+    MaintenanceCommands maintenance(
+        app, {[](CLI::App& cmd, std::string& dir, bool& json) { commonOptions(cmd, dir, json); },
+              [](CLI::App& cmd, const std::vector<const char*>& codes) {
+                  portugueseHelp(cmd, exitCodes(codes));
+              },
+              [](const std::string& dir) { return std::make_shared<CommandFolder>(dir); }});
+
     const char* kExitFailedBase = "  1  uma base não conectou";
     const char* kExitFailedStep = "  1  um passo falhou (a causa e o que fazer são mostrados)";
-    portugueseHelp(
-        app, exitCodes({"  0  o comando terminou bem", "  1  check: uma base não "
-                                                       "conectou; diagnose: um passo falhou"}));
+    portugueseHelp(app, exitCodes({"  0  o comando terminou bem",
+                                   "  1  check: uma base não conectou; diagnose: um passo falhou; "
+                                   "manutenção: a operação falhou",
+                                   "  3  restore: a base está em uso por outras conexões"}));
     portugueseHelp(*cmdCheck, exitCodes({"  0  todas as bases conectaram", kExitFailedBase}));
     portugueseHelp(*cmdDiag, exitCodes({"  0  todos os passos passaram", kExitFailedStep}));
     portugueseHelp(*cmdPath, exitCodes({"  0  o caminho foi mostrado"}));
@@ -415,6 +432,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
         if (cmdPath->parsed())
             return pathCommand(path, code, out);
+        if (const auto status = maintenance.run(out, err))
+            return *status;
         return settingsCommand(settings, out);
     } catch (const UsageError& e) {
         return commandFailure(commandOf(app), e.code(), e.what(), json, out, err);

@@ -1,5 +1,6 @@
 // vordex-cli: the connection checks of the Vordex tool from a terminal.
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -19,9 +20,12 @@ int main(int argc, char** argv) {
     // before the client library or any other thread exists: the library's own
     // handlers never run, and a wait inside it does not hold the end. A
     // settings write under way finishes first. The process ends right after
-    // these last words, which closes every connection it holds; a cut of the
-    // tool's own links, should one ever be wanted first, goes here.
+    // these last words, which closes every connection it holds; a command's
+    // work to undo (a maintenance operation's links cut, its new file
+    // removed, the terminal's echo back) runs first.
     platform::endOnTerminationSignals([](int status) {
+        platform::restoreTerminalEcho();
+        cli::runInterruptWork();
         cli::writeInterrupted(args, status, std::cout, std::cerr);
         std::cout.flush();
         std::cerr.flush();

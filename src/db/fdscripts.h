@@ -175,6 +175,14 @@ public:
     std::string& pErrorValidateExec() { return FErrorValidateExec; }
     std::string& pErrorScriptExec() { return FErrorScriptExec; }
     int nroScriptExec() const { return FNroScriptExec; }
+    // The statements of the last script run that failed: the statement's
+    // number in the script (from 1; 0 for a COMMIT or ROLLBACK of the script)
+    // and the server's text.
+    struct ScriptFailure {
+        int statement = 0;
+        std::string message;
+    };
+    const std::vector<ScriptFailure>& scriptFailures() const { return FScriptFailures; }
     const std::string& scriptExec() const { return FScriptExec; }
 
 private:
@@ -214,6 +222,7 @@ private:
     int FNroScriptExec = -1;
     std::string FScriptExec;
     std::string FErrorScriptExec;
+    std::vector<ScriptFailure> FScriptFailures;
     std::string FErrorValidateExec;
     std::string FErrorBackupExec;
     std::string FErrorRestoreExec;

@@ -42,38 +42,6 @@ void collectError(std::string& errors, const std::exception& e) {
     errors += message;
 }
 
-// Runs one services action and hands its output lines over as they come.
-void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
-                      const std::string& spb,
-                      const std::function<void(const std::string&)>& onLine) {
-    const fb::ClientApi& api = fb::loadClient(clientLib);
-    fb::Service svc(api, s.serviceName(), s.userName, s.password);
-    svc.start(spb);
-    svc.readLines(onLine);
-}
-
-// The name under which a database that the services work on is attached.
-std::string attachNameOf(const ServiceSettings& s, const std::string& database) {
-    return (s.tcpip ? s.host + ":" : "") + database;
-}
-
-// What a restore's output showed.
-struct RestoreOutcome {
-    bool created = false;  // gbak created the base
-    bool finished = false; // gbak read the whole backup and committed the base
-};
-
-// Runs one restore action, reading its outcome from the output as it comes.
-void runRestore(const std::string& clientLib, const ServiceSettings& s, const std::string& file,
-                const std::string& database, const fb::RestoreOptions& o,
-                const std::function<void(const std::string&)>& onLine, RestoreOutcome& outcome) {
-    runServiceAction(clientLib, s, fb::restoreSpb(file, database, o), [&](const std::string& line) {
-        outcome.created = outcome.created || db::isDatabaseCreatedLine(line);
-        outcome.finished = outcome.finished || db::isRestoreFinishedLine(line);
-        onLine(line);
-    });
-}
-
 // How long the drop of the check base waits for the server's own attachment
 // to it to end, and how often it tries meanwhile.
 constexpr std::chrono::seconds kCheckBaseDropWait{5};
@@ -103,7 +71,7 @@ void checkBackupFile(const std::string& clientLib, const ServiceSettings& s,
     o.replace = false; // a new base, never one that exists
     o.metadataOnly = true;
     const std::string checkBase = db::checkBaseName(s.database);
-    RestoreOutcome outcome;
+    db::RestoreOutcome outcome;
     // Only a base that this run created is dropped. A restore that failed
     // leaves it shut down, and the server's own attachment to it may linger a
     // moment after the service reported the failure (the server then refuses
@@ -115,8 +83,8 @@ void checkBackupFile(const std::string& clientLib, const ServiceSettings& s,
         const auto giveUp = std::chrono::steady_clock::now() + kCheckBaseDropWait;
         for (;;) {
             try {
-                fb::dropDatabase(fb::loadClient(clientLib), attachNameOf(s, checkBase), s.userName,
-                                 s.password);
+                fb::dropDatabase(fb::loadClient(clientLib), db::attachNameOf(s, checkBase),
+                                 s.userName, s.password);
                 return;
             } catch (const std::exception& e) {
                 if (std::chrono::steady_clock::now() >= giveUp) {
@@ -128,7 +96,7 @@ void checkBackupFile(const std::string& clientLib, const ServiceSettings& s,
         }
     };
     try {
-        runRestore(clientLib, s, file, checkBase, o, onLine, outcome);
+        db::runRestore(clientLib, s, file, checkBase, o, onLine, outcome);
     } catch (const EFDException& e) {
         drop();
         throw EFDException(db::backupNotCheckedMessage(file) + "\r" + e.message(), e.iscCodes(),
@@ -200,9 +168,9 @@ bool TFDScripts::execBackup(const std::string& pathBackupFile, bool showUserName
     _MemoLinesBackup = vMemoLines;
     const ServiceSettings& s = *_FDIBBackup;
     try {
-        runServiceAction(_FDConnection->vendorLib(), s,
-                         fb::backupSpb(s.database, trim(pathBackupFile), true),
-                         [this](const std::string& line) { onBackupProgress(line); });
+        db::runServiceAction(_FDConnection->vendorLib(), s,
+                             fb::backupSpb(s.database, trim(pathBackupFile), true),
+                             [this](const std::string& line) { onBackupProgress(line); });
     } catch (const std::exception& e) {
         onBackupError(e);
         throw;
@@ -231,10 +199,13 @@ bool TFDScripts::execRestore(const std::string& pathBackupFile, bool showUserNam
         checkBackupFile(clientLib, s, file, o, onLine,
                         [this](const std::exception& e) { onRestoreError(e); });
         // The service may end without a word where gbak stopped early.
-        RestoreOutcome outcome;
-        runRestore(clientLib, s, file, s.database, o, onLine, outcome);
+        db::RestoreOutcome outcome;
+        db::runRestore(clientLib, s, file, s.database, o, onLine, outcome);
         if (!outcome.finished)
             throw EFDException(db::restoreUnfinishedMessage(file));
+        // gbak may go on to its end after an error that spoiled the base.
+        if (!outcome.failure.empty())
+            throw EFDException(outcome.failure + "\r" + db::restoreUnfinishedMessage(file));
     } catch (const std::exception& e) {
         onRestoreError(e);
         throw;
@@ -249,8 +220,8 @@ bool TFDScripts::execSweep(bool showUserNameMsgProgress, LineList* vMemoLines) {
     _MemoLinesValidate = vMemoLines;
     const ServiceSettings& s = *_FDIBValidate;
     try {
-        runServiceAction(_FDConnection->vendorLib(), s, fb::sweepSpb(s.database),
-                         [this](const std::string& line) { onValidateProgress(line); });
+        db::runServiceAction(_FDConnection->vendorLib(), s, fb::sweepSpb(s.database),
+                             [this](const std::string& line) { onValidateProgress(line); });
     } catch (const std::exception& e) {
         onValidateError(e);
         throw;
@@ -269,7 +240,7 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, LineList* vMemoLines)
         // In UTF8, whatever the base's own set: every index name reads back
         // whole and goes back to the server exactly as stored.
         TFDConnection c;
-        c.setParams({"DriverID=FB", "Database=" + attachNameOf(s, s.database),
+        c.setParams({"DriverID=FB", "Database=" + db::attachNameOf(s, s.database),
                      "User_Name=" + s.userName, "Password=" + s.password, "CharacterSet=UTF8",
                      "SQLDialect=3"});
         c.setVendorLib(_FDConnection->vendorLib());
@@ -304,7 +275,10 @@ bool TFDScripts::execAnalyze(bool showUserNameMsgProgress, LineList* vMemoLines)
 int TFDScripts::runScript(const std::vector<db::ScriptCommand>& commands) {
     TFDConnection& c = *_FDConnection;
     int errors = 0;
+    int statement = 0;
     for (const db::ScriptCommand& cmd : commands) {
+        if (cmd.kind == db::ScriptCommand::Kind::Sql)
+            ++statement;
         try {
             // A script's statement (an index built, a table altered) and its
             // commit may keep the server busy, in silence, for a while.
@@ -331,6 +305,8 @@ int TFDScripts::runScript(const std::vector<db::ScriptCommand>& commands) {
             if (cmd.kind == db::ScriptCommand::Kind::Sql && isDropOfMissingObject(cmd.text, e))
                 continue;
             onScriptError(e);
+            FScriptFailures.push_back(
+                {cmd.kind == db::ScriptCommand::Kind::Sql ? statement : 0, e.what()});
             ++errors;
         }
     }
@@ -346,6 +322,7 @@ bool TFDScripts::execScripts(const std::string& _sqls, int _nroScript, bool usaT
         FNroScriptExec = _nroScript;
         FScriptExec = _sqls;
         FErrorScriptExec.clear();
+        FScriptFailures.clear();
         // No macros here: "!" and "&" reach the database as written.
         const std::string script = _sqls;
         // Text that the connection cannot take stops the run before anything

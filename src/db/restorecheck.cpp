@@ -1,5 +1,6 @@
 #include "db/restorecheck.h"
 
+#include "db/fb/fb.h"
 #include "db/textutil.h"
 #include "net/probe.h"
 
@@ -21,6 +22,9 @@ constexpr unsigned char kAttributeFormat = 2; // att_backup_format
 // the setting of the base's flags follows it.
 constexpr std::string_view kFinishedLine = "gbak:finishing, closing, and going home";
 constexpr std::string_view kCreatedPrefix = "gbak:created database ";
+// gbak's error lines, and the end of a restore whose indexes failed.
+constexpr std::string_view kErrorPrefix = "gbak: ERROR:";
+constexpr std::string_view kOfflineLine = "gbak:Database is not online";
 
 } // namespace
 
@@ -90,8 +94,38 @@ bool isRestoreFinishedLine(std::string_view line) {
     return trim(std::string(line)) == kFinishedLine;
 }
 
+bool isRestoreFailureLine(std::string_view line) {
+    const std::string text = trim(std::string(line));
+    return text.starts_with(kErrorPrefix) || text.starts_with(kOfflineLine);
+}
+
 bool isDatabaseCreatedLine(std::string_view line) {
     return trim(std::string(line)).starts_with(kCreatedPrefix);
+}
+
+void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
+                      const std::string& spb,
+                      const std::function<void(const std::string&)>& onLine) {
+    const fb::ClientApi& api = fb::loadClient(clientLib);
+    fb::Service svc(api, s.serviceName(), s.userName, s.password);
+    svc.start(spb);
+    svc.readLines(onLine);
+}
+
+std::string attachNameOf(const ServiceSettings& s, const std::string& database) {
+    return (s.tcpip ? s.host + ":" : "") + database;
+}
+
+void runRestore(const std::string& clientLib, const ServiceSettings& s, const std::string& file,
+                const std::string& database, const fb::RestoreOptions& o,
+                const std::function<void(const std::string&)>& onLine, RestoreOutcome& outcome) {
+    runServiceAction(clientLib, s, fb::restoreSpb(file, database, o), [&](const std::string& line) {
+        outcome.created = outcome.created || isDatabaseCreatedLine(line);
+        outcome.finished = outcome.finished || isRestoreFinishedLine(line);
+        if (isRestoreFailureLine(line))
+            outcome.failure += (outcome.failure.empty() ? "" : "\r") + trim(line);
+        onLine(line);
+    });
 }
 
 std::string checkBaseName(const std::string& database) {

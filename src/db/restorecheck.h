@@ -6,9 +6,11 @@
 // and a restore counts as done only when gbak's verbose output says so.
 #pragma once
 
+#include "db/fb/maintsvc.h"
 #include "db/fdscripts.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,30 @@ bool serverIsThisMachine(const ServiceSettings& services);
 // read and the new base committed, and the line of the base it created.
 bool isRestoreFinishedLine(std::string_view line);
 bool isDatabaseCreatedLine(std::string_view line);
+// A line of gbak's output that spoils the restored base even when gbak goes
+// on to its end: an error (a write that failed on a full disk, an index that
+// could not be made), or the base left offline without its indexes.
+bool isRestoreFailureLine(std::string_view line);
+
+// Runs one services action and hands its output lines over as they come.
+void runServiceAction(const std::string& clientLib, const ServiceSettings& s,
+                      const std::string& spb,
+                      const std::function<void(const std::string&)>& onLine);
+
+// The name under which a database that the services work on is attached.
+std::string attachNameOf(const ServiceSettings& s, const std::string& database);
+
+// What a restore's output showed.
+struct RestoreOutcome {
+    bool created = false;  // gbak created the base
+    bool finished = false; // gbak read the whole backup and committed the base
+    std::string failure;   // the lines that spoil the base, if any
+};
+
+// Runs one restore action, reading its outcome from the output as it comes.
+void runRestore(const std::string& clientLib, const ServiceSettings& s, const std::string& file,
+                const std::string& database, const fb::RestoreOptions& o,
+                const std::function<void(const std::string&)>& onLine, RestoreOutcome& outcome);
 
 // A new name beside `database` (a path on the server) for a base of the
 // check, unique for the run.

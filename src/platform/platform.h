@@ -170,6 +170,16 @@ void useUtf8Console();
 // Windows.
 void useUtf8Ctype();
 
+// True when standard error goes to a terminal (a console on Windows).
+bool stderrIsTerminal();
+// Reads one line typed on the terminal without showing it, after `prompt` on
+// standard error: a password asked for. nullopt when standard input is no
+// terminal or the read failed. The line's end is not kept.
+std::optional<std::string> readHiddenLine(const std::string& prompt);
+// Shows typed text again when a readHiddenLine was cut short (the program
+// ended during it); nothing otherwise. Safe from the termination thread.
+void restoreTerminalEcho();
+
 // Starts a program and waits for it; returns its exit code, or -1.
 int runProcess(const std::string& program, const std::vector<std::string>& args);
 

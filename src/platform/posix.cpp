@@ -18,9 +18,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -517,6 +519,52 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 }
 
 void useUtf8Console() {}
+
+namespace {
+// The terminal's settings while a hidden line is read; put back by the read
+// or, when the program ends during it, by restoreTerminalEcho.
+std::atomic<bool> echoOff{false};
+struct termios echoSaved {};
+} // namespace
+
+bool stderrIsTerminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::optional<std::string> readHiddenLine(const std::string& prompt) {
+    if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &echoSaved) != 0)
+        return std::nullopt;
+    struct termios hidden = echoSaved;
+    hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    hidden.c_lflag |= ECHONL;
+    std::fputs(prompt.c_str(), stderr);
+    std::fflush(stderr);
+    if (::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden) != 0)
+        return std::nullopt;
+    echoOff = true;
+    std::string line;
+    bool whole = false;
+    for (char c;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 1 && c != '\n') {
+            line += c;
+            continue;
+        }
+        whole = n == 1;
+        break;
+    }
+    restoreTerminalEcho();
+    if (!whole)
+        return std::nullopt;
+    return line;
+}
+
+void restoreTerminalEcho() {
+    if (echoOff.exchange(false))
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &echoSaved);
+}
 
 void useUtf8Ctype() {
     static std::once_flag once;

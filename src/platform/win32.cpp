@@ -15,6 +15,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace vordex::platform {
 
@@ -502,5 +503,54 @@ void useUtf8Console() {
 }
 
 void useUtf8Ctype() {}
+
+namespace {
+// The console's input mode while a hidden line is read; put back by the read
+// or, when the program ends during it, by restoreTerminalEcho.
+std::atomic<bool> echoOff{false};
+DWORD echoSaved = 0;
+} // namespace
+
+bool stderrIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+std::optional<std::string> readHiddenLine(const std::string& prompt) {
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (!::GetConsoleMode(in, &echoSaved))
+        return std::nullopt;
+    const std::wstring text = win32::wide(prompt);
+    DWORD written = 0;
+    ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), text.c_str(), static_cast<DWORD>(text.size()),
+                    &written, nullptr);
+    if (!::SetConsoleMode(in, (echoSaved | ENABLE_LINE_INPUT) & ~DWORD(ENABLE_ECHO_INPUT)))
+        return std::nullopt;
+    echoOff = true;
+    std::wstring line;
+    bool whole = false;
+    for (wchar_t c;;) {
+        DWORD n = 0;
+        if (!::ReadConsoleW(in, &c, 1, &n, nullptr) || n == 0)
+            break;
+        if (c == L'\r')
+            continue;
+        if (c == L'\n') {
+            whole = true;
+            break;
+        }
+        line += c;
+    }
+    restoreTerminalEcho();
+    ::WriteConsoleW(::GetStdHandle(STD_ERROR_HANDLE), L"\r\n", 2, &written, nullptr);
+    if (!whole)
+        return std::nullopt;
+    return win32::utf8(line);
+}
+
+void restoreTerminalEcho() {
+    if (echoOff.exchange(false))
+        ::SetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), echoSaved);
+}
 
 } // namespace vordex::platform

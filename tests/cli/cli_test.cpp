@@ -2,13 +2,16 @@
 // the commands that read only the settings files.
 #include "cli/diagnose.h"
 #include "cli/json.h"
+#include "cli/progress.h"
 #include "cli/station.h"
 #include "programfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 namespace vordex::cli {
 namespace {
@@ -31,6 +34,63 @@ TEST(CliJson, HostileTextsSurviveAParser) {
     // Bytes that are no UTF-8 (a Windows-1252 "ç", a cut sequence) still give JSON text.
     const auto bad = nlohmann::json::parse(Json::object().set("t", "a\xe7o \xe2\x82").dump());
     EXPECT_EQ(bad.at("t").get<std::string>(), "a\xef\xbf\xbdo \xef\xbf\xbd\xef\xbf\xbd");
+}
+
+// The progress of an operation in each of its forms: the steps counted from
+// gbak's lines (a restore's index definitions are no step), a line in place
+// that fits 80 columns and ends once, plain lines, one JSON event per line.
+TEST(CliProgress, EachFormCountsTheSteps) {
+    const std::vector<std::string> lines = {
+        "gbak:restoring table T",
+        "gbak:    restoring index T_S",
+        "gbak:restoring data for table T",
+        "gbak:    10000 records restored",
+        "gbak:    activating and creating deferred index T_S",
+        std::string("gbak:restoring data for table ") + std::string(120, 'X'),
+    };
+    struct Case {
+        Progress::Mode mode;
+        std::size_t total;
+        const char* last; // how the last line reads
+    };
+    const Case cases[] = {
+        {Progress::Mode::Lines, 4, "[3/4] gbak:restoring data for table XXX"},
+        {Progress::Mode::Lines, 0, "[3] gbak:restoring data for table XXX"},
+        {Progress::Mode::InPlace, 4, "\rrestore: 75% (3/4) gbak:restoring data for table XXX"},
+        {Progress::Mode::Json, 4, "{\"event\":\"progress\",\"command\":\"restore\",\"done\":3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        std::ostringstream out;
+        Progress p(out, c.mode, "restore");
+        p.setTotal(c.total);
+        for (const auto& l : lines)
+            p.line(l);
+        EXPECT_EQ(p.done(), 3u);
+        p.finish();
+        p.finish();
+        const std::string text = out.str();
+        ASSERT_FALSE(text.empty());
+        ASSERT_EQ(text.back(), '\n');
+        if (c.mode == Progress::Mode::InPlace) {
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+            const std::string last = text.substr(text.rfind('\r'));
+            EXPECT_EQ(last.rfind(c.last, 0), 0u) << last;
+            EXPECT_EQ(last.size(), 1 + 79 + 1) << last; // every line as wide, within 80
+            continue;
+        }
+        std::vector<std::string> written;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);)
+            written.push_back(l);
+        ASSERT_EQ(written.size(), lines.size()) << text;
+        EXPECT_EQ(written.back().rfind(c.last, 0), 0u) << written.back();
+        if (c.mode == Progress::Mode::Json) {
+            for (const auto& l : written) {
+                EXPECT_EQ(nlohmann::json::parse(l)["total"], 4) << l;
+            }
+        }
+    }
 }
 
 TEST(CliUsage, ErrorsAreStatusTwoAndHelpIsEverywhere) {

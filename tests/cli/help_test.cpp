@@ -62,6 +62,22 @@ TEST(CliHelp, EveryCommandInPortugueseWithItsExitCodes) {
         {{"settings", "-h"},
          {"Uso: vordex-cli settings [OPÇÕES]",
           "Códigos de saída:", "  0  a configuração foi mostrada", usage}},
+        {{"backup", "--help"},
+         {"Uso: vordex-cli backup [OPÇÕES] ARQUIVO", "--base TEXTO:{dados,tabdef,fotos}",
+          "VORDEX_ADMIN_PASSWORD", "nunca como argumento", "caminho no servidor",
+          "  0  a operação terminou bem", "  1  a operação falhou", usage}},
+        {{"restore", "--help"},
+         {"Uso: vordex-cli restore [OPÇÕES] ARQUIVO", "--force", "outra máquina", "fica ao acaso",
+          "  0  a operação terminou bem", "  1  a operação falhou",
+          "  3  a base está em uso por outras conexões", usage}},
+        {{"sweep", "--help"}, {"Uso: vordex-cli sweep [OPÇÕES]", "  1  a operação falhou", usage}},
+        {{"analyze", "--help"},
+         {"Uso: vordex-cli analyze [OPÇÕES]", "  1  a operação falhou", usage}},
+        {{"script", "--help"},
+         {"Uso: vordex-cli script [OPÇÕES] ARQUIVO", "--transaction",
+          "  0  todos os comandos foram executados", "  1  um comando ou a conexão falhou", usage}},
+        {{"processes", "--help"},
+         {"Uso: vordex-cli processes [OPÇÕES]", "  0  a lista foi mostrada", usage}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -80,12 +96,14 @@ TEST(CliHelp, EveryCommandInPortugueseWithItsExitCodes) {
 }
 
 TEST(CliHelp, BadUsageIsExplainedInPortuguese) {
+    const std::string kAnyCommand = "Indique um comando: check, diagnose, path, settings, backup, "
+                                    "restore, sweep, analyze, script ou processes";
     struct Case {
         std::vector<std::string> args;
         std::string text;
     } cases[] = {
-        {{}, "Indique um comando: check, diagnose, path ou settings"},
-        {{"nada"}, "Indique um comando: check, diagnose, path ou settings"},
+        {{}, kAnyCommand},
+        {{"nada"}, kAnyCommand},
         {{"check", "--nada"}, "Argumento não esperado: --nada"},
         {{"check", "--nada", "x"}, "Argumentos não esperados: "},
         {{"check", "--base", "todas"}, "--base: todas não está em {dados,tabdef,fotos,all}"},
@@ -93,6 +111,8 @@ TEST(CliHelp, BadUsageIsExplainedInPortuguese) {
         {{"diagnose", "--timeout", "0"}, "--timeout: Valor 0 fora do intervalo de 1 a 120"},
         {{"diagnose", "--timeout", "dez"}, "--timeout: Valor dez fora do intervalo de 1 a 120"},
         {{"path"}, "CODIGO é obrigatório"},
+        {{"restore"}, "ARQUIVO é obrigatório"},
+        {{"sweep", "--base", "all"}, "--base: all não está em {dados,tabdef,fotos}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + c.text);

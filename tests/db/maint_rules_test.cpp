@@ -4,6 +4,7 @@
 #include "db/boundsql.h"
 #include "db/logdb.h"
 #include "db/restorecheck.h"
+#include "db/saferestore.h"
 #include "db/sqlsplit.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,24 @@ TEST(RestoreOutput, FinishAndCreationLines) {
     EXPECT_FALSE(db::isDatabaseCreatedLine("gbak:restoring table created database"));
 }
 
+// Lines after which gbak still reaches its end, with a base that must not be
+// taken: a write on a full disk, an index left inactive and the base offline.
+TEST(RestoreOutput, LinesThatSpoilTheBase) {
+    const std::pair<const char*, bool> cases[] = {
+        {"gbak: ERROR:I/O error during \"write\" operation for file \"/d/x.fdb\"", true},
+        {" gbak: ERROR:    No space left on device\r\n", true},
+        {"gbak:Database is not online due to failure to activate one or more indices.", true},
+        {"gbak:cannot commit index T_S", false}, // the error lines that follow tell it
+        {"gbak:restoring table ERROR", false},
+        {"gbak:    restoring index ERROR_IDX", false},
+        {"gbak:adjusting the ONLINE and FORCED WRITES flags", false},
+        {"gbak:finishing, closing, and going home", false},
+        {"", false},
+    };
+    for (const auto& [line, spoils] : cases)
+        EXPECT_EQ(db::isRestoreFailureLine(line), spoils) << line;
+}
+
 TEST(RestoreCheck, ServerOfThisMachineAndCheckBase) {
     const std::vector<std::pair<ServiceSettings, bool>> cases = {
         {{false, "", "", "", ""}, true},
@@ -238,6 +257,31 @@ TEST(RestoreCheck, ServerOfThisMachineAndCheckBase) {
     const std::string a = db::checkBaseName("C:\\ZOLT\\ZOLT2024.FDB");
     EXPECT_TRUE(a.starts_with("C:\\ZOLT\\ZOLT2024.FDB.tmp-")) << a;
     EXPECT_NE(a, db::checkBaseName("C:\\ZOLT\\ZOLT2024.FDB"));
+}
+
+// A restore goes beside the base only where this machine sees the server's
+// file under the same full path: Windows drive letters and POSIX paths alike.
+TEST(RestoreBeside, OnlyOnThisMachineAndByAFullPath) {
+    const std::vector<std::pair<ServiceSettings, bool>> cases = {
+        {{false, "", "", "", "C:\\ZOLT\\ARQ2024\\ZOLT2024.FDB"}, true},
+        {{true, "localhost/3050", "", "", "c:/zolt/ZOLT2024.FDB"}, true},
+        {{true, "127.0.0.1/3051", "", "", "/srv/zolt/ZOLT2024.FDB"}, true},
+        {{true, "localhost", "", "", "\\\\srv\\zolt\\ZOLT2024.FDB"}, true},
+        {{true, "10.0.0.5/3050", "", "", "C:\\ZOLT\\ZOLT2024.FDB"}, false},
+        {{true, "localhost/3050", "", "", "ZOLT"}, false},         // an alias
+        {{true, "localhost/3050", "", "", "ZOLT2024.FDB"}, false}, // relative
+        {{true, "localhost/3050", "", "", "C:ZOLT2024.FDB"}, false},
+        {{true, "localhost/3050", "", "", ""}, false},
+    };
+    for (const auto& [s, beside] : cases)
+        EXPECT_EQ(db::canRestoreBeside(s), beside) << s.host << " " << s.database;
+
+    // The kept base: its name, the date and the time, in that order.
+    const std::string kept = db::keptBaseName("C:\\ZOLT\\ZOLT2024.FDB");
+    ASSERT_TRUE(kept.starts_with("C:\\ZOLT\\ZOLT2024.FDB.antes-")) << kept;
+    const std::string stamp = kept.substr(std::string("C:\\ZOLT\\ZOLT2024.FDB.antes-").size());
+    EXPECT_EQ(stamp.size(), 15u) << stamp;
+    EXPECT_EQ(stamp[8], '-') << stamp;
 }
 
 } // namespace
