@@ -4,10 +4,10 @@
 # source (scripts/winqt.sh, cached outside the checkout), the command line, and
 # the tests; makes the zip a user installs (cpack); and runs the tests under
 # Wine through CTest, the walk-through of the unpacked zip among them. The
-# tests that need a server reach a private Firebird server started here
-# (scripts/fbserver.sh) through Firebird's client library built for Windows
-# (scripts/winfbclient.sh, cached outside the checkout); a Firebird 4 server
-# named by VORDEX_TEST_FB4_* is passed on with the same library. Wine gets a
+# tests that need a server reach private Firebird 3 and Firebird 4 servers
+# started here (scripts/fbserver.sh; as VORDEX_TEST_FB_* and VORDEX_TEST_FB4_*)
+# through Firebird's client library built for Windows (scripts/winfbclient.sh,
+# cached outside the checkout). Wine gets a
 # private prefix and private XDG folders (its recycle bin and desktop files go
 # there), made here and removed at the end, after stopping that prefix's
 # wineserver; the server is stopped by its process id. Arguments go to ctest.
@@ -41,26 +41,30 @@ echo "test-windows: made $(ls "$build"/Vordex-*-win64.zip)"
 . "$root/scripts/wineprefix.sh"
 winetmp=$(mktemp -d /tmp/vordex-wine-XXXXXX)
 fbdir=$winetmp/fb
-wine_private_prefix "$winetmp"
+fb4dir=$winetmp/fb4
 cleanup() {
-  wine_stop_prefix
+  [ -z "${WINEPREFIX:-}" ] || wine_stop_prefix
   "$root/scripts/fbserver.sh" stop "$fbdir" || true
+  "$root/scripts/fbserver.sh" stop "$fb4dir" || true
   rm -rf "$winetmp"
 }
 trap cleanup EXIT
-# A server of this run's own; the Windows programs load the Windows client,
-# named as a Windows path (Wine's drive Z: is the root folder).
-for v in $(compgen -e | grep '^VORDEX_TEST_FB_' || true); do unset "$v"; done
+# Servers of this run's own, Firebird 3 and Firebird 4, started before the
+# private prefix moves the cache folders (the Firebird 4 root is cached in the
+# user's own); the Windows programs load the Windows client, named as a
+# Windows path (Wine's drive Z: is the root folder).
+for v in $(compgen -e | grep '^VORDEX_TEST_FB4\?_' || true); do unset "$v"; done
 eval "$("$root/scripts/fbserver.sh" start "$fbdir")"
+fb4env=$(FBSERVER_VERSION=4 "$root/scripts/fbserver.sh" start "$fb4dir")
+eval "${fb4env//VORDEX_TEST_FB_/VORDEX_TEST_FB4_}"
+wine_private_prefix "$winetmp"
 VORDEX_TEST_FB_CLIENT=$(windows_path "$fbclient/fbclient.dll")
 export VORDEX_TEST_FB_CLIENT
 # The installed client of a Windows machine: found by the loader's search (as
 # libfbclient.so.2 is on Linux), for the helper that takes the client by name.
 WINEPATH=$(windows_path "$fbclient")
 export WINEPATH
-if [ -n "${VORDEX_TEST_FB4_HOST:-}" ]; then
-  export VORDEX_TEST_FB4_CLIENT=$VORDEX_TEST_FB_CLIENT
-fi
+export VORDEX_TEST_FB4_CLIENT=$VORDEX_TEST_FB_CLIENT
 
 "$wine" wineboot --init >/dev/null 2>&1
 cd "$build"

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFontInfo>
+#include <QPoint>
 #include <QWidget>
 
 namespace vordex::app {
@@ -31,6 +32,14 @@ void traceRun(const QString& event) {
     QFile out(traceFile());
     if (out.open(QIODevice::WriteOnly | QIODevice::Append))
         out.write(line.toUtf8());
+}
+
+void traceButton(const QWidget& button) {
+    if (traceFile().isEmpty())
+        return;
+    const QPoint middle = button.mapToGlobal(button.rect().center());
+    traceRun(
+        QStringLiteral("button %1 %2 %3").arg(button.objectName()).arg(middle.x()).arg(middle.y()));
 }
 
 void traceFonts(const QWidget& window) {

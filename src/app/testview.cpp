@@ -98,6 +98,7 @@ void TestView::caretToStart() {
 
 void TestView::enableOk() {
     form_.BitBtn1->setEnabled(true);
+    traceButton(*form_.BitBtn1);
 }
 
 // Shows the fields that the run changed, and only those: what the user typed

@@ -8,6 +8,8 @@
 //   janelas keys HANDLE KEY...  brings the window to the front and types each
 //                        KEY: a letter or digit, "tab", "space", "right", with
 //                        "alt+", "ctrl+" or "shift+" before it
+//   janelas click HANDLE X Y  brings the window to the front and clicks the
+//                        left button at X, Y of the screen
 #include <windows.h>
 
 #include <cctype>
@@ -98,6 +100,17 @@ bool typeKey(std::string key) {
     return ::SendInput(UINT(in.size()), in.data(), sizeof(INPUT)) == in.size();
 }
 
+// Moves the pointer to `x`, `y` of the screen and clicks the left button there.
+bool click(int x, int y) {
+    if (!::SetCursorPos(x, y))
+        return false;
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return ::SendInput(2, in, sizeof(INPUT)) == 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +148,16 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (command == "click" && argc == 5) {
+        const auto hwnd = reinterpret_cast<HWND>(std::strtoull(argv[2], nullptr, 10));
+        if (!::IsWindow(hwnd)) {
+            std::fprintf(stderr, "janelas: no window %s\n", argv[2]);
+            return 1;
+        }
+        ::SetForegroundWindow(hwnd);
+        return click(std::atoi(argv[3]), std::atoi(argv[4])) ? 0 : 1;
+    }
     std::fprintf(stderr, "usage: janelas list | janelas close HANDLE | janelas face FAMILY | "
-                         "janelas keys HANDLE KEY...\n");
+                         "janelas keys HANDLE KEY... | janelas click HANDLE X Y\n");
     return 2;
 }

@@ -4,8 +4,9 @@
 # folder under Wine on a private X display, in a prefix that has Tahoma as a
 # Windows machine has it. Its main window must appear with
 # the program's title and draw Tahoma (the families the program's trace names);
-# closed as its close box closes it, the program must save (system.ini beside
-# it, ZOLT.INI kept) and end. The time of the close is printed, step by step.
+# its Test must connect each of the three bases of the private server; OK,
+# clicked as a user clicks it, must save (system.ini beside it, ZOLT.INI kept)
+# and end the program. The time of the close is printed, step by step.
 #   walkthrough_win.sh BUILD_DIR JANELAS_EXE VERSION
 set -euo pipefail
 build=$1 janelas=$2 version=$3
@@ -85,7 +86,8 @@ export DISPLAY=:$(head -n1 "$tmp/display")
 
 # The prefix, made on that display: Wine's desktop process, started here, draws
 # the program's windows.
-"$wine" wineboot --init >/dev/null 2>&1
+"$wine" wineboot --init >"$tmp/wineboot.log" 2>&1 \
+  || { cat "$tmp/wineboot.log" >&2; fail "wineboot could not make the prefix"; }
 # Xvfb runs no window manager, and Wine waits 2 s for one at each hide of a
 # window it lets a window manager manage (the close took 2.2 s, its message
 # loop waiting on Wine's "wait_for_withdrawn_state ... wait timed out"): the
@@ -184,10 +186,14 @@ test_base "BASE TABDEF"
 keys right
 test_base "BASE FOTOS"
 
-# Closed as a user closes it.
+# OK, as a user clicks it: the tests enabled it, and the trace gives its
+# middle on the screen. OK saves and closes the window.
+ok=$(sed -n 's/^[0-9.]* button BitBtn1 \([0-9-]* [0-9-]*\)\r*$/\1/p' "$trace" | tail -n1)
+[ -n "$ok" ] || { cat "$trace" >&2; fail "the OK button was not enabled by the tests"; }
 asked=$(date +%s.%N)
-"$wine" "$janelas" close "$hwnd" || fail "could not ask the window to close"
-app_ends || fail "vordex.exe did not end within ${ending} s of the close"
+# shellcheck disable=SC2086 # its two numbers
+"$wine" "$janelas" click "$hwnd" $ok 2>>"$tmp/janelas.log" || fail "could not click OK at $ok"
+app_ends || fail "vordex.exe did not end within ${ending} s of the click on OK"
 gone=$(date +%s.%N)
 # Where the close's time went, from the close asked for: the window's close
 # event, the end of its message loop, the exit save, the application object
@@ -197,7 +203,7 @@ awk -v asked="$asked" -v gone="$gone" '
     printf "walkthrough: close: %-8s %6.0f ms\n", $2, ($1 - asked) * 1000 }
   END { printf "walkthrough: close: %-8s %6.0f ms\n", "exited", (gone - asked) * 1000 }' "$trace"
 app_status
-echo "walkthrough: vordex.exe ended after the close"
+echo "walkthrough: vordex.exe ended after OK"
 
 # The exit save: system.ini beside the program, ZOLT.INI with what it held.
 [ -f "$app/system.ini" ] || fail "no system.ini beside vordex.exe after the close"
