@@ -413,6 +413,15 @@ cmd_stop() {
   stop_relay "$dir"
   [ -f "$pidfile" ] || return 0
   pid=$(cat "$pidfile")
+  if [ -n "$pid" ] && ! running "$pid"; then
+    # Ended before it was asked to: its logs tell why, and go with the folder.
+    say "server $pid had ended before the stop; its logs:"
+    find "$dir/fbroot" \( -name server.log -o -name 'firebird*.log' \) -type f 2>/dev/null |
+      while read -r log; do
+        echo "--- $log" >&2
+        tail -n 60 "$log" >&2
+      done
+  fi
   if [ -n "$pid" ] && running "$pid"; then
     kill -TERM "$pid" 2>/dev/null || true
     if ! wait_gone "$pid" 50; then
