@@ -13,10 +13,10 @@
 #include "db/provisioning.h"
 #include "noview.h"
 #include "platform/platform.h"
-#include "relay.h"
 #include "settings/inifile.h"
 #include "station.h"
 #include "stats.h"
+#include "support/delayrelay.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     }
 
     // The station names the relay, not the server.
-    bench::DelayRelay relay(
+    vordex::test::DelayRelay relay(
         static_cast<std::uint16_t>(std::atoi(bench::env("VORDEX_TEST_FB_PORT").c_str())), delay);
     platform::setEnv("VORDEX_TEST_FB_PORT", std::to_string(relay.port()));
     const bench::Station st = bench::station("vordex-bench-slowlink");
