@@ -496,7 +496,8 @@ TEST_F(TestButton, ClosingTheDiagnosisWhileItWaitsEndsItAtOnce) {
 TEST_F(TestButton, OneClickOnADeadServerEndsWithinOneBound) {
     VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
     // The bound of one connection, with slack for a loaded machine.
-    const auto bound = fb::kConnectTimeout + std::chrono::seconds(2);
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        fb::kConnectTimeout + std::chrono::seconds(2));
     test::PrivateNetwork net;
     net.dropTcpPort(3050);
     test::SilentServer silent; // in the private network, where the run goes
@@ -511,8 +512,9 @@ TEST_F(TestButton, OneClickOnADeadServerEndsWithinOneBound) {
         const auto start = std::chrono::steady_clock::now();
         clickTest();
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, bound)
-            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(),
+                  bound.count())
+            << "ms";
         EXPECT_FALSE(w.testing());
         EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn2")->isEnabled())
             << "a new test can start";

@@ -261,7 +261,8 @@ TEST_F(StationCheck, OneFailingBaseLeavesTheOthersWhole) {
 TEST_F(StationCheck, ADeadStationEndsWithinOneBound) {
     VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
     // The bound of one base, with slack for a loaded machine.
-    const auto bound = fb::kConnectTimeout + std::chrono::seconds(2);
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        fb::kConnectTimeout + std::chrono::seconds(2));
     test::PrivateNetwork net;
     net.dropTcpPort(3050);
     test::SilentServer silent; // in the private network, where the check runs
@@ -282,7 +283,7 @@ TEST_F(StationCheck, ADeadStationEndsWithinOneBound) {
         const auto start = std::chrono::steady_clock::now();
         const auto r = s.run({"check", "--json", "--base", kAllBases});
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(took, bound) << std::chrono::duration_cast<milliseconds>(took).count() << " ms";
+        EXPECT_LT(std::chrono::duration_cast<milliseconds>(took).count(), bound.count()) << "ms";
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         const auto j = r.json();
         ASSERT_EQ(j["bases"].size(), kBases) << r.out;
