@@ -47,6 +47,7 @@ struct Row {
     std::function<void()> tool, floor;
     std::vector<double> toolMs, floorMs;
     std::vector<double> toolConn, toolRt, floorConn, floorRt;
+    std::vector<double> toolHs, floorHs;                  // handshakes, see handshakes()
     std::vector<std::uint64_t> toolPerConn, floorPerConn; // of the last round
 };
 
@@ -57,8 +58,10 @@ constexpr std::chrono::milliseconds kStationDelays[] = {std::chrono::millisecond
 // One piece of work: its time, and the connections and round trips that the
 // relay carried for it.
 struct Measure {
-    double ms = 0, conn = 0, rt = 0;
-    Measure operator+(const Measure& o) const { return {ms + o.ms, conn + o.conn, rt + o.rt}; }
+    double ms = 0, conn = 0, rt = 0, hs = 0;
+    Measure operator+(const Measure& o) const {
+        return {ms + o.ms, conn + o.conn, rt + o.rt, hs + o.hs};
+    }
 };
 
 // A station path timed against its floor, one measure of each per round.
@@ -67,19 +70,40 @@ struct StationRow {
     std::vector<Measure> tool, floor;
 };
 
+// The TCP handshakes that a real link charges one after another, of these
+// connections: one opened while the first of its group is still open and
+// within half a round trip of it, both carrying work, was opened together
+// with it, and their handshakes overlap. Connections made one after another
+// (the next opened after the previous one's attachment, a round trip later or
+// more, or after it ended, or after a bare connect) each count, as the
+// connections did before.
+double handshakes(const std::vector<vordex::test::DelayRelay::Span>& spans, double rttMs) {
+    double n = 0;
+    vordex::test::DelayRelay::Span group;
+    for (const auto& c : spans)
+        if (n == 0 || c.accepted >= group.ended || c.roundTrips == 0 || group.roundTrips == 0 ||
+            std::chrono::duration<double, std::milli>(c.accepted - group.accepted).count() >
+                rttMs / 2) {
+            ++n;
+            group = c;
+        }
+    return n;
+}
+
 // A line of the tables: medians of the tool and of its floor, the ratio, and
-// the ratio with each connection's handshake costing a round trip `rtt`, as on
+// the ratio with each handshake (`ht`, `hf`) costing a round trip `rtt`, as on
 // a real link.
 void printLine(const std::string& name, double mt, double mf, double ct, double cf, double rt,
-               double rf, double rtt, const std::string& floorName) {
-    const double withHandshakes = (mt + ct * rtt) / (mf + cf * rtt);
-    std::printf("%-18s %9.1f %9.1f %6.3f %4.0f/%-4.0f %4.0f/%-4.0f %8.3f  %s\n", name.c_str(), mt,
-                mf, mt / mf, ct, cf, rt, rf, withHandshakes, floorName.c_str());
+               double rf, double ht, double hf, double rtt, const std::string& floorName) {
+    const double withHandshakes = (mt + ht * rtt) / (mf + hf * rtt);
+    std::printf("%-18s %9.1f %9.1f %6.3f %4.0f/%-4.0f %4.0f/%-4.0f %4.0f/%-4.0f %8.3f  %s\n",
+                name.c_str(), mt, mf, mt / mf, ct, cf, rt, rf, ht, hf, withHandshakes,
+                floorName.c_str());
 }
 
 void printHeader() {
-    std::printf("%-18s %9s %9s %6s %9s %9s %8s  %s\n", "path", "tool ms", "floor ms", "ratio",
-                "conn t/f", "rt t/f", "ratio+hs", "floor");
+    std::printf("%-18s %9s %9s %6s %9s %9s %9s %8s  %s\n", "path", "tool ms", "floor ms", "ratio",
+                "conn t/f", "rt t/f", "hs t/f", "ratio+hs", "floor");
 }
 
 // A TCP connection opened and closed, as the port step does.
@@ -228,8 +252,9 @@ int main(int argc, char** argv) {
         r.floor();
     }
     const double loadBefore = bench::loadAverage();
+    const double rtt = 2.0 * static_cast<double>(delay.count());
     auto timed = [&](const std::function<void()>& f, std::vector<double>& ms,
-                     std::vector<double>& conn, std::vector<double>& rt,
+                     std::vector<double>& conn, std::vector<double>& rt, std::vector<double>& hs,
                      std::vector<std::uint64_t>& perConn) {
         const auto c0 = relay.counts();
         const auto t0 = clock_type::now();
@@ -240,25 +265,30 @@ int main(int argc, char** argv) {
         conn.push_back(static_cast<double>(d.connections));
         rt.push_back(static_cast<double>(d.roundTrips));
         perConn = relay.roundTripsOf(c0.connections, c0.connections + d.connections);
+        hs.push_back(
+            handshakes(relay.spansOf(c0.connections, c0.connections + d.connections), rtt));
     };
     for (int i = 0; i < rounds; ++i) // interleaved, so drift hits both alike
         for (Row& r : rows) {
-            timed(r.tool, r.toolMs, r.toolConn, r.toolRt, r.toolPerConn);
-            timed(r.floor, r.floorMs, r.floorConn, r.floorRt, r.floorPerConn);
+            timed(r.tool, r.toolMs, r.toolConn, r.toolRt, r.toolHs, r.toolPerConn);
+            timed(r.floor, r.floorMs, r.floorConn, r.floorRt, r.floorHs, r.floorPerConn);
         }
     // The whole station at each link delay: `check` of the three bases, and
     // one window's three Test clicks, one base each. The floor: one services
     // attachment (check's for the version; the Test run's for the accounts
     // and the version, the account step) and the slowest base's attachment,
     // each measured bare in the same round.
+    double stationRtt = 0; // of the delay the relay has now
     auto measure = [&](const std::function<void()>& f) {
         const auto c0 = relay.counts();
         const auto t0 = clock_type::now();
         f();
         const auto t1 = clock_type::now();
         const auto d = relay.counts() - c0;
-        return Measure{std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                       static_cast<double>(d.connections), static_cast<double>(d.roundTrips)};
+        return Measure{
+            std::chrono::duration<double, std::milli>(t1 - t0).count(),
+            static_cast<double>(d.connections), static_cast<double>(d.roundTrips),
+            handshakes(relay.spansOf(c0.connections, c0.connections + d.connections), stationRtt)};
     };
     std::vector<conntest::Base> allBases;
     for (const BaseCase& b : bases)
@@ -281,6 +311,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i)
         for (StationRun& run : stationRuns) {
             relay.setDelay(run.delay);
+            stationRtt = 2.0 * static_cast<double>(run.delay.count());
             const Measure account = measure(bareAccountStep);
             const Measure version = measure(bareVersionStep);
             Measure slowest;
@@ -307,7 +338,6 @@ int main(int argc, char** argv) {
     platform::setProgramDirOverride("");
     std::filesystem::remove_all(st.prog);
 
-    const double rtt = 2.0 * static_cast<double>(delay.count());
     std::printf("rounds %d; link delay %lld ms each way (round trip %.0f ms); load average "
                 "%.2f before, %.2f after\n",
                 rounds, static_cast<long long>(delay.count()), rtt, loadBefore, loadAfter);
@@ -315,7 +345,8 @@ int main(int argc, char** argv) {
     for (const Row& r : rows)
         printLine(r.name, bench::median(r.toolMs), bench::median(r.floorMs),
                   bench::median(r.toolConn), bench::median(r.floorConn), bench::median(r.toolRt),
-                  bench::median(r.floorRt), rtt, r.floorName);
+                  bench::median(r.floorRt), bench::median(r.toolHs), bench::median(r.floorHs), rtt,
+                  r.floorName);
     std::printf("goal: each ratio <= 1.25\n");
     auto list = [](const std::vector<std::uint64_t>& v) {
         std::string s;
@@ -335,14 +366,15 @@ int main(int argc, char** argv) {
         return bench::median(values);
     };
     for (const StationRun& run : stationRuns) {
-        const double stationRtt = 2.0 * static_cast<double>(run.delay.count());
+        const double runRtt = 2.0 * static_cast<double>(run.delay.count());
         std::printf("\nthe whole station, link delay %lld ms each way (round trip %.0f ms):\n",
-                    static_cast<long long>(run.delay.count()), stationRtt);
+                    static_cast<long long>(run.delay.count()), runRtt);
         printHeader();
         for (const StationRow& r : run.rows)
             printLine(r.name, median(r.tool, &Measure::ms), median(r.floor, &Measure::ms),
                       median(r.tool, &Measure::conn), median(r.floor, &Measure::conn),
-                      median(r.tool, &Measure::rt), median(r.floor, &Measure::rt), stationRtt,
+                      median(r.tool, &Measure::rt), median(r.floor, &Measure::rt),
+                      median(r.tool, &Measure::hs), median(r.floor, &Measure::hs), runRtt,
                       r.floorName);
     }
     std::printf("goal: check 3 bases <= 1.30 (ratio+hs) at each delay; a click tests one base, "

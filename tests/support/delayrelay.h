@@ -94,6 +94,22 @@ public:
                 perConnection_.begin() + static_cast<std::ptrdiff_t>(last)};
     }
 
+    // When a connection was accepted, when its client ended it (the largest
+    // time point while it has not), and its round trips.
+    struct Span {
+        std::chrono::steady_clock::time_point accepted, ended;
+        std::uint64_t roundTrips = 0;
+    };
+    // The spans of the connections numbered first..last-1, in order.
+    std::vector<Span> spansOf(std::uint64_t first, std::uint64_t last) const {
+        std::lock_guard lock(perConnectionMutex_);
+        std::vector<Span> r(spans_.begin() + static_cast<std::ptrdiff_t>(first),
+                            spans_.begin() + static_cast<std::ptrdiff_t>(last));
+        for (std::uint64_t i = first; i < last; ++i)
+            r[i - first].roundTrips = perConnection_[i];
+        return r;
+    }
+
 private:
     static sockaddr_in loopback(std::uint16_t port) {
         sockaddr_in a{};
@@ -175,6 +191,7 @@ private:
                 std::lock_guard lock(perConnectionMutex_);
                 link->id = perConnection_.size();
                 perConnection_.push_back(0);
+                spans_.push_back({Clock::now(), Clock::time_point::max(), 0});
             }
             ++connections_;
             link->client = c;
@@ -210,6 +227,10 @@ private:
                     ++perConnection_[l.id];
                 }
                 l.lastWasUp = up;
+            }
+            if (n <= 0 && up) {
+                std::lock_guard count(perConnectionMutex_);
+                spans_[l.id].ended = Clock::now();
             }
             std::lock_guard lock(pipe.m);
             pipe.queue.push_back({due, n > 0 ? buf.substr(0, static_cast<std::size_t>(n)) : ""});
@@ -261,6 +282,7 @@ private:
     std::thread acceptor_;
     mutable std::mutex perConnectionMutex_;
     std::vector<std::uint64_t> perConnection_;
+    std::vector<Span> spans_;
     std::mutex linksMutex_;
     std::list<std::unique_ptr<Link>> links_;
 };
