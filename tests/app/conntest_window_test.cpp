@@ -3,8 +3,10 @@
 #include "app/diagnosticwindow.h"
 #include "app/mainwindow.h"
 #include "controls/evcheckbox.h"
+#include "db/fb/fb.h"
 #include "diagnosis/settings.h"
 #include "errors/ui/apphandler.h"
+#include "net/netns.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "settings/location.h"
@@ -484,6 +486,45 @@ TEST_F(TestButton, ClosingTheDiagnosisWhileItWaitsEndsItAtOnce) {
     QTest::qWait(100); // what the ended run posted is dropped
     EXPECT_TRUE(diagnosis->report().empty());
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+// One click of Test on a station whose server is dead: a server that takes the
+// connection and never answers, or a port whose packets vanish (in a private
+// network namespace, as root). The click ends within one bound, with the
+// connection-failure box naming the server that did not answer (met by the
+// account check, the run's first step on the main server).
+TEST_F(TestButton, OneClickOnADeadServerEndsWithinOneBound) {
+    VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
+    // The bound of one connection, with slack for a loaded machine.
+    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        fb::kConnectTimeout + std::chrono::seconds(2));
+    test::PrivateNetwork net;
+    net.dropTcpPort(3050);
+    test::SilentServer silent; // in the private network, where the run goes
+    const std::string serverTexts[] = {"127.0.0.1/" + std::to_string(silent.port()),
+                                       "127.0.0.1/3050"};
+    for (const std::string& serverText : serverTexts) {
+        SCOPED_TRACE(serverText);
+        const std::size_t boxesBefore = boxes.shown().size();
+        auto& w = show();
+        for (const char* field : {"edServidor", "edServidorTABDEF", "edServidorFOTOS"})
+            test::control<QLineEdit>(w, field)->setText(QString::fromStdString(serverText));
+        const auto start = std::chrono::steady_clock::now();
+        clickTest();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(),
+                  bound.count())
+            << "ms";
+        EXPECT_FALSE(w.testing());
+        EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn2")->isEnabled())
+            << "a new test can start";
+        ASSERT_EQ(boxes.shown().size(), boxesBefore + 1);
+        EXPECT_NE(
+            boxes.shown().back().text.find("O servidor " + serverText + " não respondeu em 10 s."),
+            std::string::npos)
+            << boxes.shown().back().text;
+        window.reset();
+    }
 }
 #endif
 

@@ -1,6 +1,8 @@
-// A slow link for the benchmarks: a TCP relay on a free loopback port that
-// forwards every chunk to a target port after a fixed delay in each direction,
+// A slow link for tests and benchmarks: a TCP relay on a free loopback port
+// that forwards every chunk to a target port after a delay in each direction,
 // keeping the order, and counts the TCP connections and round trips it carried.
+// The delay may be changed between uses: a chunk keeps the delay it was read
+// with.
 //
 // A round trip is counted per connection each time a chunk from the server
 // follows one from the client (chunks are counted as the relay reads them); a
@@ -9,6 +11,8 @@
 // connection over a real link costs one round trip more than measured here.
 // POSIX only.
 #pragma once
+
+#ifndef _WIN32
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-namespace bench {
+namespace vordex::test {
 
 class DelayRelay {
 public:
@@ -45,8 +49,8 @@ public:
 
     // Listens on 127.0.0.1 (a free port) and forwards to 127.0.0.1:targetPort.
     DelayRelay(std::uint16_t targetPort, std::chrono::milliseconds delayEachWay)
-        : target_(targetPort), delay_(delayEachWay) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        : target_(targetPort), delayMs_(delayEachWay.count()) {
+        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (listen_ < 0)
             throw std::runtime_error("relay: socket");
         sockaddr_in a = loopback(0);
@@ -77,6 +81,9 @@ public:
 
     std::uint16_t port() const { return port_; }
 
+    // The delay of the chunks read from now on, in each direction.
+    void setDelay(std::chrono::milliseconds delayEachWay) { delayMs_ = delayEachWay.count(); }
+
     Counts counts() const { return {connections_.load(), roundTrips_.load()}; }
 
     // Round trips of each connection numbered first..last-1, in the order they
@@ -85,6 +92,22 @@ public:
         std::lock_guard lock(perConnectionMutex_);
         return {perConnection_.begin() + static_cast<std::ptrdiff_t>(first),
                 perConnection_.begin() + static_cast<std::ptrdiff_t>(last)};
+    }
+
+    // When a connection was accepted, when its client ended it (the largest
+    // time point while it has not), and its round trips.
+    struct Span {
+        std::chrono::steady_clock::time_point accepted, ended;
+        std::uint64_t roundTrips = 0;
+    };
+    // The spans of the connections numbered first..last-1, in order.
+    std::vector<Span> spansOf(std::uint64_t first, std::uint64_t last) const {
+        std::lock_guard lock(perConnectionMutex_);
+        std::vector<Span> r(spans_.begin() + static_cast<std::ptrdiff_t>(first),
+                            spans_.begin() + static_cast<std::ptrdiff_t>(last));
+        for (std::uint64_t i = first; i < last; ++i)
+            r[i - first].roundTrips = perConnection_[i];
+        return r;
     }
 
 private:
@@ -149,10 +172,10 @@ private:
             pollfd p{listen_, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0)
                 continue;
-            const int c = ::accept(listen_, nullptr, nullptr);
+            const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0)
                 continue;
-            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const sockaddr_in a = loopback(target_);
             if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
                 ::close(c);
@@ -168,6 +191,7 @@ private:
                 std::lock_guard lock(perConnectionMutex_);
                 link->id = perConnection_.size();
                 perConnection_.push_back(0);
+                spans_.push_back({Clock::now(), Clock::time_point::max(), 0});
             }
             ++connections_;
             link->client = c;
@@ -194,7 +218,7 @@ private:
         std::string buf(64 * 1024, '\0');
         for (;;) {
             const ssize_t n = ::recv(from, buf.data(), buf.size(), 0);
-            const auto due = Clock::now() + delay_;
+            const auto due = Clock::now() + std::chrono::milliseconds(delayMs_.load());
             if (n > 0) {
                 std::lock_guard lock(l.dirMutex);
                 if (!up && l.lastWasUp) {
@@ -203,6 +227,10 @@ private:
                     ++perConnection_[l.id];
                 }
                 l.lastWasUp = up;
+            }
+            if (n <= 0 && up) {
+                std::lock_guard count(perConnectionMutex_);
+                spans_[l.id].ended = Clock::now();
             }
             std::lock_guard lock(pipe.m);
             pipe.queue.push_back({due, n > 0 ? buf.substr(0, static_cast<std::size_t>(n)) : ""});
@@ -246,7 +274,7 @@ private:
     }
 
     std::uint16_t target_;
-    std::chrono::milliseconds delay_;
+    std::atomic<std::chrono::milliseconds::rep> delayMs_;
     int listen_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
@@ -254,8 +282,11 @@ private:
     std::thread acceptor_;
     mutable std::mutex perConnectionMutex_;
     std::vector<std::uint64_t> perConnection_;
+    std::vector<Span> spans_;
     std::mutex linksMutex_;
     std::list<std::unique_ptr<Link>> links_;
 };
 
-} // namespace bench
+} // namespace vordex::test
+
+#endif
