@@ -401,11 +401,6 @@ void raiseStatus(const ClientApi& api, const ISC_STATUS* status) {
     throw EFDException(text, errorCodes(status), sqlCode, state);
 }
 
-void check(const ClientApi& api, const ISC_STATUS* status) {
-    if (failed(status))
-        raiseStatus(api, status);
-}
-
 // ---- Attachment -------------------------------------------------------------
 
 Attachment::Attachment(const ClientApi& api, const std::string& database, const Options& options)
