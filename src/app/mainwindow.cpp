@@ -604,47 +604,34 @@ QString TFRMVORDEX::CNX_VERSAO_FIREBIRD() {
     return q(vordex::CNX_VERSAO_FIREBIRD(Conexao->params(), s(ui_->edCaminhoDLL->text()),
                                          state_.FsiglaCnxFireBird, state_.FvrsFBClientRequired));
 }
-// Ping of the server named on the tab in view (the data base's from the
-// client-library tab); an empty field is reported instead.
-void TFRMVORDEX::BitBtn3Click() {
-    auto ping = [this](QLineEdit* edit, bool showDataTab) {
-        if (edit->text().isEmpty()) {
-            if (showDataTab)
-                ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet3);
-            showMessage(kAttentionTitle, "Ip ou Host do Servidor precisa ser informado!",
-                        MsgIcon::Warning);
-            return;
-        }
-        net::TFRMPING window(this);
-        window.setAddress(edit->text());
-        window.exec();
-    };
-    QWidget* tab = ui_->RzPageControl1->currentWidget();
-    if (tab == ui_->TabSheet3 || tab == ui_->TabSheet1)
-        ping(ui_->edServidor, true);
-    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet4)
-        ping(ui_->edServidorTABDEF, false);
-    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet2)
-        ping(ui_->edServidorFOTOS, false);
+QString TFRMVORDEX::serverOf(conntest::Base base) const {
+    return qobject_cast<QLineEdit*>(control(conntest::serverField(base)))->text();
 }
 
-// Probe of the port of the server named on the tab in view; from the
-// client-library tab the data base's page comes into view first, so one click
-// runs one probe.
-void TFRMVORDEX::BitBtn4Click() {
-    auto probe = [this](QLineEdit* edit) {
-        const net::HostPort hp = net::hostPortOfServer(s(edit->text()));
-        testaPorta(q(hp.host), q(hp.porta));
-    };
-    QWidget* tab = ui_->RzPageControl1->currentWidget();
-    if (tab == ui_->TabSheet3 || tab == ui_->TabSheet1) {
-        ui_->RzPageControl1->setCurrentWidget(ui_->TabSheet3);
-        probe(ui_->edServidor);
+// Ping of the server of the base in view (the data base's from the
+// client-library tab); an empty field brings its base's page into view and is
+// reported instead.
+void TFRMVORDEX::BitBtn3Click() {
+    const conntest::Base base = baseInView(*ui_);
+    const QString server = serverOf(base);
+    if (server.isEmpty()) {
+        ui_->RzPageControl1->setCurrentWidget(basePage(*ui_, base));
+        showMessage(kAttentionTitle, "Ip ou Host do Servidor precisa ser informado!",
+                    MsgIcon::Warning);
+        return;
     }
-    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet4)
-        probe(ui_->edServidorTABDEF);
-    if (ui_->RzPageControl1->currentWidget() == ui_->TabSheet2)
-        probe(ui_->edServidorFOTOS);
+    net::TFRMPING window(this);
+    window.setAddress(server);
+    window.exec();
+}
+
+// Probe of the port of the server of the base in view, whose page comes into
+// view first (the data base's from the client-library tab).
+void TFRMVORDEX::BitBtn4Click() {
+    const conntest::Base base = baseInView(*ui_);
+    ui_->RzPageControl1->setCurrentWidget(basePage(*ui_, base));
+    const net::HostPort hp = net::hostPortOfServer(s(serverOf(base)));
+    testaPorta(q(hp.host), q(hp.porta));
 }
 
 void TFRMVORDEX::testaPorta(const QString& host, const QString& porta) {

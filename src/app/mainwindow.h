@@ -120,6 +120,8 @@ private:
     // "Diagnosticar" shown beside the buttons).
     void fitToLayout();
     void pickFolderFor(QLineEdit* edit, station::Field field);
+    // The server field of a base, as typed.
+    QString serverOf(conntest::Base base) const;
     // Probes host:porta in the probe window, shown modally.
     void testaPorta(const QString& host, const QString& porta);
     void markKnown(station::Field field) { known_.add(field); }

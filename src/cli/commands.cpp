@@ -19,7 +19,7 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <utility>
@@ -238,26 +238,95 @@ std::shared_ptr<CLI::Formatter> portugueseFormatter() {
     return f;
 }
 
-// The parser's error texts, phrase by phrase.
-std::string portugueseError(std::string text) {
-    static const std::pair<std::regex, const char*> phrases[] = {
-        {std::regex("The following arguments were not expected: "), "Argumentos não esperados: "},
-        {std::regex("The following argument was not expected: "), "Argumento não esperado: "},
-        {std::regex("Requires at least \\d+ subcommands|A subcommand is required"),
-         "Indique um comando: check, diagnose, path, settings, backup, restore, sweep, analyze, "
-         "script ou processes"},
-        {std::regex("Could not convert: "), "Valor inválido: "},
-        {std::regex("\\bValue (.*) not in range (\\S+) to (\\S+)"),
-         "Valor $1 fora do intervalo de $2 a $3"},
-        {std::regex(" not in \\{"), " não está em {"},
-        {std::regex(" is required"), " é obrigatório"},
-        {std::regex(": (\\d+) required \\S+ missing"), ": $1 valor obrigatório ausente"},
-        {std::regex(": At (least|Most) (\\d+) required but received (\\d+)"),
-         ": esperado(s) $2, recebido(s) $3"},
-    };
-    for (const auto& [english, portuguese] : phrases)
-        text = std::regex_replace(text, english, portuguese);
+// ---- usage errors in Portuguese ----------------------------------------------
+// Made from the kind of the parser's error and what the parse left in the
+// commands and their options, never from the parser's own (English) words.
+
+std::string joined(const std::vector<std::string>& items, const char* between) {
+    std::string text;
+    for (const auto& item : items)
+        text += (text.empty() ? "" : between) + item;
     return text;
+}
+
+// The command the parse reached: the last subcommand named, or the program.
+CLI::App& commandReached(CLI::App& app) {
+    const auto subs = app.get_subcommands();
+    return subs.empty() ? app : commandReached(*subs.back());
+}
+
+// The checks of an option, in order.
+std::vector<CLI::Validator*> checksOf(CLI::Option& option) {
+    std::vector<CLI::Validator*> checks;
+    try {
+        for (int i = 0;; ++i)
+            checks.push_back(option.get_validator(i));
+    } catch (const CLI::OptionNotFound&) {
+    }
+    return checks;
+}
+
+// A value that a check of its option refused: a set ("{a,b}") names its
+// members, a range its bounds ("de 1 a 120").
+std::optional<std::string> refusedValue(CLI::App& cmd) {
+    for (CLI::Option* o : cmd.get_options())
+        for (CLI::Validator* check : checksOf(*o))
+            for (const std::string& value : o->results()) {
+                std::string v = value;
+                if ((*check)(v).empty())
+                    continue;
+                const std::string allowed = check->get_description();
+                if (!allowed.empty() && allowed.front() == '{')
+                    return o->get_name() + ": " + value + " não está em " + allowed;
+                return o->get_name() + ": Valor " + value + " fora do intervalo " + allowed;
+            }
+    return std::nullopt;
+}
+
+// The option of `cmd` named last on the command line.
+CLI::Option* optionNamedLast(CLI::App& cmd, const std::vector<std::string>& args) {
+    for (auto a = args.rbegin(); a != args.rend(); ++a)
+        for (CLI::Option* o : cmd.get_options())
+            if (!o->get_lnames().empty() || !o->get_snames().empty())
+                if (o->check_name(*a))
+                    return o;
+    return nullptr;
+}
+
+std::string usageError(CLI::App& app, const CLI::Error& e, const std::vector<std::string>& args) {
+    CLI::App& cmd = commandReached(app);
+    if (dynamic_cast<const CLI::RequiredError*>(&e)) {
+        if (app.get_subcommands().empty())
+            return "Indique um comando: check, diagnose, path, settings, backup, restore, sweep, "
+                   "analyze, script ou processes";
+        for (CLI::Option* o : cmd.get_options())
+            if (o->get_required() && o->count() == 0)
+                return o->get_name() + " é obrigatório";
+    } else if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        // Named last first, as the parser lists them.
+        auto extras = app.remaining(true);
+        std::reverse(extras.begin(), extras.end());
+        return (extras.size() > 1 ? "Argumentos não esperados: " : "Argumento não esperado: ") +
+               joined(extras, " ");
+    } else if (dynamic_cast<const CLI::ValidationError*>(&e) ||
+               dynamic_cast<const CLI::ConversionError*>(&e)) {
+        if (auto refused = refusedValue(cmd))
+            return *refused;
+        // A text takes any value: the value refused is another type's.
+        for (CLI::Option* o : cmd.get_options())
+            if (o->count() > 0 && o->get_type_name() != "TEXT")
+                return "Valor inválido: " + o->get_name() + " = " + joined(o->results(), ",");
+    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) {
+        if (CLI::Option* o = optionNamedLast(cmd, args)) {
+            const int wanted = o->get_items_expected_min();
+            const auto got = o->count();
+            if (got == 0)
+                return o->get_name() + ": " + std::to_string(wanted) + " valor obrigatório ausente";
+            return o->get_name() + ": esperado(s) " + std::to_string(wanted) + ", recebido(s) " +
+                   std::to_string(got);
+        }
+    }
+    return "Uso incorreto do comando.";
 }
 
 // Exit codes, as each command's help lists them.
@@ -323,8 +392,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     app.require_subcommand(1);
     app.formatter(portugueseFormatter());
     app.set_help_flag("-h,--help", kHelpDescription);
-    app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return portugueseError(e.what()) + "\n" + kMoreHelp + "\n";
+    app.failure_message([&app, &args](const CLI::App*, const CLI::Error& e) {
+        return usageError(app, e, args) + "\n" + kMoreHelp + "\n";
     });
 
     CommonOptions check;
@@ -399,7 +468,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         // it would; standard output gets the document that stands for it.
         std::ostringstream text;
         if (app.exit(e, text, err) != 0) {
-            writeJsonError(commandOf(app), "usage", portugueseError(e.what()), out);
+            writeJsonError(commandOf(app), "usage", usageError(app, e, args), out);
             return 2;
         }
         out << Json::object().set("command", commandOf(app)).set("help", text.str()).dump() << "\n";

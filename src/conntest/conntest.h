@@ -73,6 +73,24 @@ constexpr bool baseTableIsWhole() {
 } // namespace detail
 static_assert(detail::baseTableIsWhole(), "kBaseTable: one row per Base, in its order");
 
+// The field that names a base's server: the row of kFieldTable for its member.
+constexpr station::Field serverField(Base base) {
+    for (const station::FieldDef& d : station::kFieldTable)
+        if (d.text == baseDef(base).server)
+            return d.field;
+    return station::Field::Count;
+}
+
+namespace detail {
+constexpr bool everyServerIsAField() {
+    for (const BaseDef& d : kBaseTable)
+        if (serverField(d.base) == station::Field::Count)
+            return false;
+    return true;
+}
+} // namespace detail
+static_assert(detail::everyServerIsAField(), "kBaseTable: each server is a row of kFieldTable");
+
 // "BASE ZOLT", "BASE TABDEF", "BASE FOTOS".
 std::string baseLabel(Base base);
 

@@ -22,7 +22,7 @@ const std::string& SqlRows::value(std::size_t r, const std::string& column) cons
     for (std::size_t i = 0; i < columns.size(); ++i)
         if (upperAscii(columns[i]) == wanted)
             return rows.at(r).at(i);
-    throw EDatabaseError("Field '" + column + "' not found");
+    throw EDatabaseError(datasettext::fieldNotFound({}, column));
 }
 
 std::string markParameters(const std::string& sql, std::vector<std::string>& names) {

@@ -289,7 +289,7 @@ std::size_t TFDQuery::fieldIndex(const std::string& name) const {
     for (std::size_t i = 0; i < defs_.size(); ++i)
         if (strutil::equalNoCase(defs_[i].name, name))
             return i;
-    throw EDatabaseError("TFDQuery: Field '" + name + "' not found");
+    throw EDatabaseError(datasettext::fieldNotFound("TFDQuery", name));
 }
 
 std::string TFDQuery::fieldByName(const std::string& name) const {

@@ -2,6 +2,7 @@
 #include "errors/apperrors.h"
 
 #include "common/strutil.h"
+#include "errors/isccodes.h"
 
 #include <algorithm>
 #include <string_view>
@@ -100,7 +101,7 @@ struct DatasetField {
     std::string dataset, field;
 };
 DatasetField datasetAndField(const std::string& m) {
-    const std::size_t p = m.find("Field");
+    const std::size_t p = m.find(datasettext::kField);
     DatasetField r;
     if (p == npos)
         return r;
@@ -177,6 +178,19 @@ std::string columnName(const std::string& m) {
 
 // ---- connection failure -------------------------------------------------------
 
+// A failed connection: a client error by its codes, whatever language its text
+// is in (a connection the tool cut itself is none); a text from anywhere else
+// by its words.
+bool connectionFailed(const std::exception& e, const std::string& upperText) {
+    if (const auto* client = dynamic_cast<const EFDException*>(&e);
+        client && !client->iscCodes().empty()) {
+        const auto& codes = client->iscCodes();
+        return !dynamic_cast<const EConnectionCut*>(client) &&
+               std::find(codes.begin(), codes.end(), isc::network_error) != codes.end();
+    }
+    return contains(upperText, "UNABLE TO COMPLETE");
+}
+
 enum class Variant { FD, DB, C };
 
 void connectionFailure(const std::string& m, Variant variant, const ErrorContext& ctx,
@@ -195,16 +209,17 @@ void connectionFailure(const std::string& m, Variant variant, const ErrorContext
 
 // ---- rule tables ----------------------------------------------------------------
 
-void datasetRules(const std::string& m, Variant variant, const ErrorContext& ctx,
-                  AppExceptionOutcome& out) {
+void datasetRules(const std::exception& e, const std::string& m, Variant variant,
+                  const ErrorContext& ctx, AppExceptionOutcome& out) {
     const std::string up = upperAscii(m);
     auto show = [&](std::string text, MsgIcon icon = MsgIcon::Information) {
         out.boxes.push_back(box(std::move(text), icon));
     };
-    if (contains(m, "Field") && contains(up, "NOT FOUND")) {
+    if (contains(m, datasettext::kField) &&
+        contains(up, upperAscii(std::string(datasettext::kNotFound)))) {
         const auto names = datasetAndField(m);
         out.boxes.push_back(fieldNotFound(names.field, names.dataset));
-    } else if (contains(m, "Field") && contains(up, "IS NOT OF THE EXPECTED TYPE")) {
+    } else if (contains(m, datasettext::kField) && contains(up, "IS NOT OF THE EXPECTED TYPE")) {
         out.boxes.push_back(fieldTypeChanged(datasetAndField(m).field));
     } else if (m == "Key violation") {
         show("Não foi possível inserir este Registro. Violação de Chave!!", MsgIcon::Warning);
@@ -245,7 +260,7 @@ void datasetRules(const std::string& m, Variant variant, const ErrorContext& ctx
              "conteúdo anterior");
     } else if (contains(m, "is not a valid value for field")) {
         show(rangeMessage(m));
-    } else if (contains(up, "UNABLE TO COMPLETE")) {
+    } else if (connectionFailed(e, up)) {
         connectionFailure(m, variant, ctx, out);
     } else if (!m.empty()) {
         show(m);
@@ -298,15 +313,16 @@ AppExceptionOutcome classifyAppException(const std::exception& e, const ErrorCon
             out.boxes.push_back(std::move(*r));
     } else if (dynamic_cast<const EFDException*>(&e)) {
         const std::string low = lowerAscii(m);
-        if (contains(low, "cannot load vendor library") && contains(low, "architecture"))
+        if (contains(low, lowerAscii(std::string(datasettext::kVendorLibrary))) &&
+            contains(low, lowerAscii(std::string(datasettext::kArchitecture))))
             out.boxes.push_back(box("DLL de conexão “FBCLIENT.DLL” do Firebird instalado no "
                                     "servidor deve ser de mesma versão e 32 bits (x86).\r\r" +
                                         m,
                                     MsgIcon::Error));
         else
-            datasetRules(m, Variant::FD, ctx, out);
+            datasetRules(e, m, Variant::FD, ctx, out);
     } else if (dynamic_cast<const EDatabaseError*>(&e)) {
-        datasetRules(m, Variant::DB, ctx, out);
+        datasetRules(e, m, Variant::DB, ctx, out);
     } else if (dynamic_cast<const EConvertError*>(&e)) {
         out.boxes.push_back(box("Data ou Número Inválido.\r Verifique se os dados digitados estão "
                                 "dentro da faixa permitida! O seguinte Erro Ocorreu:" +

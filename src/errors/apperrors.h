@@ -1,5 +1,6 @@
 // What the application-wide exception handler shows: the exception is sorted by
-// its kind and then by its message text into at most two message boxes.
+// its kind and then by the client's codes or its message text into at most two
+// message boxes.
 // Pure functions of the exception and a context, so that the whole table can be
 // tested without a display.
 #pragma once

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vordex {
@@ -77,6 +78,41 @@ private:
     int sqlCode_ = 0;
     std::string sqlState_;
 };
+
+// A connection the tool itself cut on a cancel: no failure of the network,
+// whatever codes the client reported with it.
+class EConnectionCut : public EFDException {
+public:
+    using EFDException::EFDException;
+};
+
+// The data-access layer's own texts that the handler reads back, each made
+// here and matched by the same words.
+namespace datasettext {
+inline constexpr std::string_view kField = "Field";
+inline constexpr std::string_view kNotFound = "not found";
+// A column a row does not have: "DATASET: Field 'NAME' not found" ("Field
+// 'NAME' not found" without a dataset).
+inline std::string fieldNotFound(std::string_view dataset, std::string_view field) {
+    std::string text = dataset.empty() ? std::string{} : std::string(dataset) + ": ";
+    return text.append(kField).append(" '").append(field).append("' ").append(kNotFound);
+}
+
+inline constexpr std::string_view kVendorLibrary = "Cannot load vendor library";
+inline constexpr std::string_view kArchitecture = "architecture";
+// A client library that did not load: "Cannot load vendor library [PATH].
+// REASON. Hint: ... architecture."
+inline std::string vendorLibrary(std::string_view path, std::string_view reason) {
+    return std::string(kVendorLibrary)
+        .append(" [")
+        .append(path)
+        .append("]. ")
+        .append(reason)
+        .append(". Hint: check it is in the PATH or application EXE directories, and has x64 ")
+        .append(kArchitecture)
+        .append(".");
+}
+} // namespace datasettext
 
 // Engine error of the legacy client components: carries the server's numeric code.
 class EIBInterBaseError : public EDatabaseError {

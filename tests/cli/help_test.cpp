@@ -113,6 +113,11 @@ TEST(CliHelp, BadUsageIsExplainedInPortuguese) {
         {{"path"}, "CODIGO é obrigatório"},
         {{"restore"}, "ARQUIVO é obrigatório"},
         {{"sweep", "--base", "all"}, "--base: all não está em {dados,tabdef,fotos}"},
+        {{"check", "--nada", "x", "y"}, "Argumentos não esperados: y x --nada\n"},
+        {{"path", "D", "E"}, "Argumento não esperado: E\n"},
+        {{"check", "--dir", "/tmp", "--json=talvez"}, "Valor inválido: --json = talvez\n"},
+        {{"diagnose", "--dir", "/tmp", "--timeout=x"},
+         "--timeout: Valor x fora do intervalo de 1 a 120\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + c.text);

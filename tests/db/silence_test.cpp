@@ -249,6 +249,37 @@ TEST_F(DbSilence, CutOfEveryLinkEndsTheWaitAtOnce) {
     EXPECT_NO_THROW(query(*api_, "127.0.0.1/" + std::to_string(passing.port())));
 }
 
+// A server that goes silent on the execute of a statement with values: the
+// execute ends within the bound as a time-out, the server named.
+TEST_F(DbSilence, StatementWithValuesEndsWithinTheBound) {
+    test::StallRelay relay(serverPort(), test::StallRelay::kNoLimit);
+    const std::string host = "localhost/" + std::to_string(relay.port());
+    fb::Attachment att(*api_, host + ":" + server().dataDb,
+                       {"SYSDBA", server().adminPassword, "WIN1252", 3});
+    fb::Transaction tr(att, true);
+    // No rows: the execute itself waits on the server (a cursor's execute
+    // goes out with its first fetch).
+    fb::Statement st(att, tr,
+                     "EXECUTE BLOCK (X INTEGER = ?) AS DECLARE Y INTEGER; BEGIN Y = X; END");
+    fb::Param value;
+    value.kind = fb::Param::Kind::Int64;
+    value.int64 = 1;
+    relay.silenceNow();
+    const auto start = Clock::now();
+    std::string message = "no error";
+    try {
+        st.execute({value});
+    } catch (const fb::ServerNoAnswer& e) {
+        message = e.message();
+    } catch (const std::exception& e) {
+        message = std::string("not a time-out: ") + e.what();
+    }
+    EXPECT_LT(Clock::now() - start, fb::kConnectTimeout + kMargin);
+    EXPECT_EQ(relay.stalled(), 1);
+    EXPECT_NE(message.find("O servidor " + host + " não respondeu em 10 s."), std::string::npos)
+        << message;
+}
+
 // A statement of a script that keeps the server busy, and silent, for longer
 // than the bound is not taken for a silent server.
 TEST_F(DbSilence, ScriptStatementMayKeepTheServerSilentLongerThanTheBound) {

@@ -1,4 +1,5 @@
 #include "errors/apperrors.h"
+#include "errors/isccodes.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,13 @@ Make ib(std::int32_t code, std::string m) {
 }
 Make fd(std::string m) {
     return make<EFDException>(m);
+}
+// An error of the Firebird client: its status vector's codes and its text.
+Make client(std::vector<std::intptr_t> codes, std::string m) {
+    return make<EFDException>(m, codes);
+}
+Make cut(std::vector<std::intptr_t> codes, std::string m) {
+    return make<EConnectionCut>(m, codes);
 }
 Make db(std::string m) {
     return make<EDatabaseError>(m);
@@ -327,6 +335,35 @@ const Case kCases[] = {
      [] { return std::make_exception_ptr(std::bad_alloc()); },
      {info(kOther + "std::bad_alloc")}},
     {"notAnException", [] { return std::make_exception_ptr(42); }, {info(kOther)}},
+
+    // Client errors are told by their codes, whatever language their text is in.
+    {"clientNetworkCodeLocalizedText",
+     client({isc::network_error, isc::net_read_err},
+            "Não foi possível completar a requisição de rede ao host \"srv\"."),
+     {info(kConnFail + "Não foi possível completar a requisição de rede ao host \"srv\".")}},
+    {"clientNetworkCodeNotFirst",
+     client({isc::login_error, isc::network_error}, "x"),
+     {info(kConnFail + "x")}},
+    {"clientWordsWithoutTheCode",
+     client({isc::io_error}, "I/O error for file \"/db/unable to complete.fdb\""),
+     {info("I/O error for file \"/db/unable to complete.fdb\"")}},
+    {"clientLostConnectionIsNoNetworkRequest",
+     client({isc::lost_db_connection}, "Unable to complete: connection lost to database"),
+     {info("Unable to complete: connection lost to database")}},
+    {"connectionCutByTheTool",
+     cut({isc::network_error}, "A conexão com o servidor srv/3050 foi interrompida."),
+     {info("A conexão com o servidor srv/3050 foi interrompida.")}},
+    // The data-access layer's own texts, as it makes them.
+    {"ownFieldNotFound",
+     db(datasettext::fieldNotFound("qrDados", "NOME")),
+     {structure(s1("NOME", "qrDados"))}},
+    {"ownFieldNotFoundWithoutDataset",
+     db(datasettext::fieldNotFound({}, "NOME")),
+     {structure(s1("NOME", ""))}},
+    {"ownVendorLibrary",
+     fd(datasettext::vendorLibrary("/opt/fb/libfbclient.so", "O arquivo não existe")),
+     {{"Atenção", MsgIcon::Error,
+       kDll + datasettext::vendorLibrary("/opt/fb/libfbclient.so", "O arquivo não existe")}}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) {

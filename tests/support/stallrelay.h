@@ -77,6 +77,14 @@ public:
             r.push_back(c.answers);
         return r;
     }
+    // Swallows every answer from now on, on the connections open now and on
+    // those to come.
+    void silenceNow() {
+        const std::lock_guard lock(m_);
+        for (Conn& c : conns_)
+            c.limit = c.answers;
+        answers_ = {0};
+    }
     // Connections that the relay went silent on.
     int stalled() const { return stalled_.load(); }
 

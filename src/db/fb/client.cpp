@@ -73,10 +73,8 @@ std::unique_ptr<ClientApi> load(const std::string& path) {
 
 ClientLoadError::ClientLoadError(LoadFailure failure, const std::string& path, std::string reason,
                                  std::string evidence)
-    : EFDException("Cannot load vendor library [" + path + "]. " + reason +
-                   ". Hint: check it is in the PATH or application EXE directories, and has x64 "
-                   "architecture."),
-      failure_(failure), reason_(std::move(reason)), evidence_(std::move(evidence)) {}
+    : EFDException(datasettext::vendorLibrary(path, reason)), failure_(failure),
+      reason_(std::move(reason)), evidence_(std::move(evidence)) {}
 
 ClientLoadError loadFailure(const std::string& path, const std::string& loaderText) {
     if (!platform::fileExists(path))

@@ -215,7 +215,7 @@ public:
                     std::chrono::duration_cast<std::chrono::milliseconds>(relay_->silenceBound())),
                 ServerNoAnswer::Where::Server);
         case platform::TcpRelay::End::Cut:
-            throw EFDException(cutText(server_), errorCodes(status), -902, "08006");
+            throw EConnectionCut(cutText(server_), errorCodes(status), -902, "08006");
         case platform::TcpRelay::End::Open:
         case platform::TcpRelay::End::Closed:
             break;
@@ -267,7 +267,7 @@ public:
             return; // a name that does not resolve: the client words it
         }
         if (found.status == platform::LookupStatus::Cancelled)
-            throw EFDException(cutText(*server_), {isc_network_error}, -902, "08006");
+            throw EConnectionCut(cutText(*server_), {isc_network_error}, -902, "08006");
         if (found.status == platform::LookupStatus::TimedOut)
             throw ServerNoAnswer(server_->host,
                                  net::nameUnansweredText(server_->host, kConnectTimeout),
@@ -276,7 +276,7 @@ public:
                                                cancel.get());
         switch (opened.status) {
         case platform::TcpRelay::Opened::Status::Cancelled:
-            throw EFDException(cutText(*server_), {isc_network_error}, -902, "08006");
+            throw EConnectionCut(cutText(*server_), {isc_network_error}, -902, "08006");
         case platform::TcpRelay::Opened::Status::TimedOut:
             throw noAnswer(ServerNoAnswer::Where::Port);
         case platform::TcpRelay::Opened::Status::Refused:
@@ -399,11 +399,6 @@ void raiseStatus(const ClientApi& api, const ISC_STATUS* status) {
     }
     const int sqlCode = static_cast<int>(api.sqlcode(status));
     throw EFDException(text, errorCodes(status), sqlCode, state);
-}
-
-void check(const ClientApi& api, const ISC_STATUS* status) {
-    if (failed(status))
-        raiseStatus(api, status);
 }
 
 // ---- Attachment -------------------------------------------------------------

@@ -102,10 +102,10 @@ inline constexpr std::size_t kMaxCredentialBytes = 255;
 // over its network layer instead (see Attachment and Service).
 bool isLocalName(const std::string& name);
 
-// Raises the error held by a status vector.
+// Raises the error held by a status vector as the client words it. A call on
+// an attachment or a service raises through theirs (Attachment::check), which
+// tells a silent or cut connection.
 [[noreturn]] void raiseStatus(const ClientApi& api, const ISC_STATUS* status);
-// Raises when the status vector holds an error.
-void check(const ClientApi& api, const ISC_STATUS* status);
 
 // Attaches within kConnectTimeout (or raises ServerNoAnswer); a local name
 // reaches the local server through its network layer (never the embedded

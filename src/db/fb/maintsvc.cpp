@@ -71,7 +71,7 @@ void dropDatabase(const ClientApi& api, const std::string& name, const std::stri
         const auto wait = attachment.waiting();
         api.drop_database(status, attachment.handle());
     }
-    check(api, status);
+    attachment.check(status);
 }
 
 std::string Service::serverRootPath() {

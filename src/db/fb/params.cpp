@@ -68,12 +68,12 @@ void Statement::execute(const std::vector<Param>& params) {
     const auto wait = att_.waiting();
     if (singleton_ && returnsRows()) {
         api_.dsql_execute2(status, tr_.handle(), &handle_, SQLDA_VERSION1, in, out_);
-        check(api_, status);
+        att_.check(status);
         singletonRow_ = true;
         return;
     }
     api_.dsql_execute2(status, tr_.handle(), &handle_, SQLDA_VERSION1, in, nullptr);
-    check(api_, status);
+    att_.check(status);
     cursorOpen_ = returnsRows();
 }
 
