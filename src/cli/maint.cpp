@@ -485,6 +485,9 @@ MaintenanceCommands::MaintenanceCommands(CLI::App& app, const CommandSetup& setu
         const Definition& d = definitions[i];
         Commands::One& one = c_->all[i];
         CLI::App* cmd = app.add_subcommand(d.name, d.description);
+        // A file on a Linux server begins with "/", which the parser on
+        // Windows would otherwise take for an option ("/opcao").
+        cmd->allow_windows_style_options(false);
         setup.commonOptions(*cmd, one.options.dir, one.options.json);
         cmd->add_option("--base", one.options.base, "Base da estação")
             ->type_name("TEXTO")

@@ -152,6 +152,50 @@ protected:
         EXPECT_TRUE(filesWith(".antes-").empty());
     }
 
+    // A script with two failed statements, with and without one transaction.
+    void scriptReportsEachFailedStatementByItsNumber() {
+        const std::string script = s.dir.path() + "ajuste d'base.sql";
+        test::writeBytes(script, "INSERT INTO T VALUES (-1, 'um');\n"
+                                 "INSERT INTO TABELA_QUE_NAO_EXISTE VALUES (1);\n"
+                                 "INSERT INTO T VALUES (-2, 'dois');\n"
+                                 "INSERT INTO T VALUES (-1, 'repetido');\n");
+        struct Case {
+            bool transaction;
+            long rowsAfter;
+        };
+        for (const Case c : {Case{false, kRows + 2}, Case{true, kRows}}) {
+            SCOPED_TRACE(c.transaction);
+            auto clean = connect(base);
+            clean->execSQL("DELETE FROM T WHERE ID < 0");
+            clean->close();
+            std::vector<std::string> args{"script", "--json", script};
+            if (c.transaction)
+                args.push_back("--transaction");
+            const auto r = run(args);
+            EXPECT_EQ(r.status, 1) << r.out << r.err;
+            const auto j = r.json();
+            const auto failures = j["details"]["failures"];
+            ASSERT_EQ(failures.size(), 2u) << r.out;
+            EXPECT_EQ(failures[0]["statement"], 2);
+            EXPECT_NE(failures[0]["message"].get<std::string>().find("TABELA_QUE_NAO_EXISTE"),
+                      std::string::npos);
+            EXPECT_EQ(failures[1]["statement"], 4);
+            EXPECT_NE(failures[1]["message"].get<std::string>().find("PRIMARY"), std::string::npos)
+                << failures[1];
+            EXPECT_EQ(j["details"]["statements"], 4);
+            // Without a transaction the good statements stay; with one, none.
+            EXPECT_EQ(rowsOf(base), c.rowsAfter);
+        }
+        const auto t = run({"script", "--transaction", script});
+        EXPECT_EQ(t.status, 1);
+        EXPECT_NE(t.out.find("Comando 2: "), std::string::npos) << t.out;
+        test::writeBytes(script,
+                         "UPDATE T SET S = 'x' WHERE ID = -2;\nDELETE FROM T WHERE ID < 0;\n");
+        const auto ok = run({"script", "--json", script});
+        EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+        EXPECT_EQ(rowsOf(base), kRows);
+    }
+
     static constexpr int kRows = 300;
     test::CliStation s;
     std::string admin, year, server, data, folder, base;
@@ -324,45 +368,12 @@ TEST_F(MaintCli, ErrorsGiveAPortugueseMessageAndTheExitCodeOfTheHelp) {
 }
 
 TEST_F(MaintCli, AScriptReportsEachFailedStatementByItsNumber) {
-    const std::string script = s.dir.path() + "ajuste d'base.sql";
-    test::writeBytes(script, "INSERT INTO T VALUES (-1, 'um');\n"
-                             "INSERT INTO TABELA_QUE_NAO_EXISTE VALUES (1);\n"
-                             "INSERT INTO T VALUES (-2, 'dois');\n"
-                             "INSERT INTO T VALUES (-1, 'repetido');\n");
-    struct Case {
-        bool transaction;
-        long rowsAfter;
-    };
-    for (const Case c : {Case{false, kRows + 2}, Case{true, kRows}}) {
-        SCOPED_TRACE(c.transaction);
-        auto clean = connect(base);
-        clean->execSQL("DELETE FROM T WHERE ID < 0");
-        clean->close();
-        std::vector<std::string> args{"script", "--json", script};
-        if (c.transaction)
-            args.push_back("--transaction");
-        const auto r = run(args);
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        const auto j = r.json();
-        const auto failures = j["details"]["failures"];
-        ASSERT_EQ(failures.size(), 2u) << r.out;
-        EXPECT_EQ(failures[0]["statement"], 2);
-        EXPECT_NE(failures[0]["message"].get<std::string>().find("TABELA_QUE_NAO_EXISTE"),
-                  std::string::npos);
-        EXPECT_EQ(failures[1]["statement"], 4);
-        EXPECT_NE(failures[1]["message"].get<std::string>().find("PRIMARY"), std::string::npos)
-            << failures[1];
-        EXPECT_EQ(j["details"]["statements"], 4);
-        // Without a transaction the good statements stay; with one, none.
-        EXPECT_EQ(rowsOf(base), c.rowsAfter);
-    }
-    const auto t = run({"script", "--transaction", script});
-    EXPECT_EQ(t.status, 1);
-    EXPECT_NE(t.out.find("Comando 2: "), std::string::npos) << t.out;
-    test::writeBytes(script, "UPDATE T SET S = 'x' WHERE ID = -2;\nDELETE FROM T WHERE ID < 0;\n");
-    const auto ok = run({"script", "--json", script});
-    EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
-    EXPECT_EQ(rowsOf(base), kRows);
+#ifdef _WIN32
+    GTEST_SKIP() << "The helper's scripts reach 127.0.0.1 through Windows' local protocol, and "
+                    "under Wine no server is there; the same runs through 127.0.0.2 "
+                    "(MaintCliRemote).";
+#endif
+    scriptReportsEachFailedStatementByItsNumber();
 }
 
 // ---- A server on another machine ----------------------------------------------
@@ -428,6 +439,10 @@ TEST_F(MaintCliRemote, ABackupThatIsNotWholeIsRefusedWithTheBaseUntouched) {
         // The base as it was, with the row that its backup lacks.
         expectBaseWhole(kRows + 1);
     }
+}
+
+TEST_F(MaintCliRemote, AScriptReportsEachFailedStatementByItsNumber) {
+    scriptReportsEachFailedStatementByItsNumber();
 }
 
 // ---- Faults in the middle of a restore ----------------------------------------
