@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         cli::writeInterrupted(args, status, std::cout, std::cerr);
         std::cout.flush();
         std::cerr.flush();
+        platform::restoreConsole();
     });
     // The output is written whole at the end, so that an end comes either
     // before it (the interruption's words instead) or not at all.
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     std::cerr << err.str();
     std::cout.flush();
     std::cerr.flush();
+    platform::restoreConsole();
     // A name look-up that never answered may still hold a thread: end without
     // waiting for it or running the libraries' clean-up under it.
     std::_Exit(status);

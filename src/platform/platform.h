@@ -162,8 +162,11 @@ bool coreDumpsDisabled();
 // The program's arguments after its name, as UTF-8 (on Windows read from the
 // wide command line, since main's argv there is in the ANSI code page).
 std::vector<std::string> programArguments(int argc, char** argv);
-// Console output as UTF-8 (Windows: the console's output code page).
+// Console output as UTF-8 (Windows: the console's output code page, which the
+// console shares with the shell that started the program); restoreConsole
+// gives the console its own code page back, before the program ends.
 void useUtf8Console();
+void restoreConsole();
 // POSIX: the C library's character type as UTF-8 (the locale's when it is
 // UTF-8, else C.UTF-8), so that libraries that convert names through it (the
 // Firebird client with file names) read the core's UTF-8 as it is. Nothing on

@@ -520,6 +520,8 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 void useUtf8Console() {}
 
+void restoreConsole() {}
+
 namespace {
 // The terminal's settings while a hidden line is read; put back by the read
 // or, when the program ends during it, by restoreTerminalEcho.

@@ -498,8 +498,20 @@ std::vector<std::string> programArguments(int, char**) {
     return args;
 }
 
+namespace {
+// The console's own output code page while the program writes UTF-8 to it.
+std::atomic<UINT> consoleCodePage{0};
+} // namespace
+
 void useUtf8Console() {
-    ::SetConsoleOutputCP(CP_UTF8);
+    const UINT own = ::GetConsoleOutputCP();
+    if (own != 0 && own != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8))
+        consoleCodePage = own;
+}
+
+void restoreConsole() {
+    if (const UINT own = consoleCodePage.exchange(0))
+        ::SetConsoleOutputCP(own);
 }
 
 void useUtf8Ctype() {}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cctype>
 #include <filesystem>
 
@@ -128,4 +130,18 @@ TEST(PlatformWin32, RecycleBinDeleteOfAFolderMadeByTheTest) {
     EXPECT_TRUE(platform::removeDirTree(victim));
     EXPECT_FALSE(platform::dirExists(victim));
     EXPECT_TRUE(platform::dirExists(keep)) << "only the folder named goes";
+}
+
+// vordex-cli writes UTF-8 to the console and gives the console, which the
+// shell that started it shares, its own code page back at the end.
+TEST(PlatformWin32, TheConsoleGetsItsOwnCodePageBack) {
+    if (!::GetConsoleWindow() && !::AllocConsole())
+        GTEST_SKIP() << "No console could be made for the test program.";
+    const UINT before = ::GetConsoleOutputCP();
+    ASSERT_TRUE(::SetConsoleOutputCP(850));
+    platform::useUtf8Console();
+    EXPECT_EQ(::GetConsoleOutputCP(), UINT(CP_UTF8));
+    platform::restoreConsole();
+    EXPECT_EQ(::GetConsoleOutputCP(), 850u);
+    ::SetConsoleOutputCP(before);
 }
