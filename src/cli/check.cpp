@@ -2,6 +2,7 @@
 
 #include "common/erp.h"
 #include "common/strutil.h"
+#include "conntest/bases.h"
 #include "conntest/run.h"
 #include "db/connection.h"
 #include "db/conntext.h"
@@ -18,31 +19,7 @@
 
 namespace vordex::cli {
 
-namespace {
-
 using conntest::Base;
-
-// The result panel, as lines in memory.
-class ConsoleView : public conntest::RunView {
-public:
-    void addLine(const std::string& line) override { lines.push_back(line); }
-    void clearLines() override { lines.clear(); }
-
-    std::vector<std::string> lines;
-};
-
-// Installs the console boxes for one command and puts the default back.
-class CommandBoxes {
-public:
-    CommandBoxes() : boxes_(std::make_shared<ConsoleBoxes>()) { setMessageBoxService(boxes_); }
-    ~CommandBoxes() { setMessageBoxService(nullptr); }
-    ConsoleBoxes& boxes() { return *boxes_; }
-
-private:
-    std::shared_ptr<ConsoleBoxes> boxes_;
-};
-
-} // namespace
 
 std::vector<std::string> baseChoices() {
     std::vector<std::string> names;
@@ -86,41 +63,33 @@ CheckResult runCheck(const CheckOptions& options) {
     CheckResult r;
     r.effective = station.effective;
 
-    TFDConnection connection;
-    connection.setParams(conntest::connectionParams(toolConfig().appPassword));
-    conntest::RunState state;
-    const conntest::RunOptions runOptions{options.provision, options.record};
-
-    for (const Base base : options.bases) {
-        CommandBoxes boxes;
-        ConsoleView view;
+    const std::vector<conntest::BaseOutcome> outcomes = conntest::testBases(
+        station.fields, options.bases, conntest::connectionParams(toolConfig().appPassword),
+        {options.provision, options.record});
+    const std::string& clientLibrary = station.fields.edCaminhoDLL;
+    for (const conntest::BaseOutcome& o : outcomes) {
         BaseResult b;
-        b.base = base;
-        conntest::ConnectionTestRun run(station.fields, connection, view, state, runOptions);
-        const auto start = std::chrono::steady_clock::now();
-        try {
-            b.ok = run.run(base);
-            if (!b.ok) { // the client library was refused before loading
-                b.error = boxes.boxes().shown.empty() ? "Biblioteca cliente recusada."
-                                                      : boxes.boxes().shown[0].text;
-                b.cause = diagnosis::libraryRefused(station.fields.edCaminhoDLL);
+        b.base = o.base;
+        b.ok = o.ok;
+        if (o.failure) {
+            try {
+                std::rethrow_exception(o.failure);
+            } catch (const std::exception& e) {
+                b.error = e.what();
             }
-        } catch (const std::exception& e) {
-            b.error = e.what();
-            b.cause = diagnosis::causeOfFailure(std::current_exception(), run.database(),
-                                                station.fields.edCaminhoDLL);
+            b.cause = diagnosis::causeOfFailure(o.failure, o.database, clientLibrary);
+        } else if (!o.ok) { // the client library was refused before loading
+            b.error = o.boxes.empty() ? "Biblioteca cliente recusada." : o.boxes[0].text;
+            b.cause = diagnosis::libraryRefused(clientLibrary);
         }
-        b.timeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now() - start)
-                       .count();
-        connection.close();
-        b.connection = run.database();
-        b.serverVersionText = run.versions().server;
-        b.odsName = run.versions().structure;
-        b.ods = run.versions().ods;
-        b.serverCode = state.FsiglaCnxFireBird;
-        b.lines = view.lines;
-        for (const auto& m : boxes.boxes().shown) {
+        b.timeMs = o.elapsed.count();
+        b.connection = o.database;
+        b.serverVersionText = o.versions.server;
+        b.odsName = o.versions.structure;
+        b.ods = o.versions.ods;
+        b.serverCode = o.serverCode;
+        b.lines = o.lines;
+        for (const auto& m : o.boxes) {
             if (b.ok && m.title == kAttentionTitle && m.icon == MsgIcon::Warning)
                 b.warning = m.text;
             else if (!(!b.ok && m.text == b.error))

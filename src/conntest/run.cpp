@@ -49,7 +49,26 @@ IniFile effectiveIni() {
 const char* key(station::Field f) {
     return station::fieldDef(f).key;
 }
+
+// The account step is made on the main base's server.
+ProvisionedServer provisionFor(const station::StationFields& f) {
+    return provisionAppAccount(connectionTextOf(Base::Dados, f), f.edCaminhoDLL);
+}
 } // namespace
+
+bool photosSetupPending() {
+    return upperAscii(trim(effectiveIni().readString(kSectionZolt, "FotosDB", ""))) != "OK";
+}
+
+AccountStep makeSureOfAccount(const station::StationFields& fields) {
+    AccountStep step;
+    try {
+        step.server = provisionFor(fields);
+    } catch (...) {
+        step.failure = std::current_exception();
+    }
+    return step;
+}
 
 std::vector<std::string> connectionParams(const std::string& appPassword) {
     return {"DriverID=FB",
@@ -68,6 +87,7 @@ ConnectionTestRun::ConnectionTestRun(station::StationFields& fields, TFDConnecti
     : f_(fields), connection_(connection), view_(view), state_(state), options_(options) {}
 
 bool ConnectionTestRun::run(Base base) {
+    step_ = Step::ClientLibrary;
     if (!checkClientLibrary())
         return false;
     try {
@@ -108,11 +128,16 @@ bool ConnectionTestRun::checkClientLibrary() {
 }
 
 void ConnectionTestRun::verificaUsuario(Base base) {
-    const std::string mainText = connectionTextOf(Base::Dados, f_);
+    step_ = Step::Account;
     provisioned_ = {};
     if (options_.provision) {
         view_.addLine(checkingAccountLine());
-        view_.runBlocking([&] { provisioned_ = provisionAppAccount(mainText, f_.edCaminhoDLL); });
+        if (!accountDone_)
+            view_.runBlocking([&] { provisioned_ = provisionFor(f_); });
+        else if (accountDone_->failure)
+            std::rethrow_exception(accountDone_->failure);
+        else
+            provisioned_ = accountDone_->server;
     }
 
     connection_.close();
@@ -123,6 +148,7 @@ void ConnectionTestRun::verificaUsuario(Base base) {
 }
 
 bool ConnectionTestRun::testaConexao() {
+    step_ = Step::Connection;
     view_.clearLines();
     view_.addLine("String de Conexão:");
     view_.addLine(database_);
@@ -213,8 +239,7 @@ void ConnectionTestRun::connectionAfterConnect() {
     v.clientRequired = state_.FvrsFBClientRequired;
     versions_ = v;
     view_.showVersions(versions_);
-    if (options_.record &&
-        upperAscii(trim(effectiveIni().readString(kSectionZolt, "FotosDB", ""))) != "OK")
+    if (options_.record && photosSetupPending())
         setupPhotos();
     view_.repaint();
 }

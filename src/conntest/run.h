@@ -80,6 +80,20 @@ struct RunOptions {
     bool record = true;    // photos set-up and TABDEF versions
 };
 
+// True until a run records the photos set-up in the effective settings file.
+bool photosSetupPending();
+
+// The steps of a run, in their order.
+enum class Step { ClientLibrary, Account, Connection };
+
+// The account step made sure of once for several runs on the same main
+// server: what it read, or its failure.
+struct AccountStep {
+    ProvisionedServer server;
+    std::exception_ptr failure;
+};
+AccountStep makeSureOfAccount(const station::StationFields& fields);
+
 class ConnectionTestRun {
 public:
     ConnectionTestRun(station::StationFields& fields, TFDConnection& connection, RunView& view,
@@ -90,6 +104,11 @@ public:
     // and then raised for the application-wide handler, as ENamedCause with the
     // cause under the error when the view names one.
     bool run(Base base);
+    // The run takes the account step's outcome from `done` (which must outlive
+    // it) instead of making sure of the account itself.
+    void useAccountStep(const AccountStep& done) { accountDone_ = &done; }
+    // The step under way, or the last one when the run ended.
+    Step step() const { return step_; }
 
     // Steps, in the order run() calls them.
     bool checkClientLibrary();
@@ -124,6 +143,8 @@ private:
     Base base_ = Base::Dados;
     std::string database_;
     ProvisionedServer provisioned_; // what the account check read, if it ran
+    const AccountStep* accountDone_ = nullptr;
+    Step step_ = Step::ClientLibrary;
     // Both versions, read once after connecting and shown and checked from here.
     RunVersions versions_;
 };

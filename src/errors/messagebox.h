@@ -31,9 +31,25 @@ public:
     virtual MsgResult show(const MessageRequest& request) = 0;
 };
 
-// The service in force (the Qt one in the program, a recording one in tests).
+// The service in force on this thread: the thread's own while a
+// ThreadMessageBoxes lives on it, else the process's (the Qt one in the
+// program, a recording one in tests).
 MessageBoxService& messageBoxes();
 void setMessageBoxService(std::shared_ptr<MessageBoxService> service);
+
+// While it lives, the boxes of this thread go to `service` (not owned), and
+// the process's service is left alone: work that runs on several threads at
+// once keeps each thread's boxes apart. Scopes nest; the innermost counts.
+class ThreadMessageBoxes {
+public:
+    explicit ThreadMessageBoxes(MessageBoxService& service);
+    ~ThreadMessageBoxes();
+    ThreadMessageBoxes(const ThreadMessageBoxes&) = delete;
+    ThreadMessageBoxes& operator=(const ThreadMessageBoxes&) = delete;
+
+private:
+    MessageBoxService* outer_;
+};
 
 // Shorthand: an OK box.
 inline void showMessage(const std::string& title, const std::string& text,

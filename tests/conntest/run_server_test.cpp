@@ -1,18 +1,30 @@
 // One connection-test run against the private Firebird server that the test
 // command starts, with a view that records what the window would show.
+#include "conntest/bases.h"
 #include "conntest/run.h"
 #include "db/connection.h"
 #include "errors/exceptions.h"
 #include "platform/platform.h"
 #include "settings/inifile.h"
 #include "support/fbserver.h"
+#include "support/loopback.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace vordex::conntest {
 namespace {
@@ -320,6 +332,249 @@ TEST_F(ConnTestRun, FailedPhotosSetUpKeepsThePhotosFields) {
     EXPECT_EQ(read("ZOLT", "FotosDB"), "<missing>");
     EXPECT_FALSE(view.okEnabled);
 }
+
+} // namespace
+} // namespace vordex::conntest
+
+namespace vordex::conntest {
+namespace {
+
+// The bases of one station tested at once (testBases), against the private server.
+class TestBases : public ConnTestRunEach {
+protected:
+    std::vector<BaseOutcome> testAll(RunOptions options,
+                                     std::vector<Base> bases = {Base::Dados, Base::Tabdef,
+                                                                Base::Fotos}) {
+        return testBases(f, bases, connectionParams(fbEnv("APP_PASSWORD")), options);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, TestBases, ::testing::ValuesIn(test::fbVersions()),
+                         test::FbVersionName());
+
+TEST_P(TestBases, EachBaseWholeInTheOrderAsked) {
+    IniFile(ini_path()).writeString("ZOLT", "FotosDB", "OK");
+    const std::vector<std::vector<Base>> orders = {
+        {Base::Dados, Base::Tabdef, Base::Fotos},
+        {Base::Fotos, Base::Tabdef, Base::Dados},
+        {Base::Tabdef},
+    };
+    for (const auto& order : orders) {
+        for (const bool provision : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << order.size() << " bases, first " << baseLabel(order[0])
+                         << ", provision " << provision);
+            const auto outcomes = testAll({provision, false}, order);
+            ASSERT_EQ(outcomes.size(), order.size());
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const BaseOutcome& o = outcomes[i];
+                SCOPED_TRACE(baseLabel(order[i]));
+                EXPECT_EQ(o.base, order[i]);
+                EXPECT_TRUE(o.ok);
+                EXPECT_FALSE(o.failure);
+                EXPECT_EQ(o.step, Step::Connection);
+                EXPECT_EQ(o.database, connectionTextOf(order[i], f));
+                EXPECT_EQ(o.versions.server, version().serverVersion);
+                EXPECT_EQ(o.versions.structure, version().desc);
+                EXPECT_EQ(o.versions.ods, version().ods);
+                EXPECT_EQ(o.serverCode, version().acronym);
+                ASSERT_EQ(o.lines.size(), 5u);
+                EXPECT_EQ(o.lines[1], o.database);
+                EXPECT_EQ(o.lines[2].rfind("Conexão " + baseLabel(order[i]) + " estabelecida", 0),
+                          0u);
+                EXPECT_TRUE(o.boxes.empty());
+            }
+        }
+    }
+    EXPECT_TRUE(boxes.shown().empty()) << "each run keeps its own boxes";
+    EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), "<missing>") << "nothing recorded";
+}
+
+TEST_P(TestBases, OneFailingBaseCutsNoOtherShort) {
+    IniFile(ini_path()).writeString("ZOLT", "FotosDB", "OK");
+    f.edCaminhoTABDEF = data + "missing/"; // the server answers, the base is not there
+    const auto outcomes = testAll({true, true});
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const BaseOutcome& o : {outcomes[0], outcomes[2]}) {
+        SCOPED_TRACE(baseLabel(o.base));
+        EXPECT_TRUE(o.ok);
+        EXPECT_EQ(o.versions.server, version().serverVersion);
+        EXPECT_EQ(o.versions.structure, version().desc);
+        EXPECT_EQ(o.lines.size(), 5u);
+    }
+    const BaseOutcome& failed = outcomes[1];
+    EXPECT_FALSE(failed.ok);
+    ASSERT_TRUE(failed.failure);
+    EXPECT_THROW(std::rethrow_exception(failed.failure), EFDException);
+    EXPECT_EQ(failed.step, Step::Connection);
+    EXPECT_EQ(failed.database, server + ":" + data + "missing/TABDEF/TABDEF.FDB");
+    ASSERT_EQ(failed.lines.size(), 5u);
+    EXPECT_EQ(failed.lines[2], "Conexão BASE TABDEF Falhou.");
+    EXPECT_EQ(failed.versions.server, "");
+    // The failed TABDEF asks whether to keep the server's version; nobody
+    // answers, so nothing is recorded.
+    ASSERT_EQ(failed.boxes.size(), 1u);
+    EXPECT_EQ(failed.boxes[0].icon, MsgIcon::Question);
+    EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), "<missing>");
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// The account step runs first and once: when it fails, every base reports
+// that one failure, even a base whose own server would answer.
+TEST_P(TestBases, AccountStepOnceForAllBases) {
+    f.edServidor = "127.0.0.1/1"; // the main server: nothing listens there
+    const auto outcomes = testAll({true, false});
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const BaseOutcome& o : outcomes) {
+        SCOPED_TRACE(baseLabel(o.base));
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.step, Step::Account);
+        EXPECT_EQ(o.failure, outcomes[0].failure) << "one account step";
+        EXPECT_EQ(o.database, "");
+        EXPECT_EQ(o.lines, std::vector<std::string>{"Aguarde... Verificando Usuário..."});
+    }
+    ASSERT_TRUE(outcomes[0].failure);
+    EXPECT_THROW(std::rethrow_exception(outcomes[0].failure), EFDException);
+}
+
+TEST_P(TestBases, RefusedClientLibraryGivesEachBaseItsBox) {
+    f.edCaminhoDLL = dir.file("missing-client.so");
+    const auto outcomes = testAll({true, false});
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const BaseOutcome& o : outcomes) {
+        SCOPED_TRACE(baseLabel(o.base));
+        EXPECT_FALSE(o.ok);
+        EXPECT_FALSE(o.failure);
+        EXPECT_EQ(o.step, Step::ClientLibrary);
+        ASSERT_EQ(o.boxes.size(), 1u);
+        EXPECT_EQ(o.boxes[0].text, dllNotFoundText(f.edCaminhoDLL));
+    }
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// The photos set-up of the data base names the photos base anew, so a run
+// that records it tests the photos base after it, by its new name.
+TEST_P(TestBases, PhotosSetUpComesBeforeThePhotosBase) {
+    const auto outcomes = testAll({true, true});
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_TRUE(outcomes[0].ok);
+    EXPECT_EQ(f.edCaminhoFOTOS, data + "ARQ2024/ZOLT2024F.FDB");
+    EXPECT_EQ(outcomes[2].database, server + ":" + data + "ARQ2024/ZOLT2024F.FDB");
+    EXPECT_EQ(read("ZOLT", "FotosDB"), "OK");
+    EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), version().acronym);
+}
+
+TEST_P(TestBases, RecordsTheTabdefVersionsOnce) {
+    IniFile(ini_path()).writeString("ZOLT", "FotosDB", "OK");
+    const auto outcomes = testAll({true, true});
+    for (const BaseOutcome& o : outcomes)
+        EXPECT_TRUE(o.ok) << baseLabel(o.base);
+    EXPECT_EQ(read("ZOLT", "TABDEF_VERSAO"), version().acronym);
+    EXPECT_EQ(read("ZOLT", "FB_CLIENT_REQUIRED"), "");
+    EXPECT_EQ(f.edCaminhoFOTOS, data) << "photos already set up";
+}
+
+#ifndef _WIN32
+// A port that takes connections and holds each one that sent something until
+// `count` such connections are open at once; it then closes them, and every
+// later one as soon as it speaks. It keeps the most that were held at once.
+class GateServer {
+public:
+    explicit GateServer(int count) : count_(count) {
+        if (::pipe2(stop_, O_CLOEXEC) != 0)
+            throw std::runtime_error("cannot make the gate");
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~GateServer() {
+        [[maybe_unused]] auto n = ::write(stop_[1], "x", 1);
+        thread_.join();
+        ::close(stop_[0]);
+        ::close(stop_[1]);
+    }
+    GateServer(const GateServer&) = delete;
+    GateServer& operator=(const GateServer&) = delete;
+
+    std::uint16_t port() const { return listener_.port(); }
+    int mostAtOnce() const { return most_.load(); }
+
+private:
+    struct Peer {
+        int fd;
+        bool spoke;
+    };
+
+    void serve() {
+        std::vector<Peer> peers;
+        bool open = false;
+        for (;;) {
+            std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listener_.fd(), POLLIN, 0}};
+            for (const Peer& p : peers)
+                fds.push_back({p.fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), -1) < 0)
+                continue;
+            if (fds[0].revents)
+                break;
+            for (std::size_t i = 0; i < peers.size(); ++i) {
+                if (!fds[i + 2].revents)
+                    continue;
+                char buf[4096];
+                if (::recv(peers[i].fd, buf, sizeof buf, 0) > 0) {
+                    peers[i].spoke = true;
+                } else {
+                    ::close(peers[i].fd);
+                    peers[i].fd = -1;
+                }
+            }
+            std::erase_if(peers, [](const Peer& p) { return p.fd < 0; });
+            const int held = static_cast<int>(
+                std::count_if(peers.begin(), peers.end(), [](const Peer& p) { return p.spoke; }));
+            most_ = std::max(most_.load(), held);
+            open = open || held >= count_;
+            if (open) {
+                for (Peer& p : peers)
+                    if (p.spoke) {
+                        ::close(p.fd);
+                        p.fd = -1;
+                    }
+                std::erase_if(peers, [](const Peer& p) { return p.fd < 0; });
+            }
+            if (fds[1].revents) {
+                const int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0)
+                    peers.push_back({fd, false});
+            }
+        }
+        for (const Peer& p : peers)
+            ::close(p.fd);
+    }
+
+    int count_;
+    test::LoopbackPort listener_{true};
+    int stop_[2] = {-1, -1};
+    std::atomic<int> most_{0};
+    std::thread thread_;
+};
+
+// The bases wait on their servers at the same time: a server that answers
+// none of them until all three have asked sees the three at once.
+TEST_F(ConnTestRun, BasesWaitOnTheirServersSideBySide) {
+    IniFile(ini_path()).writeString("ZOLT", "FotosDB", "OK");
+    GateServer gate(3);
+    f.edServidor = f.edServidorTABDEF = f.edServidorFOTOS =
+        "127.0.0.1/" + std::to_string(gate.port());
+    const auto outcomes = testBases(f, {Base::Dados, Base::Tabdef, Base::Fotos},
+                                    connectionParams(fbEnv("APP_PASSWORD")), {false, false});
+    EXPECT_EQ(gate.mostAtOnce(), 3);
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const BaseOutcome& o : outcomes) {
+        SCOPED_TRACE(baseLabel(o.base));
+        EXPECT_FALSE(o.ok);
+        EXPECT_TRUE(o.failure);
+        EXPECT_EQ(o.step, Step::Connection);
+        EXPECT_EQ(o.database, connectionTextOf(o.base, f));
+    }
+}
+#endif
 
 } // namespace
 } // namespace vordex::conntest
