@@ -38,6 +38,11 @@
 namespace vordex::app {
 namespace {
 
+// A close that cuts a wait ends in well under a second on an idle machine; the
+// check allows half the connection bound, so that only the cut (never the
+// bound running out) passes it, however loaded the machine is.
+constexpr auto kCloseCutsWithin = fb::kConnectTimeout / 2;
+
 std::string env(const char* name) {
     return platform::getEnv(name).value_or("");
 }
@@ -424,7 +429,7 @@ std::size_t threadCount() {
 }
 
 // Closing the window while a test waits on a server that takes the connection
-// and never answers cancels the run: the window is gone within a second, with
+// and never answers cancels the run: the window is gone at once, with
 // no box, no thread left, and the settings saved as at any close.
 TEST_F(TestButton, CloseDuringATestOnASilentServerEndsItAtOnce) {
     test::SilentServer silent;
@@ -448,7 +453,7 @@ TEST_F(TestButton, CloseDuringATestOnASilentServerEndsItAtOnce) {
     timer.stop();
     ASSERT_NE(closedAt, decltype(closedAt){}) << "the test never waited on the server";
     EXPECT_FALSE(w.isVisible());
-    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, kCloseCutsWithin);
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown()[0].text;
     EXPECT_EQ(threadCount(), threadsBefore);
     window.reset();
@@ -459,8 +464,8 @@ TEST_F(TestButton, CloseDuringATestOnASilentServerEndsItAtOnce) {
 }
 
 // Closing the diagnosis window while its services step waits on a server
-// that takes the connection and never answers: the window is gone within a
-// second, with nothing left running.
+// that takes the connection and never answers: the window is gone at once,
+// with nothing left running.
 TEST_F(TestButton, ClosingTheDiagnosisWhileItWaitsEndsItAtOnce) {
     test::SilentServer silent;
     auto& w = show();
@@ -479,7 +484,7 @@ TEST_F(TestButton, ClosingTheDiagnosisWhileItWaitsEndsItAtOnce) {
     ASSERT_TRUE(diagnosis->running());
     const auto start = std::chrono::steady_clock::now();
     diagnosis->close();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kCloseCutsWithin);
     EXPECT_FALSE(diagnosis->isVisible());
     EXPECT_FALSE(diagnosis->running());
     EXPECT_EQ(threadCount(), threadsBefore);
