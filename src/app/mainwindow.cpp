@@ -543,15 +543,17 @@ void TFRMVORDEX::BitBtn2Click() {
         return;
     testing_ = true;
     ui_->BitBtn2->setEnabled(false);
-    struct End {
-        TFRMVORDEX& w;
-        ~End() {
-            QCoreApplication::processEvents();
-            w.ui_->BitBtn2->setEnabled(true);
-            w.testing_ = false;
-        }
-    } end{*this};
+    // Ended on both ways out, before a failure goes on to its box.
+    try {
+        runTest();
+    } catch (...) {
+        endTest();
+        throw;
+    }
+    endTest();
+}
 
+void TFRMVORDEX::runTest() {
     station::StationFields f = fields();
     TestView window(*this, *ui_, f);
     conntest::ConnectionTestRun test(f, *Conexao, window, state_);
@@ -570,6 +572,14 @@ void TFRMVORDEX::BitBtn2Click() {
     } catch (const worker::Cancelled&) {
         // The window is closing: the run ends without a word.
     }
+}
+
+// The clicks that came during the run reach a disabled button and are
+// dropped; then the button is enabled again.
+void TFRMVORDEX::endTest() {
+    QCoreApplication::processEvents();
+    ui_->BitBtn2->setEnabled(true);
+    testing_ = false;
 }
 
 void TFRMVORDEX::btnDiagnosticarClick() {

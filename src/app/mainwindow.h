@@ -101,6 +101,8 @@ public slots:
 
     void BitBtn1Click(); // "OK": saves the switches and closes
     void BitBtn2Click(); // connection test
+    void runTest();      // its run, between the button going off and back on
+    void endTest();      // the button back on once the waiting input is handled
     // Diagnosis of the base whose test failed last, over the fields as shown.
     void btnDiagnosticarClick();
     void BitBtn3Click();       // ping
