@@ -35,7 +35,7 @@ elif [ "${1:-}" = "--tsan" ]; then
   export TSAN_OPTIONS="suppressions=$root/tests/sanitizer/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
   # The tests whose code runs on several threads at once (check and diagnose,
   # the connection test, the database layer's relays), unless told otherwise.
-  [ $# -gt 0 ] || set -- -L '^test_(cli_server|conntest_server|db_server|db_silence|errors_boxes)$'
+  [ $# -gt 0 ] || set -- -L '^test_(cli_server|cli_station|conntest_server|db_server|db_silence|errors_boxes)$'
 fi
 "$root/scripts/setup.sh"
 # Every C++ file as clang-format writes it, before anything is built.
