@@ -26,7 +26,6 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,42 +147,14 @@ private:
     std::string path_;
 };
 
-// The index statistics' steps, read from the base; a base that cannot be
-// opened fails here as the work would.
-std::size_t indexesOf(Target& t) {
+// Steps of a backup or restore (or of the index statistics), read from the
+// base; a base that cannot be opened fails here as the operation would.
+std::size_t stepsOf(Target& t, bool indexesOnly) {
     t.helper->testCnx(true);
     const db::BaseShape shape = db::baseShape(t.helper->connection());
     t.helper->closeCnx();
-    return shape.indexes;
+    return indexesOnly ? shape.indexes : shape.tables + shape.indexes;
 }
-
-// The steps of a backup, read from the base on a thread and an attachment of
-// their own while the server already works, so that the backup does not wait
-// for that attachment; until they come the progress counts without a total.
-// A base that cannot be opened leaves the total unknown: the backup's own
-// failure says why.
-class StepsAlongside {
-public:
-    StepsAlongside(const TFDConnection& like, Progress& progress)
-        : thread_([params = like.params(), lib = like.vendorLib(), &progress] {
-              try {
-                  TFDConnection c;
-                  c.setParams(params);
-                  c.setVendorLib(lib);
-                  const db::BaseShape shape = db::baseShape(c);
-                  c.close();
-                  progress.setTotal(shape.tables + shape.indexes);
-              } catch (const std::exception&) {
-                  // The total stays unknown.
-              }
-          }) {}
-    ~StepsAlongside() { thread_.join(); }
-    StepsAlongside(const StepsAlongside&) = delete;
-    StepsAlongside& operator=(const StepsAlongside&) = delete;
-
-private:
-    std::thread thread_;
-};
 
 std::vector<db::AttachedProcess> othersOn(Target& t) {
     t.helper->testCnx(true);
@@ -251,7 +222,7 @@ void backup(Target& t, const Options& o, Report& r, Progress::Mode mode,
     });
     ProgressLines lines(progress);
     attempt(r, t, "Falha no backup", [&] {
-        const StepsAlongside steps(t.helper->connection(), progress);
+        progress.setTotal(stepsOf(t, false));
         t.helper->execBackup(o.file, false, &lines);
         r.summary = "Backup concluído: o servidor gravou " + trim(o.file) + ".";
     });
@@ -335,7 +306,7 @@ void analyze(Target& t, const Options&, Report& r, Progress::Mode mode, std::ost
     });
     ProgressLines lines(progress);
     attempt(r, t, "Falha no recálculo das estatísticas dos índices", [&] {
-        progress.setTotal(indexesOf(t));
+        progress.setTotal(stepsOf(t, true));
         t.helper->execAnalyze(false, &lines);
         r.summary = "Estatísticas recalculadas: " + std::to_string(progress.done()) + " índice(s).";
         r.extra.set("indexes", static_cast<std::int64_t>(progress.done()));
