@@ -168,7 +168,7 @@ TEST_F(StationCheck, OutputStaysInBaseOrderWhenTheBasesAnswerInReverse) {
         EXPECT_EQ(reversed.err, atOnce.err);
         EXPECT_EQ(iniReversed, iniAtOnce) << "the same values recorded";
         // In base order, each once.
-        if (args[1] == "--json") {
+        if (std::find(args.begin(), args.end(), "--json") != args.end()) {
             const auto j = reversed.json();
             ASSERT_EQ(j["bases"].size(), kBases) << reversed.out;
             for (std::size_t i = 0; i < kBases; ++i)
