@@ -5,12 +5,13 @@
 # the tests; makes the zip a user installs (cpack); and runs the tests under
 # Wine through CTest, the walk-through of the unpacked zip among them. The
 # tests that need a server reach private Firebird 3 and Firebird 4 servers
-# started here (scripts/fbserver.sh; as VORDEX_TEST_FB_* and VORDEX_TEST_FB4_*)
+# started here (scripts/testservers.sh: VORDEX_TEST_FB_*, VORDEX_TEST_FB4_* and
+# the pair apart)
 # through Firebird's client library built for Windows (scripts/winfbclient.sh,
 # cached outside the checkout). Wine gets a
 # private prefix and private XDG folders (its recycle bin and desktop files go
 # there), made here and removed at the end, after stopping that prefix's
-# wineserver; the server is stopped by its process id. Arguments go to ctest.
+# wineserver; the servers are stopped by their process ids. Arguments go to ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VORDEX_WIN_BUILD_DIR:-$root/build-win}
@@ -40,23 +41,20 @@ echo "test-windows: made $(ls "$build"/Vordex-*-win64.zip)"
 # shellcheck source=wineprefix.sh
 . "$root/scripts/wineprefix.sh"
 winetmp=$(mktemp -d /tmp/vordex-wine-XXXXXX)
-fbdir=$winetmp/fb
-fb4dir=$winetmp/fb4
+# shellcheck source=testservers.sh
+. "$root/scripts/testservers.sh"
 cleanup() {
   [ -z "${WINEPREFIX:-}" ] || wine_stop_prefix
-  "$root/scripts/fbserver.sh" stop "$fbdir" || true
-  "$root/scripts/fbserver.sh" stop "$fb4dir" || true
+  test_servers_stop "$winetmp"
   rm -rf "$winetmp"
 }
 trap cleanup EXIT
-# Servers of this run's own, Firebird 3 and Firebird 4, started before the
-# private prefix moves the cache folders (the Firebird 4 root is cached in the
-# user's own); the Windows programs load the Windows client, named as a
-# Windows path (Wine's drive Z: is the root folder).
-for v in $(compgen -e | grep '^VORDEX_TEST_FB4\?_' || true); do unset "$v"; done
-eval "$("$root/scripts/fbserver.sh" start "$fbdir")"
-fb4env=$(FBSERVER_VERSION=4 "$root/scripts/fbserver.sh" start "$fb4dir")
-eval "${fb4env//VORDEX_TEST_FB_/VORDEX_TEST_FB4_}"
+# Servers of this run's own, Firebird 3 and Firebird 4 (and the pair apart),
+# started before the private prefix moves the cache folders (the Firebird 4
+# root is cached in the user's own); the Windows programs load the Windows
+# client, named as a Windows path (Wine's drive Z: is the root folder).
+for v in $(compgen -e | grep '^VORDEX_TEST_FB' || true); do unset "$v"; done
+test_servers_start "$winetmp"
 wine_private_prefix "$winetmp"
 VORDEX_TEST_FB_CLIENT=$(windows_path "$fbclient/fbclient.dll")
 export VORDEX_TEST_FB_CLIENT
@@ -64,7 +62,7 @@ export VORDEX_TEST_FB_CLIENT
 # libfbclient.so.2 is on Linux), for the helper that takes the client by name.
 WINEPATH=$(windows_path "$fbclient")
 export WINEPATH
-export VORDEX_TEST_FB4_CLIENT=$VORDEX_TEST_FB_CLIENT
+for v in FB4 FBAPART FB4APART; do export "VORDEX_TEST_${v}_CLIENT=$VORDEX_TEST_FB_CLIENT"; done
 
 "$wine" wineboot --init >/dev/null 2>&1
 cd "$build"

@@ -51,18 +51,15 @@ if [ -z "$sanitize" ]; then
   "$root/scripts/test-windows.sh" "$@"
 fi
 
+# shellcheck source=testservers.sh
+. "$root/scripts/testservers.sh"
 fbdir=$(mktemp -d /tmp/vordex-fb-XXXXXX)
-fb4dir=$(mktemp -d /tmp/vordex-fb4-XXXXXX)
 cleanup() {
-  "$root/scripts/fbserver.sh" stop "$fbdir" || true
-  "$root/scripts/fbserver.sh" stop "$fb4dir" || true
-  rm -rf "$fbdir" "$fb4dir"
+  test_servers_stop "$fbdir"
+  rm -rf "$fbdir"
 }
 trap cleanup EXIT
-eval "$("$root/scripts/fbserver.sh" start "$fbdir")"
-# A Firebird 4 server too, as VORDEX_TEST_FB4_*.
-fb4env=$(FBSERVER_VERSION=4 "$root/scripts/fbserver.sh" start "$fb4dir")
-eval "${fb4env//VORDEX_TEST_FB_/VORDEX_TEST_FB4_}"
+test_servers_start "$fbdir"
 
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"

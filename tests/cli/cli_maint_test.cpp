@@ -39,19 +39,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string env(const char* name) {
+std::string env(const std::string& name) {
     auto v = platform::getEnv(name);
     return v ? *v : std::string();
 }
 
 class MaintCli : public ::testing::Test {
 protected:
+    // The variables of the private server of the test.
+    virtual std::string serverPrefix() const { return "VORDEX_TEST_FB_"; }
+    std::string serverVar(const std::string& name) const { return env(serverPrefix() + name); }
+
     void SetUp() override {
-        if (env("VORDEX_TEST_FB_PORT").empty())
+        if (serverVar("PORT").empty())
             GTEST_FAIL() << "The private Firebird server is not running: run scripts/test.sh.";
-        admin = env("VORDEX_TEST_FB_ADMIN_PASSWORD");
-        year = env("VORDEX_TEST_FB_YEAR");
-        useServer(host() + "/" + env("VORDEX_TEST_FB_PORT"), admin);
+        admin = serverVar("ADMIN_PASSWORD");
+        year = serverVar("YEAR");
+        useServer(host() + "/" + serverVar("PORT"), admin);
         data = s.dir.path() + "dados d'teste/";
         folder = data + "ARQ" + year + "/";
         base = folder + "ZOLT" + year + ".FDB";
@@ -59,7 +63,7 @@ protected:
         s.set("Ano", year);
         s.set("SO_Servidor", "LINUX");
         s.set("Caminho_Base_Dados", test::serverPath(data));
-        s.set("DLL", env("VORDEX_TEST_FB_CLIENT"));
+        s.set("DLL", serverVar("CLIENT"));
         s.set("TERMINAL_SERVICES", "N");
         makeBase();
         serverBase = test::serverPath(base);
@@ -67,18 +71,18 @@ protected:
 
     // The server's address in the station's settings: the loopback address
     // that the tool takes for this machine.
-    virtual std::string host() const { return env("VORDEX_TEST_FB_HOST"); }
+    virtual std::string host() const { return serverVar("HOST"); }
 
     // The test's base: the model base with table T.
     virtual void makeBase() {
-        ASSERT_TRUE(platform::copyFileNoOverwrite(env("VORDEX_TEST_FB_DB_MODELO"), base));
+        ASSERT_TRUE(platform::copyFileNoOverwrite(serverVar("DB_MODELO"), base));
         fillRows(base, kRows, 40);
     }
 
     void useServer(const std::string& text, const std::string& password) {
         server = text;
         s.set("Servidor", server);
-        s.passwords(env("VORDEX_TEST_FB_APP_PASSWORD"), password);
+        s.passwords(serverVar("APP_PASSWORD"), password);
     }
 
     std::unique_ptr<TFDConnection> connect(const std::string& path) const {
@@ -86,7 +90,7 @@ protected:
         c->setParams({"DriverID=FB", "Database=" + server + ":" + test::serverPath(path),
                       "User_Name=SYSDBA", "Password=" + admin, "CharacterSet=UTF8",
                       "SQLDialect=3"});
-        c->setVendorLib(env("VORDEX_TEST_FB_CLIENT"));
+        c->setVendorLib(serverVar("CLIENT"));
         return c;
     }
 
@@ -322,13 +326,13 @@ TEST_F(MaintCli, ErrorsGiveAPortugueseMessageAndTheExitCodeOfTheHelp) {
          "Falha na restauração"},
         {"a wrong password",
          {"restore", file},
-         [&] { s.passwords(env("VORDEX_TEST_FB_APP_PASSWORD"), "errada"); },
+         [&] { s.passwords(serverVar("APP_PASSWORD"), "errada"); },
          1,
          "failed",
          "Falha na restauração"},
         {"no administrator password",
          {"sweep"},
-         [&] { s.passwords(env("VORDEX_TEST_FB_APP_PASSWORD"), std::nullopt); },
+         [&] { s.passwords(serverVar("APP_PASSWORD"), std::nullopt); },
          2,
          "settings",
          "A senha do administrador do Firebird não está configurada"},
@@ -385,7 +389,7 @@ TEST_F(MaintCli, AScriptReportsEachFailedStatementByItsNumber) {
 // the base.
 class MaintCliRemote : public MaintCli {
 protected:
-    std::string host() const override { return env("VORDEX_TEST_FB_HOST2"); }
+    std::string host() const override { return serverVar("HOST2"); }
 
     // A row that only the base has, not its backup.
     void addRowAfterBackup() const {
@@ -409,7 +413,13 @@ TEST_F(MaintCliRemote, ARestoreReplacesTheBaseOnceTheBackupIsProvedWhole) {
     expectBaseWhole(kRows);
 }
 
-TEST_F(MaintCliRemote, ABackupThatIsNotWholeIsRefusedWithTheBaseUntouched) {
+// Broken backups, handed to the server kept apart (scripts/testservers.sh).
+class MaintCliRemoteApart : public MaintCliRemote {
+protected:
+    std::string serverPrefix() const override { return "VORDEX_TEST_FBAPART_"; }
+};
+
+TEST_F(MaintCliRemoteApart, ABackupThatIsNotWholeIsRefusedWithTheBaseUntouched) {
     backupOfBase();
     const std::string bytes = test::readBytes(s.dir.path() + "cópia d'base.fbk");
     ASSERT_GT(bytes.size(), 4096u);
@@ -476,11 +486,17 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    void signal(int sig) const { ::kill(pid_, sig); }
+    // Never kill(-1): a fork that failed signals nobody.
+    void signal(int sig) const {
+        if (pid_ > 0)
+            ::kill(pid_, sig);
+    }
     // Its exit status; -1 when it did not end within `bound` (then killed).
     int wait(std::chrono::seconds bound) {
         const auto end = std::chrono::steady_clock::now() + bound;
         int status = 0;
+        if (pid_ <= 0)
+            return -1;
         while (::waitpid(pid_, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > end)
                 return -1;
@@ -697,7 +713,7 @@ constexpr const char* kNoAdminPassword =
     "A senha do administrador do Firebird não está configurada";
 
 TEST_F(MaintCli, ThePasswordIsAskedOnTheTerminalWithoutEcho) {
-    s.passwords(env("VORDEX_TEST_FB_APP_PASSWORD"), std::nullopt);
+    s.passwords(serverVar("APP_PASSWORD"), std::nullopt);
     OnTerminal t({"processes", "--dir", s.dir.path()});
     ASSERT_TRUE(t.started());
     // What the terminal showed, the password masked should it be there.
@@ -718,7 +734,7 @@ TEST_F(MaintCli, ThePasswordIsAskedOnTheTerminalWithoutEcho) {
 }
 
 TEST_F(MaintCli, WithoutATerminalOrThePasswordTheCommandStops) {
-    s.passwords(env("VORDEX_TEST_FB_APP_PASSWORD"), std::nullopt);
+    s.passwords(serverVar("APP_PASSWORD"), std::nullopt);
     struct Case {
         bool json;
     };

@@ -34,7 +34,12 @@ class Maint : public ::testing::Test {
 protected:
     // The server of the test: Firebird 3 unless a test runs on each version.
     virtual const test::FbVersion& version() const { return test::fbVersions().front(); }
-    const test::FbServer& env() const { return test::fbServer(version()); }
+    // True for the tests that hand the server a broken backup: they run on the
+    // server of their version kept apart.
+    virtual bool apart() const { return false; }
+    const test::FbServer& env() const {
+        return apart() ? test::fbServerApart(version()) : test::fbServer(version());
+    }
 
     void SetUp() override {
         if (!env().missing.empty())
@@ -273,9 +278,11 @@ protected:
     std::string fbk, bytes;
 };
 
+// Each hands the server broken backups.
 class RestoreEach : public Restore, public ::testing::WithParamInterface<test::FbVersion> {
 protected:
     const test::FbVersion& version() const override { return GetParam(); }
+    bool apart() const override { return true; }
 };
 
 INSTANTIATE_TEST_SUITE_P(Versions, RestoreEach, ::testing::ValuesIn(test::fbVersions()),

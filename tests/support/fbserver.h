@@ -1,6 +1,8 @@
-// The private Firebird servers that the test command starts (scripts/fbserver.sh):
-// their addresses, passwords and bases reach the tests through VORDEX_TEST_FB_*
-// variables (Firebird 3) and VORDEX_TEST_FB4_* (Firebird 4).
+// The private Firebird servers that the test command starts (scripts/fbserver.sh,
+// scripts/testservers.sh): their addresses, passwords and bases reach the tests
+// through VORDEX_TEST_FB_* variables (Firebird 3) and VORDEX_TEST_FB4_*
+// (Firebird 4), and those of the pair apart, for the tests that hand a server
+// a broken backup, through VORDEX_TEST_FBAPART_* and VORDEX_TEST_FB4APART_*.
 #pragma once
 
 #include "platform/platform.h"
@@ -61,6 +63,7 @@ inline std::string serverPath(const std::string& path) {
 // A server version the tests run against, and what the tool must make of it.
 struct FbVersion {
     std::string prefix;        // of its variables: "VORDEX_TEST_FB_"
+    std::string apartPrefix;   // of the server of its version kept apart
     std::string name;          // for test names: "Fb3"
     int major;                 // FBSERVER_VERSION of scripts/fbserver.sh
     std::string serverVersion; // as the services report it
@@ -77,10 +80,10 @@ inline std::ostream& operator<<(std::ostream& os, const FbVersion& v) {
 // Firebird 3 (Debian 12's) and Firebird 4 (Debian 13's, from a chroot).
 inline const std::vector<FbVersion>& fbVersions() {
     static const std::vector<FbVersion> v = {
-        {"VORDEX_TEST_FB_", "Fb3", 3, "LI-V3.0.11.33637 Firebird 3.0", "FireBird 3.0", "FB30",
-         "12.0", "Srp", false},
-        {"VORDEX_TEST_FB4_", "Fb4", 4, "LI-V4.0.5.3140 Firebird 4.0", "FireBird 4.0", "FB40",
-         "13.0", "Srp256", true},
+        {"VORDEX_TEST_FB_", "VORDEX_TEST_FBAPART_", "Fb3", 3, "LI-V3.0.11.33637 Firebird 3.0",
+         "FireBird 3.0", "FB30", "12.0", "Srp", false},
+        {"VORDEX_TEST_FB4_", "VORDEX_TEST_FB4APART_", "Fb4", 4, "LI-V4.0.5.3140 Firebird 4.0",
+         "FireBird 4.0", "FB40", "13.0", "Srp256", true},
     };
     return v;
 }
@@ -124,6 +127,14 @@ inline const FbServer& fbServer(const std::string& prefix = "VORDEX_TEST_FB_") {
 
 inline const FbServer& fbServer(const FbVersion& v) {
     return fbServer(v.prefix);
+}
+
+// The server of version `v` for the tests that hand it a broken backup: the
+// server then closes a descriptor twice, which can take another attachment's
+// file with it (scripts/testservers.sh). Those tests run one at a time on it
+// (the resource lock of vordex_add_test's APART).
+inline const FbServer& fbServerApart(const FbVersion& v) {
+    return fbServer(v.apartPrefix);
 }
 
 } // namespace vordex::test
