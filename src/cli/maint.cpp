@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <utility>
@@ -122,6 +123,27 @@ private:
     Progress& progress_;
 };
 
+// A service operation's progress and the lines that feed it. Should the
+// program be ended meanwhile, the progress line is closed, every link to the
+// server cut (the server ends the operation) and then `more` runs.
+class ServiceRun {
+public:
+    ServiceRun(std::ostream& out, Progress::Mode mode, const char* name,
+               std::function<void()> more = {})
+        : progress(out, mode, name), lines(progress), stop_([this, more = std::move(more)] {
+              progress.finish();
+              fb::cutAllLinks();
+              if (more)
+                  more();
+          }) {}
+
+    Progress progress;
+    ProgressLines lines;
+
+private:
+    const OnInterrupt stop_; // last: the others exist before it can run
+};
+
 Progress::Mode progressMode(bool json) {
     if (json)
         return Progress::Mode::Json;
@@ -208,25 +230,19 @@ template <class Work> void attempt(Report& r, const Target& t, const char* failu
 
 void backup(Target& t, const Options& o, Report& r, Progress::Mode mode,
             std::ostream& progressOut) {
-    Progress progress(progressOut, mode, "backup");
     // A backup cut short is no backup: where this machine sees the server's
     // file, a new one is removed should the program be ended.
     PendingFile pending;
     if (db::serverIsThisMachine(t.helper->backupService()) &&
         std::filesystem::path(trim(o.file)).is_absolute() && !platform::fileExists(trim(o.file)))
         pending.set(trim(o.file));
-    const OnInterrupt stop([&] {
-        progress.finish();
-        fb::cutAllLinks();
-        pending.remove();
-    });
-    ProgressLines lines(progress);
+    ServiceRun run(progressOut, mode, "backup", [&] { pending.remove(); });
     attempt(r, t, "Falha no backup", [&] {
-        progress.setTotal(stepsOf(t, false));
-        t.helper->execBackup(o.file, false, &lines);
+        run.progress.setTotal(stepsOf(t, false));
+        t.helper->execBackup(o.file, false, &run.lines);
         r.summary = "Backup concluído: o servidor gravou " + trim(o.file) + ".";
     });
-    progress.finish();
+    run.progress.finish();
     r.extra.set("file", trim(o.file));
 }
 
@@ -235,14 +251,10 @@ void restore(Target& t, const Options& o, Report& r, Progress::Mode mode,
     const ServiceSettings& s = t.helper->restoreService();
     const bool beside = db::canRestoreBeside(s);
     const bool baseThere = !beside || platform::fileExists(s.database);
-    Progress progress(progressOut, mode, "restore");
     PendingFile pending;
-    const OnInterrupt stop([&] {
-        progress.finish();
-        fb::cutAllLinks();
-        pending.remove();
-    });
-    ProgressLines lines(progress);
+    ServiceRun run(progressOut, mode, "restore", [&] { pending.remove(); });
+    Progress& progress = run.progress;
+    ProgressLines& lines = run.lines;
     const std::string file = trim(o.file);
     attempt(r, t, "Falha na restauração", [&] {
         if (baseThere) {
@@ -285,29 +297,20 @@ void restore(Target& t, const Options& o, Report& r, Progress::Mode mode,
 }
 
 void sweep(Target& t, const Options&, Report& r, Progress::Mode mode, std::ostream& progressOut) {
-    Progress progress(progressOut, mode, "sweep");
-    const OnInterrupt stop([&] {
-        progress.finish();
-        fb::cutAllLinks();
-    });
-    ProgressLines lines(progress);
+    ServiceRun run(progressOut, mode, "sweep");
     attempt(r, t, "Falha na limpeza (sweep)", [&] {
-        t.helper->execSweep(false, &lines);
+        t.helper->execSweep(false, &run.lines);
         r.summary = "Limpeza (sweep) concluída.";
     });
-    progress.finish();
+    run.progress.finish();
 }
 
 void analyze(Target& t, const Options&, Report& r, Progress::Mode mode, std::ostream& progressOut) {
-    Progress progress(progressOut, mode, "analyze");
-    const OnInterrupt stop([&] {
-        progress.finish();
-        fb::cutAllLinks();
-    });
-    ProgressLines lines(progress);
+    ServiceRun run(progressOut, mode, "analyze");
+    Progress& progress = run.progress;
     attempt(r, t, "Falha no recálculo das estatísticas dos índices", [&] {
         progress.setTotal(stepsOf(t, true));
-        t.helper->execAnalyze(false, &lines);
+        t.helper->execAnalyze(false, &run.lines);
         r.summary = "Estatísticas recalculadas: " + std::to_string(progress.done()) + " índice(s).";
         r.extra.set("indexes", static_cast<std::int64_t>(progress.done()));
     });
