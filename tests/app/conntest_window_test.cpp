@@ -12,6 +12,7 @@
 #include "settings/location.h"
 #include "station/load.h"
 #include "support/controls.h"
+#include "support/deadservers.h"
 #include "support/fbserver.h"
 #include "support/qtapp.h"
 #include "support/silentserver.h"
@@ -500,14 +501,8 @@ TEST_F(TestButton, ClosingTheDiagnosisWhileItWaitsEndsItAtOnce) {
 // account check, the run's first step on the main server).
 TEST_F(TestButton, OneClickOnADeadServerEndsWithinOneBound) {
     VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
-    // The bound of one connection, with slack for a loaded machine.
-    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(
-        fb::kConnectTimeout + std::chrono::seconds(2));
-    test::PrivateNetwork net;
-    net.dropTcpPort(3050);
-    test::SilentServer silent; // in the private network, where the run goes
-    const std::string serverTexts[] = {"127.0.0.1/" + std::to_string(silent.port()),
-                                       "127.0.0.1/3050"};
+    const test::DeadServers dead; // in the private network, where the run goes
+    const std::string serverTexts[] = {dead.silentServer(), dead.droppedServer()};
     for (const std::string& serverText : serverTexts) {
         SCOPED_TRACE(serverText);
         const std::size_t boxesBefore = boxes.shown().size();
@@ -518,7 +513,7 @@ TEST_F(TestButton, OneClickOnADeadServerEndsWithinOneBound) {
         clickTest();
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(),
-                  bound.count())
+                  test::DeadServers::kBound.count())
             << "ms";
         EXPECT_FALSE(w.testing());
         EXPECT_TRUE(test::control<QPushButton>(w, "BitBtn2")->isEnabled())

@@ -459,39 +459,20 @@ TEST_F(MaintCliRemote, AScriptReportsEachFailedStatementByItsNumber) {
 
 #ifndef _WIN32
 
-// vordex-cli run as a child process, its output in a file, without a terminal
-// (a session of its own, its input empty).
-class Child {
+// vordex-cli as a child process of the test, killed should the test end
+// before it does.
+class CliProcess {
 public:
-    Child(const std::vector<std::string>& args, const std::string& log) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setsid();
-            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int none = ::open("/dev/null", O_RDONLY);
-            ::dup2(none, 0);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            std::vector<char*> argv{const_cast<char*>(VORDEX_CLI_PROGRAM)};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(VORDEX_CLI_PROGRAM, argv.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
     // Never kill(-1): a fork that failed signals nobody.
     void signal(int sig) const {
         if (pid_ > 0)
             ::kill(pid_, sig);
     }
-    // Its exit status; -1 when it did not end within `bound` (then killed).
+    // Its exit status; -1 when it did not end within `bound` (then killed
+    // when the object goes) or ended by a signal.
     int wait(std::chrono::seconds bound) {
         const auto end = std::chrono::steady_clock::now() + bound;
         int status = 0;
@@ -506,9 +487,47 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-private:
+protected:
+    CliProcess() = default;
+    ~CliProcess() {
+        if (pid_ > 0 && !ended_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // In the child process: becomes vordex-cli with `args`.
+    [[noreturn]] static void exec(const std::vector<std::string>& args) {
+        std::vector<char*> argv{const_cast<char*>(VORDEX_CLI_PROGRAM)};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(VORDEX_CLI_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+
     pid_t pid_ = -1;
+
+private:
     bool ended_ = false;
+};
+
+// vordex-cli run as a child process, its output in a file, without a terminal
+// (a session of its own, its input empty).
+class Child : public CliProcess {
+public:
+    Child(const std::vector<std::string>& args, const std::string& log) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int none = ::open("/dev/null", O_RDONLY);
+            ::dup2(none, 0);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            exec(args);
+        }
+    }
 };
 
 class RestoreFault : public MaintCli {
@@ -617,7 +636,7 @@ TEST_F(RestoreFault, AServerThatStopsLeavesTheOldBase) {
 
 // vordex-cli on a pseudo-terminal of its own (its controlling terminal and
 // standard input and output), the test typing on the other side.
-class OnTerminal {
+class OnTerminal : public CliProcess {
 public:
     explicit OnTerminal(const std::vector<std::string>& args) {
         int slave = -1;
@@ -628,20 +647,11 @@ public:
             ::close(master_);
             if (::login_tty(slave) != 0)
                 ::_exit(126);
-            std::vector<char*> argv{const_cast<char*>(VORDEX_CLI_PROGRAM)};
-            for (const auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(VORDEX_CLI_PROGRAM, argv.data());
-            ::_exit(127);
+            exec(args);
         }
         ::close(slave);
     }
     ~OnTerminal() {
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
         if (master_ >= 0)
             ::close(master_);
     }
@@ -689,23 +699,13 @@ public:
     // did not end within `bound`.
     int end(std::chrono::seconds bound) {
         readUntil(std::string(1, '\0'), bound);
-        int status = 0;
-        const auto giveUp = std::chrono::steady_clock::now() + bound;
-        while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > giveUp)
-                return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return wait(bound);
     }
 
     std::string shown;
 
 private:
     int master_ = -1;
-    pid_t pid_ = -1;
-    bool ended_ = false;
 };
 
 constexpr const char* kAdminPrompt = "Senha do administrador do Firebird (SYSDBA): ";

@@ -8,13 +8,12 @@
 
 #include "cli/check.h"
 #include "conntest/conntest.h"
-#include "db/fb/fb.h"
 #include "net/netns.h"
 #include "station/fields.h"
+#include "support/deadservers.h"
 #include "support/delayrelay.h"
 #include "support/fbserver.h"
 #include "support/loopback.h"
-#include "support/silentserver.h"
 
 #include <gtest/gtest.h>
 
@@ -260,20 +259,14 @@ TEST_F(StationCheck, OneFailingBaseLeavesTheOthersWhole) {
 // base, and each base names the server that did not answer.
 TEST_F(StationCheck, ADeadStationEndsWithinOneBound) {
     VORDEX_SKIP_WITHOUT_PRIVATE_NETWORK();
-    // The bound of one base, with slack for a loaded machine.
-    const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(
-        fb::kConnectTimeout + std::chrono::seconds(2));
-    test::PrivateNetwork net;
-    net.dropTcpPort(3050);
-    test::SilentServer silent; // in the private network, where the check runs
+    const test::DeadServers dead; // in the private network, where the check runs
     struct Case {
         const char* what;
         std::string server;
         const char* code;
     } cases[] = {
-        {"server that never answers", "127.0.0.1/" + std::to_string(silent.port()),
-         "server_silent"},
-        {"port that drops packets", "127.0.0.1/3050", "port_dropped"},
+        {"server that never answers", dead.silentServer(), "server_silent"},
+        {"port that drops packets", dead.droppedServer(), "port_dropped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,7 +276,9 @@ TEST_F(StationCheck, ADeadStationEndsWithinOneBound) {
         const auto start = std::chrono::steady_clock::now();
         const auto r = s.run({"check", "--json", "--base", kAllBases});
         const auto took = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(std::chrono::duration_cast<milliseconds>(took).count(), bound.count()) << "ms";
+        EXPECT_LT(std::chrono::duration_cast<milliseconds>(took).count(),
+                  test::DeadServers::kBound.count())
+            << "ms";
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         const auto j = r.json();
         ASSERT_EQ(j["bases"].size(), kBases) << r.out;

@@ -14,9 +14,8 @@
 
 #ifndef _WIN32
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include "support/loopback.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,7 +29,6 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,18 +48,6 @@ public:
     // Listens on 127.0.0.1 (a free port) and forwards to 127.0.0.1:targetPort.
     DelayRelay(std::uint16_t targetPort, std::chrono::milliseconds delayEachWay)
         : target_(targetPort), delayMs_(delayEachWay.count()) {
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listen_ < 0)
-            throw std::runtime_error("relay: socket");
-        sockaddr_in a = loopback(0);
-        socklen_t len = sizeof a;
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(listen_, 16) != 0 ||
-            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            ::close(listen_);
-            throw std::runtime_error("relay: bind/listen");
-        }
-        port_ = ntohs(a.sin_port);
         acceptor_ = std::thread([this] { acceptLoop(); });
     }
 
@@ -72,14 +58,13 @@ public:
     ~DelayRelay() {
         stop_ = true;
         acceptor_.join();
-        ::close(listen_);
         std::lock_guard lock(linksMutex_);
         for (auto& l : links_)
             l->cut();
         links_.clear();
     }
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
 
     // The delay of the chunks read from now on, in each direction.
     void setDelay(std::chrono::milliseconds delayEachWay) { delayMs_ = delayEachWay.count(); }
@@ -111,14 +96,6 @@ public:
     }
 
 private:
-    static sockaddr_in loopback(std::uint16_t port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        return a;
-    }
-
     using Clock = std::chrono::steady_clock;
 
     // One direction of a connection: a reader that stamps each chunk and a
@@ -169,23 +146,12 @@ private:
 
     void acceptLoop() {
         while (!stop_) {
-            pollfd p{listen_, POLLIN, 0};
+            pollfd p{listener_.fd(), POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0)
                 continue;
-            const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0)
+            const auto pair = acceptRelayed(listener_.fd(), target_, true);
+            if (!pair)
                 continue;
-            const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in a = loopback(target_);
-            if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-                ::close(c);
-                if (s >= 0)
-                    ::close(s);
-                continue;
-            }
-            const int one = 1;
-            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             auto link = std::make_unique<Link>();
             {
                 std::lock_guard lock(perConnectionMutex_);
@@ -194,8 +160,8 @@ private:
                 spans_.push_back({Clock::now(), Clock::time_point::max(), 0});
             }
             ++connections_;
-            link->client = c;
-            link->server = s;
+            link->client = pair->client;
+            link->server = pair->server;
             Link* l = link.get();
             l->threads[0] = std::thread([this, l] { read(*l, l->client, l->up, true); });
             l->threads[1] = std::thread([this, l] { write(l->server, l->up); });
@@ -275,8 +241,7 @@ private:
 
     std::uint16_t target_;
     std::atomic<std::chrono::milliseconds::rep> delayMs_;
-    int listen_ = -1;
-    std::uint16_t port_ = 0;
+    LoopbackPort listener_{true};
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> connections_{0}, roundTrips_{0};
     std::thread acceptor_;

@@ -10,10 +10,7 @@
 
 #include "support/loopback.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,24 +67,8 @@ private:
     }
 
     void accept() {
-        const int c = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0)
-            return;
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(target_);
-        if (s < 0 || ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-            ::close(c);
-            if (s >= 0)
-                ::close(s);
-            return;
-        }
-        const int one = 1;
-        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        links_.push_back({c, s});
+        if (const auto pair = acceptRelayed(listener_.fd(), target_, true))
+            links_.push_back({pair->client, pair->server});
     }
 
     // One chunk from the client (up) or the server; false when the link ends.

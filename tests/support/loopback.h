@@ -1,5 +1,6 @@
 // Loopback TCP sockets for tests: a listening port and a port that is taken but
-// not listening (a connect to it is refused).
+// not listening (a connect to it is refused); on POSIX also the accept of the
+// test relays.
 #pragma once
 
 #ifdef _WIN32
@@ -63,11 +64,13 @@ inline std::string refusedText() {
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -104,6 +107,38 @@ private:
 // The system's text for a refused connect, as the network layer reports it.
 inline std::string refusedText() {
     return std::system_category().message(ECONNREFUSED);
+}
+
+// One connection of a relay: the client it accepted and its own connection to
+// the target for it.
+struct RelayedPair {
+    int client = -1, server = -1;
+};
+
+// Accepts a client on `listener` and connects to 127.0.0.1:`target` for it,
+// both with Nagle's delay off when `noDelay` (chunks pass as they come);
+// nullopt, with neither left open, when either fails.
+inline std::optional<RelayedPair> acceptRelayed(int listener, std::uint16_t target, bool noDelay) {
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0)
+        return std::nullopt;
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(target);
+    if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        ::close(client);
+        if (server >= 0)
+            ::close(server);
+        return std::nullopt;
+    }
+    if (noDelay) {
+        const int one = 1;
+        ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ::setsockopt(server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    return RelayedPair{client, server};
 }
 
 } // namespace vordex::test

@@ -11,9 +11,9 @@
 
 #ifndef _WIN32
 
-#include <arpa/inet.h>
+#include "support/loopback.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,14 +44,6 @@ public:
         : target_(target), answers_(std::move(answers)), partway_(partway) {
         if (::pipe2(stop_, O_CLOEXEC) != 0)
             throw std::runtime_error("stall relay: pipe");
-        listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = loopback(0);
-        socklen_t len = sizeof a;
-        if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::listen(listen_, 16) != 0 ||
-            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("stall relay: listen");
-        port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { run(); });
     }
     ~StallRelay() {
@@ -61,14 +53,13 @@ public:
             ::close(c.client);
             ::close(c.server);
         }
-        ::close(listen_);
         ::close(stop_[0]);
         ::close(stop_[1]);
     }
     StallRelay(const StallRelay&) = delete;
     StallRelay& operator=(const StallRelay&) = delete;
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return listener_.port(); }
     // Answers passed so far on each connection, in the order they came.
     std::vector<int> answers() const {
         const std::lock_guard lock(m_);
@@ -98,14 +89,6 @@ private:
         bool clientEnded = false, serverEnded = false;
     };
 
-    static sockaddr_in loopback(std::uint16_t port) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        return a;
-    }
-
     static bool sendAll(int fd, const char* p, std::size_t n) {
         while (n > 0) {
             const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
@@ -120,7 +103,7 @@ private:
     void run() {
         char buf[64 * 1024];
         for (;;) {
-            std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
+            std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listener_.fd(), POLLIN, 0}};
             {
                 const std::lock_guard lock(m_);
                 for (const Conn& c : conns_) {
@@ -176,21 +159,13 @@ private:
     }
 
     void accept() {
-        const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
+        const auto pair = acceptRelayed(listener_.fd(), target_, false);
+        if (!pair)
             return;
-        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in a = loopback(target_);
-        if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-            ::close(client);
-            if (server >= 0)
-                ::close(server);
-            return;
-        }
         const std::lock_guard lock(m_);
         Conn c;
-        c.client = client;
-        c.server = server;
+        c.client = pair->client;
+        c.server = pair->server;
         c.limit =
             answers_.empty() ? kNoLimit : answers_[std::min(conns_.size(), answers_.size() - 1)];
         conns_.push_back(c);
@@ -200,8 +175,7 @@ private:
     std::vector<int> answers_;
     bool partway_ = false;
     int stop_[2] = {-1, -1};
-    int listen_ = -1;
-    std::uint16_t port_ = 0;
+    LoopbackPort listener_{true};
     mutable std::mutex m_;
     std::vector<Conn> conns_;
     std::atomic<int> stalled_{0};
