@@ -619,12 +619,12 @@ TEST_F(RestoreFault, AFullDiskLeavesTheOldBase) {
 }
 
 TEST_F(RestoreFault, AServerThatStopsLeavesTheOldBase) {
-    // A server of this test's own, stopped in the middle of the restore.
+    // A server of this test's own, killed in the middle of the restore.
     auto own = std::make_unique<test::OwnFbServer>(VORDEX_FBSERVER_SCRIPT, "");
     const std::string mainServer = server;
     useServer(own->server(), own->adminPassword());
     auto child = restoreUnderWay();
-    own.reset();
+    own->kill();
     EXPECT_EQ(child->wait(std::chrono::seconds(60)), 1) << log();
     EXPECT_NE(log().find("A base não foi alterada."), std::string::npos) << log();
     useServer(mainServer, admin);

@@ -6,6 +6,9 @@
 
 #include "support/tempdir.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -71,6 +74,23 @@ public:
     std::string adminPassword() const { return var("VORDEX_TEST_FB_ADMIN_PASSWORD"); }
     // "127.0.0.1/port", for the server field.
     std::string server() const { return var("VORDEX_TEST_FB_HOST") + "/" + port(); }
+    // Ends the server at once (SIGKILL, by its process id), as a server that
+    // crashes or loses its machine: nothing it was doing gets to finish.
+    void kill() {
+        const std::string text = readBytes(dir_.file("firebird.pid"));
+        const pid_t pid = static_cast<pid_t>(std::atol(text.c_str()));
+        if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+            return;
+        // Gone once /proc no longer lists it running (its parent reaps it).
+        for (int i = 0; i < 500; ++i) {
+            const std::string stat = readBytes("/proc/" + std::to_string(pid) + "/stat");
+            const auto close = stat.rfind(')');
+            if (stat.empty() ||
+                (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z'))
+                return;
+            ::usleep(10000);
+        }
+    }
     // A folder of the test's own, beside the server's.
     std::string folder(const std::string& name) const { return dir_.file(name); }
 
